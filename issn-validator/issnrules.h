@@ -1,0 +1,67 @@
+// The ISSN rules as pure functions over their arguments: no state, safe to
+// call from any number of threads. The plug-in class composes them into the
+// operations of the validator interface.
+//
+// Character classes are decided per UTF-16 code unit, exactly as the
+// reference regular expressions "[^\dXx]" and "[\-\s]" of QRegExp do: \d is
+// Unicode category Nd, \s is QChar::isSpace(). A surrogate is never a digit
+// or a space, so digits outside the BMP are dropped like any other noise.
+#ifndef ISSN_ISSNRULES_H
+#define ISSN_ISSNRULES_H
+
+#include <QtCore/QChar>
+#include <QtCore/QString>
+
+namespace IssnRules {
+
+enum {
+    IssnLength = 8, // seven body digits and the check character
+    BodyLength = 7
+};
+
+// A decimal digit of any script, or X/x: what an ISSN is written with.
+inline bool isIssnCharacter(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u < 0x80)
+        return (u >= '0' && u <= '9') || u == 'X' || u == 'x';
+    return c.isDigit();
+}
+
+// Hyphen-minus or white space: the only characters a valid ISSN may carry
+// besides its own eight.
+inline bool isSeparator(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u < 0x80)
+        return u == '-' || u == ' ' || (u >= 0x09 && u <= 0x0d);
+    return c.isSpace();
+}
+
+inline bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// The text without the characters isIssnCharacter() rejects. Returns the
+// argument itself (shared, not copied) when nothing has to go.
+QString keepIssnCharacters(const QString &text);
+
+// The text without hyphens and white space; shared when there are none.
+QString removeSeparators(const QString &text);
+
+// The check character (0-9 or X) of seven body characters. Each counts at
+// its decimal value in whatever script it is written; X, x and anything that
+// is not a decimal digit count 0. Weights 8 down to 2, modulus 11.
+QChar checkCharacter(const QChar *body);
+
+// The check character as a string of static storage (no allocation).
+QString checkCharacterString(QChar check);
+
+// Seven ASCII digits followed by an ASCII digit, X or x. The plug-in's
+// answers about validity are restricted to such texts: an ISSN is ASCII.
+bool hasAsciiIssnShape(const QString &eightCharacters);
+
+} // namespace IssnRules
+
+#endif // ISSN_ISSNRULES_H

@@ -74,19 +74,26 @@ void tst_IssnRules::strip_data()
     QTest::newRow("upper and lower X kept in place") << u("xX-1x") << u("xX1x");
     QTest::newRow("text around the number")
         << u("Newsweek (ISSN 0028-9604), weekly") << u("00289604");
-    QTest::newRow("no-break space, en dash") << u("0028\xc2\xa0" "96\xe2\x80\x93" "04")
+    QTest::newRow("no-break space, en dash") << u("0028\xc2\xa0"
+                                                  "96\xe2\x80\x93"
+                                                  "04")
                                              << u("00289604");
     QTest::newRow("Arabic-Indic digits kept")
         << u("\xd9\xa0\xd9\xa0\xd9\xa2-\xd9\xa8") << u("\xd9\xa0\xd9\xa0\xd9\xa2\xd9\xa8");
-    QTest::newRow("fullwidth digits kept") << u("\xef\xbc\x90\xef\xbc\x91") << u("\xef\xbc\x90\xef\xbc\x91");
-    QTest::newRow("superscript two is no decimal digit") << u("1\xc2\xb2" "3") << u("13");
-    QTest::newRow("digit outside the BMP dropped")
-        << u("1\xf0\x9d\x9f\x8e" "2") << u("12"); // MATHEMATICAL BOLD DIGIT ZERO
+    QTest::newRow("fullwidth digits kept")
+        << u("\xef\xbc\x90\xef\xbc\x91") << u("\xef\xbc\x90\xef\xbc\x91");
+    QTest::newRow("superscript two is no decimal digit") << u("1\xc2\xb2"
+                                                              "3")
+                                                         << u("13");
+    QTest::newRow("digit outside the BMP dropped") << u("1\xf0\x9d\x9f\x8e"
+                                                        "2")
+                                                   << u("12"); // MATHEMATICAL BOLD DIGIT ZERO
     QTest::newRow("lone surrogates dropped")
         << (u("1") + QChar(ushort(0xd800)) + u("2") + QChar(ushort(0xdc00))) << u("12");
     QTest::newRow("embedded NUL dropped") << (u("00") + QChar(ushort(0)) + u("28")) << u("0028");
-    QTest::newRow("zero-width space and BOM dropped")
-        << u("0028\xe2\x80\x8b" "9604\xef\xbb\xbf") << u("00289604");
+    QTest::newRow("zero-width space and BOM dropped") << u("0028\xe2\x80\x8b"
+                                                           "9604\xef\xbb\xbf")
+                                                      << u("00289604");
 }
 
 void tst_IssnRules::strip()
@@ -112,15 +119,23 @@ void tst_IssnRules::isValid_data()
     QTest::newRow("tab inside") << u("0028\t9604") << true;
     QTest::newRow("newline at the end") << u("0028-9604\n") << true;
     QTest::newRow("CR LF at the end") << u("0028-9604\r\n") << true;
-    QTest::newRow("no-break space") << u("0028\xc2\xa0" "9604") << true;
-    QTest::newRow("line separator") << u("0028\xe2\x80\xa8" "9604") << true;
+    QTest::newRow("no-break space") << u("0028\xc2\xa0"
+                                         "9604")
+                                    << true;
+    QTest::newRow("line separator") << u("0028\xe2\x80\xa8"
+                                         "9604")
+                                    << true;
     QTest::newRow("several hyphens") << u("00-28--96-04") << true;
     QTest::newRow("separators everywhere") << u("- 0 0 2 8 - 9 6 0 4 -") << true;
     QTest::newRow("wrong check character") << u("0028-9605") << false;
     QTest::newRow("ISSN prefix") << u("ISSN 0028-9604") << false;
     QTest::newRow("full stop") << u("0028.9604") << false;
-    QTest::newRow("en dash") << u("0028\xe2\x80\x93" "9604") << false;
-    QTest::newRow("zero-width space") << u("0028\xe2\x80\x8b" "9604") << false;
+    QTest::newRow("en dash") << u("0028\xe2\x80\x93"
+                                  "9604")
+                             << false;
+    QTest::newRow("zero-width space") << u("0028\xe2\x80\x8b"
+                                           "9604")
+                                      << false;
     QTest::newRow("check character ten") << u("2434-561X") << true;
     QTest::newRow("check character ten, lower case") << u("2434-561x") << true;
     QTest::newRow("check character zero") << u("4351-2380") << true;
@@ -139,10 +154,10 @@ void tst_IssnRules::isValid_data()
     QTest::newRow("Arabic-Indic digits") << inScript("0028-9604", arabicIndicZero) << false;
     QTest::newRow("Devanagari digits") << inScript("0028-9604", devanagariZero) << false;
     QTest::newRow("fullwidth digits") << inScript("0028-9604", fullwidthZero) << false;
-    QTest::newRow("Arabic-Indic digits ending in 0") << inScript("1234-567", arabicIndicZero) + u("0")
-                                                     << false;
-    QTest::newRow("one fullwidth digit") << (u("0028-960") + QChar(ushort(fullwidthZero + 4)))
-                                         << false;
+    QTest::newRow("Arabic-Indic digits ending in 0")
+        << inScript("1234-567", arabicIndicZero) + u("0") << false;
+    QTest::newRow("one fullwidth digit")
+        << (u("0028-960") + QChar(ushort(fullwidthZero + 4))) << false;
 }
 
 void tst_IssnRules::isValid()
@@ -167,7 +182,8 @@ void tst_IssnRules::validate_data()
     QTest::newRow("X supplied") << u("2434561") << u("2434561X");
     QTest::newRow("0 supplied") << u("4351238") << u("43512380");
     QTest::newRow("wrong x replaced") << u("0028-960x") << u("00289604");
-    QTest::newRow("en dash and text around") << u("see ISSN 0028\xe2\x80\x93" "9604.")
+    QTest::newRow("en dash and text around") << u("see ISSN 0028\xe2\x80\x93"
+                                                  "9604.")
                                              << u("00289604");
     QTest::newRow("full stop") << u("0028.9604") << u("00289604");
     QTest::newRow("ISSN with newline") << u("ISSN: 2434-561X\r\n") << u("2434561X");
@@ -266,8 +282,8 @@ void tst_IssnRules::convert_data()
     QTest::newRow("wrong check character") << u("0028-9605") << ean << QString();
     QTest::newRow("no check character") << u("0028-960") << ean << QString();
     QTest::newRow("X in the body") << u("X028-9604") << ean << QString();
-    QTest::newRow("Arabic-Indic digits") << inScript("0028-9604", arabicIndicZero) << ean
-                                         << QString();
+    QTest::newRow("Arabic-Indic digits")
+        << inScript("0028-9604", arabicIndicZero) << ean << QString();
     QTest::newRow("empty") << u("") << ean << QString();
     QTest::newRow("target ean") << u("0028-9604") << u("ean") << QString();
     QTest::newRow("target ISSN") << u("0028-9604") << u("ISSN") << QString();
@@ -293,11 +309,11 @@ void tst_IssnRules::hugeInputGetsAnAnswer_data()
     QTest::addColumn<bool>("may");
 
     const int million = 1000 * 1000;
-    QTest::newRow("million blanks around an ISSN")
-        << (QString(million / 2, QLatin1Char(' ')) + u("0028-9604") + QString(million / 2, QLatin1Char(' ')))
-        << u("00289604") << u("00289604") << true;
-    QTest::newRow("million letters") << QString(million, QLatin1Char('a')) << u("") << QString()
-                                     << true;
+    QTest::newRow("million blanks around an ISSN") << (QString(million / 2, QLatin1Char(' '))
+        + u("0028-9604") + QString(million / 2, QLatin1Char(' ')))
+                                                   << u("00289604") << u("00289604") << true;
+    QTest::newRow("million letters")
+        << QString(million, QLatin1Char('a')) << u("") << QString() << true;
     QTest::newRow("million digits") << QString(million, QLatin1Char('7'))
                                     << QString(million, QLatin1Char('7')) << QString() << false;
 }

@@ -42,11 +42,12 @@ bool sameString(const QString &a, const QString &b)
 class TextGenerator
 {
 public:
-    explicit TextGenerator(quint32 seed) : m_random(seed)
+    explicit TextGenerator(quint32 seed)
+        : m_random(seed)
     {
         const char *const pieces[] = {
-            "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "X", "x", "-", " ", "\t", "\n",
-            "\r", "\xc2\xa0", // no-break space
+            "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "X", "x", "-", " ", "\t", "\n", "\r",
+            "\xc2\xa0", // no-break space
             "\xc2\x85", // next line
             "\xe2\x80\xa8", // line separator
             "\xe2\x80\x83", // em space
@@ -172,9 +173,9 @@ void tst_Reference::everyCodeUnit()
         if (!difference.isEmpty() && mismatches++ == 0)
             first = difference;
     }
-    QVERIFY2(mismatches == 0, qPrintable(QString::fromLatin1("%1 code units differ, first: %2")
-                                             .arg(mismatches)
-                                             .arg(first)));
+    QVERIFY2(mismatches == 0,
+        qPrintable(
+            QString::fromLatin1("%1 code units differ, first: %2").arg(mismatches).arg(first)));
 }
 
 void tst_Reference::generatedTextsAgree()
@@ -184,7 +185,8 @@ void tst_Reference::generatedTextsAgree()
         const QString text = i % 5 == 0 ? generator.nextValidLooking() : generator.next();
         const QString difference = firstDifference(text);
         QVERIFY2(difference.isEmpty(),
-                 qPrintable(QString::fromLatin1("seed %1, text %2: %3").arg(seed).arg(i).arg(difference)));
+            qPrintable(
+                QString::fromLatin1("seed %1, text %2: %3").arg(seed).arg(i).arg(difference)));
     }
 }
 
@@ -212,7 +214,8 @@ void tst_Reference::invariantsHold()
             QVERIFY2(converted.size() == 12, where);
             QVERIFY2(converted.startsWith(u("977")), where);
             for (int k = 0; k < converted.size(); ++k)
-                QVERIFY2(converted.at(k) >= QLatin1Char('0') && converted.at(k) <= QLatin1Char('9'), where);
+                QVERIFY2(converted.at(k) >= QLatin1Char('0') && converted.at(k) <= QLatin1Char('9'),
+                    where);
         }
         QVERIFY2(m_validator->isType(text) == valid, where);
         const QString stripped = m_validator->strip(text);

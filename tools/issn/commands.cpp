@@ -1,0 +1,87 @@
+#include "commands.h"
+
+#include "ean13.h"
+
+namespace {
+
+QString shown(const QString &issn, const OutputSettings &settings)
+{
+    return settings.compact ? issn : printedIssn(issn);
+}
+
+Answer fix(const DADValidatorPlugin &validator, const OutputSettings &settings,
+           const QString &input)
+{
+    const QString issn = validator.validate(input);
+    if (issn.isNull())
+        return Answer(QString(), NoResult);
+    return Answer(shown(issn, settings), validator.isValid(input) ? Valid : Fixed);
+}
+
+Answer ean(const DADValidatorPlugin &validator, const OutputSettings &settings,
+           const QString &input)
+{
+    const QString prefix = validator.convert(input, settings.eanTarget);
+    if (prefix.isNull())
+        return Answer(QString(), NoResult);
+    if (settings.prefixOnly)
+        return Answer(prefix, Valid);
+    const QString twelve = Ean13::withVariant(prefix, settings.variant);
+    const char check = Ean13::checkDigit(twelve);
+    if (!check) // another plug-in's answer that is not twelve digits
+        return Answer(QString(), NoResult);
+    return Answer(twelve + QLatin1Char(check), Valid);
+}
+
+Answer fromEan(const DADValidatorPlugin &validator, const OutputSettings &settings,
+               const QString &input)
+{
+    const QString body = Ean13::issnBody(input);
+    if (body.isNull())
+        return Answer(QString(), NoResult);
+    const QString issn = validator.validate(body);
+    if (issn.isNull())
+        return Answer(QString(), NoResult);
+    return Answer(shown(issn, settings), Valid);
+}
+
+} // namespace
+
+QString printedIssn(const QString &issn)
+{
+    if (issn.size() != 8)
+        return issn;
+    QString printed(9, Qt::Uninitialized);
+    QChar *out = printed.data();
+    const QChar *in = issn.constData();
+    for (int i = 0; i < 4; ++i)
+        out[i] = in[i];
+    out[4] = QLatin1Char('-');
+    for (int i = 4; i < 8; ++i)
+        out[i + 1] = in[i];
+    if (out[8] == QLatin1Char('x'))
+        out[8] = QLatin1Char('X');
+    return printed;
+}
+
+Answer answer(CommandKind command, const DADValidatorPlugin &validator,
+              const OutputSettings &settings, const QString &input)
+{
+    switch (command) {
+    case CheckCommand:
+        return validator.isValid(input) ? Answer(QString::fromLatin1("valid"), Valid)
+                                        : Answer(QString::fromLatin1("invalid"), NoResult);
+    case FixCommand: return fix(validator, settings, input);
+    case MayCommand:
+        return validator.mayType(input) ? Answer(QString::fromLatin1("yes"), Valid)
+                                        : Answer(QString::fromLatin1("no"), NoResult);
+    case StripCommand: {
+        const QString stripped = validator.strip(input);
+        return Answer(stripped, stripped.isEmpty() ? NoResult : Valid);
+    }
+    case EanCommand: return ean(validator, settings, input);
+    case FromEanCommand: return fromEan(validator, settings, input);
+    case InfoCommand: break;
+    }
+    return Answer(QString(), NoResult);
+}

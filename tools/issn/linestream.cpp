@@ -1,0 +1,151 @@
+#include "linestream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const std::size_t chunkSize = 64 * 1024;
+
+} // namespace
+
+OutputWriter::OutputWriter(int fd) : m_fd(fd), m_error(0)
+{
+    m_buffer.reserve(chunkSize * 2);
+}
+
+OutputWriter::~OutputWriter()
+{
+    flush();
+}
+
+void OutputWriter::append(const char *data, std::size_t size)
+{
+    if (m_error)
+        return;
+    m_buffer.append(data, size);
+    if (m_buffer.size() >= chunkSize)
+        flush();
+}
+
+void OutputWriter::append(const char *text)
+{
+    append(text, std::strlen(text));
+}
+
+void OutputWriter::appendUtf8(const QString &text)
+{
+    const QChar *c = text.constData();
+    const int size = text.size();
+    for (int i = 0; i < size; ++i) {
+        if (c[i].unicode() >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            append(utf8.constData(), std::size_t(utf8.size()));
+            return;
+        }
+    }
+    const std::size_t at = m_buffer.size();
+    m_buffer.resize(at + std::size_t(size));
+    for (int i = 0; i < size; ++i)
+        m_buffer[at + std::size_t(i)] = char(c[i].unicode());
+    if (m_buffer.size() >= chunkSize)
+        flush();
+}
+
+void OutputWriter::appendNumber(unsigned long long value)
+{
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (n)
+        append(digits[--n]);
+}
+
+bool OutputWriter::flush()
+{
+    std::size_t done = 0;
+    while (!m_error && done < m_buffer.size()) {
+        const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        if (written < 0) {
+            if (errno != EINTR)
+                m_error = errno;
+        } else {
+            done += std::size_t(written);
+        }
+    }
+    m_buffer.clear();
+    return !m_error;
+}
+
+LineReader::LineReader(int fd, OutputWriter *flushBeforeWait)
+    : m_fd(fd)
+    , m_flushBeforeWait(flushBeforeWait)
+    , m_buffer(chunkSize)
+    , m_start(0)
+    , m_end(0)
+    , m_scanned(0)
+    , m_eof(false)
+    , m_error(0)
+{
+}
+
+bool LineReader::next(const char **data, std::size_t *size)
+{
+    for (;;) {
+        const char *begin = m_buffer.data() + m_start;
+        const void *newline = std::memchr(m_buffer.data() + m_scanned, '\n', m_end - m_scanned);
+        if (newline || (m_eof && m_start < m_end)) {
+            const char *end = newline ? static_cast<const char *>(newline) : m_buffer.data() + m_end;
+            std::size_t length = std::size_t(end - begin);
+            if (length && begin[length - 1] == '\r')
+                --length;
+            *data = begin;
+            *size = length;
+            m_start = newline ? std::size_t(end - m_buffer.data()) + 1 : m_end;
+            m_scanned = m_start;
+            return true;
+        }
+        m_scanned = m_end;
+        if (m_eof || !fill())
+            return false;
+    }
+}
+
+// Reads more input behind what is buffered, making room first. The line
+// under construction may grow the buffer: memory follows the longest line,
+// not the length of the input.
+bool LineReader::fill()
+{
+    if (m_start > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+        m_end -= m_start;
+        m_scanned -= m_start;
+        m_start = 0;
+    }
+    // Give back what one very long line took once it has been handled.
+    if (m_end == 0 && m_buffer.size() > 16 * chunkSize)
+        std::vector<char>(chunkSize).swap(m_buffer);
+    if (m_buffer.size() - m_end < chunkSize / 2)
+        m_buffer.resize(m_buffer.size() * 2);
+    if (m_flushBeforeWait)
+        m_flushBeforeWait->flush();
+    for (;;) {
+        const ssize_t got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        if (got > 0) {
+            m_end += std::size_t(got);
+            return true;
+        }
+        if (got == 0) {
+            m_eof = true;
+            return true;
+        }
+        if (errno != EINTR) {
+            m_error = errno;
+            return false;
+        }
+    }
+}

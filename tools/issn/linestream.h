@@ -1,0 +1,62 @@
+// Unbuffered-stdio line input and output on file descriptors, so that a batch
+// streams: constant memory whatever the number of lines, output flushed
+// whenever the program is about to wait for more input, and a closed output
+// noticed at once instead of killing the process with SIGPIPE.
+#ifndef ISSN_TOOL_LINESTREAM_H
+#define ISSN_TOOL_LINESTREAM_H
+
+#include <QtCore/QString>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class OutputWriter
+{
+public:
+    explicit OutputWriter(int fd);
+    ~OutputWriter();
+
+    void append(const char *data, std::size_t size);
+    void append(const char *text);
+    void append(char c) { append(&c, 1); }
+    void appendUtf8(const QString &text);
+    void appendNumber(unsigned long long value);
+
+    // Writes out what is buffered; false once the output has failed.
+    bool flush();
+    bool failed() const { return m_error != 0; }
+    // errno of the failed write (EPIPE when the reader went away).
+    int error() const { return m_error; }
+
+private:
+    int m_fd;
+    int m_error;
+    std::string m_buffer;
+};
+
+class LineReader
+{
+public:
+    // beforeWait, when given, runs before every read that may block.
+    explicit LineReader(int fd, OutputWriter *flushBeforeWait = 0);
+
+    // The next line without its LF or CR LF ending; a last line without an
+    // ending counts too. False at the end of the input or on a read error.
+    bool next(const char **data, std::size_t *size);
+    int error() const { return m_error; }
+
+private:
+    bool fill();
+
+    int m_fd;
+    OutputWriter *m_flushBeforeWait;
+    std::vector<char> m_buffer;
+    std::size_t m_start;
+    std::size_t m_end;
+    std::size_t m_scanned;
+    bool m_eof;
+    int m_error;
+};
+
+#endif // ISSN_TOOL_LINESTREAM_H

@@ -80,43 +80,55 @@ void tst_IssnTool::arguments_data()
     QTest::addColumn<int>("status");
 
     QTest::newRow("fix completes") << words("fix 0028-960") << QByteArray("0028-9604\n") << 0;
-    QTest::newRow("fix with ISSN prefix") << (QStringList() << QLatin1String("fix") << QLatin1String("ISSN 0028-960"))
-                                          << QByteArray("0028-9604\n") << 0;
-    QTest::newRow("fix corrects, upper-case X") << words("fix 2434-5610 2434561x")
-                                                << QByteArray("2434-561X\n2434-561X\n") << 0;
-    QTest::newRow("fix compact keeps the plug-in's form") << words("--compact fix 2434-561x")
-                                                          << QByteArray("2434561x\n") << 0;
-    QTest::newRow("fix without result") << words("fix 0028-96 0028-9604") << QByteArray("\n0028-9604\n") << 1;
-    QTest::newRow("check") << words("check 0028-9604 0028-9605") << QByteArray("valid\ninvalid\n") << 1;
-    QTest::newRow("check all valid") << words("check 0028-9604 2434-561x") << QByteArray("valid\nvalid\n") << 0;
+    QTest::newRow("fix with ISSN prefix")
+        << (QStringList() << QLatin1String("fix") << QLatin1String("ISSN 0028-960"))
+        << QByteArray("0028-9604\n") << 0;
+    QTest::newRow("fix corrects, upper-case X")
+        << words("fix 2434-5610 2434561x") << QByteArray("2434-561X\n2434-561X\n") << 0;
+    QTest::newRow("fix compact keeps the plug-in's form")
+        << words("--compact fix 2434-561x") << QByteArray("2434561x\n") << 0;
+    QTest::newRow("fix without result")
+        << words("fix 0028-96 0028-9604") << QByteArray("\n0028-9604\n") << 1;
+    QTest::newRow("check") << words("check 0028-9604 0028-9605") << QByteArray("valid\ninvalid\n")
+                           << 1;
+    QTest::newRow("check all valid")
+        << words("check 0028-9604 2434-561x") << QByteArray("valid\nvalid\n") << 0;
     QTest::newRow("may") << words("may 0028 0028-96041") << QByteArray("yes\nno\n") << 1;
     QTest::newRow("strip") << words("strip ISSN:0317-847x") << QByteArray("0317847x\n") << 0;
     QTest::newRow("ean") << words("ean 0028-9604") << QByteArray("9770028960006\n") << 0;
-    QTest::newRow("ean of lower-case x") << words("ean 2434-561x") << QByteArray("9772434561006\n") << 0;
-    QTest::newRow("ean with variant") << words("ean --variant 05 0028-9604") << QByteArray("9770028960051\n")
-                                      << 0;
-    QTest::newRow("ean variant after =") << words("ean --variant=99 0028-9604") << QByteArray("9770028960990\n")
-                                         << 0;
-    QTest::newRow("ean prefix only") << words("ean --prefix-only 0028-9604") << QByteArray("977002896000\n")
-                                     << 0;
+    QTest::newRow("ean of lower-case x")
+        << words("ean 2434-561x") << QByteArray("9772434561006\n") << 0;
+    QTest::newRow("ean with variant")
+        << words("ean --variant 05 0028-9604") << QByteArray("9770028960051\n") << 0;
+    QTest::newRow("ean variant after =")
+        << words("ean --variant=99 0028-9604") << QByteArray("9770028960990\n") << 0;
+    QTest::newRow("ean prefix only")
+        << words("ean --prefix-only 0028-9604") << QByteArray("977002896000\n") << 0;
     QTest::newRow("ean does not correct") << words("ean 0028-9605") << QByteArray("\n") << 1;
     QTest::newRow("from-ean") << words("from-ean 9770028960006") << QByteArray("0028-9604\n") << 0;
-    QTest::newRow("from-ean with variant") << words("from-ean 9770028960051") << QByteArray("0028-9604\n") << 0;
+    QTest::newRow("from-ean with variant")
+        << words("from-ean 9770028960051") << QByteArray("0028-9604\n") << 0;
     QTest::newRow("from-ean with add-on")
         << (QStringList() << QLatin1String("from-ean") << QLatin1String("9770028960006 12")
                           << QLatin1String("9770028960006-12345"))
         << QByteArray("0028-9604\n0028-9604\n") << 0;
-    QTest::newRow("from-ean wrong check digit") << words("from-ean 9770028960007") << QByteArray("\n") << 1;
-    QTest::newRow("from-ean not a serial") << words("from-ean 9780306406157") << QByteArray("\n") << 1;
-    QTest::newRow("from-ean 3-digit add-on") << (QStringList() << QLatin1String("from-ean")
-                                                              << QLatin1String("9770028960006 123"))
-                                             << QByteArray("\n") << 1;
-    QTest::newRow("from-ean X check") << words("from-ean 9772434561006") << QByteArray("2434-561X\n") << 0;
-    QTest::newRow("tsv") << words("--tsv fix 0028-960 junk") << QByteArray("0028-960\t0028-9604\njunk\t\n") << 1;
-    QTest::newRow("text starting with a hyphen") << words("fix -- -0028-9604") << QByteArray("0028-9604\n") << 0;
+    QTest::newRow("from-ean wrong check digit")
+        << words("from-ean 9770028960007") << QByteArray("\n") << 1;
+    QTest::newRow("from-ean not a serial")
+        << words("from-ean 9780306406157") << QByteArray("\n") << 1;
+    QTest::newRow("from-ean 3-digit add-on")
+        << (QStringList() << QLatin1String("from-ean") << QLatin1String("9770028960006 123"))
+        << QByteArray("\n") << 1;
+    QTest::newRow("from-ean X check")
+        << words("from-ean 9772434561006") << QByteArray("2434-561X\n") << 0;
+    QTest::newRow("tsv") << words("--tsv fix 0028-960 junk")
+                         << QByteArray("0028-960\t0028-9604\njunk\t\n") << 1;
+    QTest::newRow("text starting with a hyphen")
+        << words("fix -- -0028-9604") << QByteArray("0028-9604\n") << 0;
     QTest::newRow("Arabic-Indic digits")
-        << (QStringList() << QLatin1String("fix") << QString::fromUtf8("\xd9\xa0\xd9\xa0\xd9\xa2\xd9\xa8-"
-                                                                       "\xd9\xa9\xd9\xa6\xd9\xa0\xd9\xa4"))
+        << (QStringList() << QLatin1String("fix")
+                          << QString::fromUtf8("\xd9\xa0\xd9\xa0\xd9\xa2\xd9\xa8-"
+                                               "\xd9\xa9\xd9\xa6\xd9\xa0\xd9\xa4"))
         << QByteArray("\n") << 1;
 }
 
@@ -140,22 +152,25 @@ void tst_IssnTool::standardInput_data()
 
     QTest::newRow("lines") << words("fix") << QByteArray("0028-9604\nISSN 0028-960\n2434561\n")
                            << QByteArray("0028-9604\n0028-9604\n2434-561X\n") << 0;
-    QTest::newRow("empty lines stay") << words("fix") << QByteArray("\n0028-9604\n\n")
-                                      << QByteArray("\n0028-9604\n\n") << 1;
+    QTest::newRow("empty lines stay")
+        << words("fix") << QByteArray("\n0028-9604\n\n") << QByteArray("\n0028-9604\n\n") << 1;
     QTest::newRow("CR LF line ends") << words("fix") << QByteArray("0028-9604\r\n0028-960\r\n")
                                      << QByteArray("0028-9604\n0028-9604\n") << 0;
     QTest::newRow("last line without end") << words("check") << QByteArray("0028-9604\n0028-9604")
                                            << QByteArray("valid\nvalid\n") << 0;
     QTest::newRow("empty input") << words("fix") << QByteArray() << QByteArray() << 0;
-    QTest::newRow("invalid UTF-8") << words("--tsv fix") << QByteArray("0028\xff\xfe-9604\n")
-                                   << QByteArray("0028\xef\xbf\xbd\xef\xbf\xbd-9604\t0028-9604\n") << 0;
+    QTest::newRow("invalid UTF-8")
+        << words("--tsv fix") << QByteArray("0028\xff\xfe-9604\n")
+        << QByteArray("0028\xef\xbf\xbd\xef\xbf\xbd-9604\t0028-9604\n") << 0;
     QTest::newRow("NUL byte") << words("check") << QByteArray("0028\0-9604\n0028-9604\n", 21)
                               << QByteArray("invalid\nvalid\n") << 1;
     QTest::newRow("tsv") << words("--tsv check") << QByteArray("0028-9604\nx\n")
                          << QByteArray("0028-9604\tvalid\nx\tinvalid\n") << 1;
     QTest::newRow("ean batch") << words("ean") << QByteArray("0028-9604\n0028-9605\n2434-561X\n")
                                << QByteArray("9770028960006\n\n9772434561006\n") << 1;
-    QTest::newRow("long line") << words("fix") << (QByteArray(3000000, ' ') + "0028-960" + QByteArray(3000000, 'z') + "\n0028-960\n")
+    QTest::newRow("long line") << words("fix")
+                               << (QByteArray(3000000, ' ') + "0028-960" + QByteArray(3000000, 'z')
+                                      + "\n0028-960\n")
                                << QByteArray("0028-9604\n0028-9604\n") << 0;
 }
 
@@ -204,11 +219,14 @@ void tst_IssnTool::pluginProblems_data()
     QTest::addColumn<QString>("plugin");
     QTest::addColumn<QByteArray>("reason");
 
-    QTest::newRow("missing file") << QString::fromUtf8(ISSN_FIXTURE_DIR "/missing.so") << QByteArray("no such file");
-    QTest::newRow("not a plug-in") << QString::fromUtf8(ISSN_NOT_A_PLUGIN_PATH) << QByteArray("cannot load plug-in");
-    QTest::newRow("plug-in of another interface") << QString::fromUtf8(ISSN_OTHER_PLUGIN_PATH)
-                                                  << QByteArray("not a validator");
-    QTest::newRow("a folder") << QString::fromUtf8(ISSN_FIXTURE_DIR) << QByteArray("cannot load plug-in");
+    QTest::newRow("missing file") << QString::fromUtf8(ISSN_FIXTURE_DIR "/missing.so")
+                                  << QByteArray("no such file");
+    QTest::newRow("not a plug-in")
+        << QString::fromUtf8(ISSN_NOT_A_PLUGIN_PATH) << QByteArray("cannot load plug-in");
+    QTest::newRow("plug-in of another interface")
+        << QString::fromUtf8(ISSN_OTHER_PLUGIN_PATH) << QByteArray("not a validator");
+    QTest::newRow("a folder") << QString::fromUtf8(ISSN_FIXTURE_DIR)
+                              << QByteArray("cannot load plug-in");
 }
 
 void tst_IssnTool::pluginProblems()
@@ -216,8 +234,8 @@ void tst_IssnTool::pluginProblems()
     QFETCH(QString, plugin);
     QFETCH(QByteArray, reason);
 
-    const Run run = runTool(QStringList() << QLatin1String("--plugin") << plugin << QLatin1String("fix")
-                                          << QLatin1String("0028-9604"));
+    const Run run = runTool(QStringList() << QLatin1String("--plugin") << plugin
+                                          << QLatin1String("fix") << QLatin1String("0028-9604"));
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err.count('\n'), 1);
@@ -235,8 +253,8 @@ void tst_IssnTool::helpForEveryCommand_data()
     const char *const commands[] = { "check", "fix", "may", "strip", "ean", "from-ean", "info" };
     for (size_t i = 0; i < sizeof(commands) / sizeof(commands[0]); ++i) {
         const QByteArray usage = QByteArray("Usage: issn ") + commands[i];
-        QTest::newRow(commands[i]) << (QStringList() << QLatin1String(commands[i]) << QLatin1String("--help"))
-                                   << usage;
+        QTest::newRow(commands[i])
+            << (QStringList() << QLatin1String(commands[i]) << QLatin1String("--help")) << usage;
         QTest::newRow(QByteArray("help ").append(commands[i]).constData())
             << (QStringList() << QLatin1String("help") << QLatin1String(commands[i])) << usage;
     }
@@ -271,8 +289,9 @@ void tst_IssnTool::summaryCountsOutcomes()
 
 void tst_IssnTool::closedOutputEndsQuietly()
 {
-    const Run run = runShell(QLatin1String(
-        "set -o pipefail; yes 0028-960 | head -n 300000 | \"$ISSN\" fix | head -n 1; echo \"status ${PIPESTATUS[2]}\""));
+    const Run run
+        = runShell(QLatin1String("set -o pipefail; yes 0028-960 | head -n 300000 | \"$ISSN\" fix | "
+                                 "head -n 1; echo \"status ${PIPESTATUS[2]}\""));
     QCOMPARE(run.out, QByteArray("0028-9604\nstatus 2\n"));
     QCOMPARE(run.err, QByteArray());
 }
@@ -285,11 +304,26 @@ void tst_IssnTool::manyLinesStayAligned()
     QByteArray expected;
     for (int i = 0; i < 100000; ++i) {
         switch (i % 5) {
-        case 0: input += "0028-9604\n"; expected += "0028-9604\n"; break;
-        case 1: input += "\n"; expected += "\n"; break;
-        case 2: input += "ISSN 2434-561\r\n"; expected += "2434-561X\n"; break;
-        case 3: input += "junk\n"; expected += "\n"; break;
-        default: input += QByteArray(i == 99999 ? 200000 : 3, ' ') + "4351238\n"; expected += "4351-2380\n"; break;
+        case 0:
+            input += "0028-9604\n";
+            expected += "0028-9604\n";
+            break;
+        case 1:
+            input += "\n";
+            expected += "\n";
+            break;
+        case 2:
+            input += "ISSN 2434-561\r\n";
+            expected += "2434-561X\n";
+            break;
+        case 3:
+            input += "junk\n";
+            expected += "\n";
+            break;
+        default:
+            input += QByteArray(i == 99999 ? 200000 : 3, ' ') + "4351238\n";
+            expected += "4351-2380\n";
+            break;
         }
     }
     const Run run = runTool(words("--quiet fix"), input);

@@ -12,7 +12,13 @@ namespace {
 
 struct Counts
 {
-    Counts() : lines(0), valid(0), fixed(0), noResult(0) {}
+    Counts()
+        : lines(0)
+        , valid(0)
+        , fixed(0)
+        , noResult(0)
+    {
+    }
     unsigned long long lines, valid, fixed, noResult;
 };
 
@@ -20,7 +26,9 @@ class Runner
 {
 public:
     Runner(const Invocation &invocation, const DADValidatorPlugin &validator)
-        : m_invocation(invocation), m_validator(validator), m_out(STDOUT_FILENO)
+        : m_invocation(invocation)
+        , m_validator(validator)
+        , m_out(STDOUT_FILENO)
     {
     }
 
@@ -63,7 +71,7 @@ public:
             if (progress && (m_counts.lines & 0xffff) == 0 && clock.elapsed() - lastReport >= 500) {
                 lastReport = clock.elapsed();
                 std::fprintf(stderr, "\rissn: %llu lines, %.0f lines/s", m_counts.lines,
-                             m_counts.lines * 1000.0 / double(qMax<qint64>(lastReport, 1)));
+                    m_counts.lines * 1000.0 / double(qMax<qint64>(lastReport, 1)));
                 m_reportedProgress = true;
             }
         }
@@ -71,13 +79,14 @@ public:
             std::fputs("\r\033[K", stderr);
         if (reader.error()) {
             m_out.flush();
-            std::fprintf(stderr, "issn: cannot read standard input: %s\n", std::strerror(reader.error()));
+            std::fprintf(
+                stderr, "issn: cannot read standard input: %s\n", std::strerror(reader.error()));
             return 2;
         }
         const int status = finish(0);
         if (!m_invocation.quiet && status != 2)
-            std::fprintf(stderr, "issn: %llu lines, %llu valid, %llu fixed, %llu no result\n", m_counts.lines,
-                         m_counts.valid, m_counts.fixed, m_counts.noResult);
+            std::fprintf(stderr, "issn: %llu lines, %llu valid, %llu fixed, %llu no result\n",
+                m_counts.lines, m_counts.valid, m_counts.fixed, m_counts.noResult);
         return status;
     }
 
@@ -88,7 +97,8 @@ private:
             // A reader that went away (issn fix < big | head -1) is no error
             // to report; any other failure to write is.
             if (m_out.error() != EPIPE)
-                std::fprintf(stderr, "issn: cannot write standard output: %s\n", std::strerror(m_out.error()));
+                std::fprintf(stderr, "issn: cannot write standard output: %s\n",
+                    std::strerror(m_out.error()));
             return 2;
         }
         return m_counts.noResult ? 1 : 0;

@@ -9,8 +9,8 @@ QString shown(const QString &issn, const OutputSettings &settings)
     return settings.compact ? issn : printedIssn(issn);
 }
 
-Answer fix(const DADValidatorPlugin &validator, const OutputSettings &settings,
-           const QString &input)
+Answer fix(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
 {
     const QString issn = validator.validate(input);
     if (issn.isNull())
@@ -18,8 +18,8 @@ Answer fix(const DADValidatorPlugin &validator, const OutputSettings &settings,
     return Answer(shown(issn, settings), validator.isValid(input) ? Valid : Fixed);
 }
 
-Answer ean(const DADValidatorPlugin &validator, const OutputSettings &settings,
-           const QString &input)
+Answer ean(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
 {
     const QString prefix = validator.convert(input, settings.eanTarget);
     if (prefix.isNull())
@@ -33,8 +33,8 @@ Answer ean(const DADValidatorPlugin &validator, const OutputSettings &settings,
     return Answer(twelve + QLatin1Char(check), Valid);
 }
 
-Answer fromEan(const DADValidatorPlugin &validator, const OutputSettings &settings,
-               const QString &input)
+Answer fromEan(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
 {
     const QString body = Ean13::issnBody(input);
     if (body.isNull())
@@ -65,7 +65,7 @@ QString printedIssn(const QString &issn)
 }
 
 Answer answer(CommandKind command, const DADValidatorPlugin &validator,
-              const OutputSettings &settings, const QString &input)
+    const OutputSettings &settings, const QString &input)
 {
     switch (command) {
     case CheckCommand:

@@ -7,11 +7,24 @@
 
 #include <QtCore/QString>
 
-enum CommandKind { CheckCommand, FixCommand, MayCommand, StripCommand, EanCommand, FromEanCommand, InfoCommand };
+enum CommandKind {
+    CheckCommand,
+    FixCommand,
+    MayCommand,
+    StripCommand,
+    EanCommand,
+    FromEanCommand,
+    InfoCommand
+};
 
 struct OutputSettings
 {
-    OutputSettings() : compact(false), prefixOnly(false), eanTarget(QString::fromLatin1("EAN")) {}
+    OutputSettings()
+        : compact(false)
+        , prefixOnly(false)
+        , eanTarget(QString::fromLatin1("EAN"))
+    {
+    }
     bool compact; // the plug-in's own form of an ISSN, not 0028-9604
     bool prefixOnly; // ean: the plug-in's twelve characters, no check digit
     QString variant; // ean: two digits in place of "00", or null
@@ -23,13 +36,17 @@ enum Outcome { Valid, Fixed, NoResult };
 
 struct Answer
 {
-    Answer(const QString &t, Outcome o) : text(t), outcome(o) {}
+    Answer(const QString &t, Outcome o)
+        : text(t)
+        , outcome(o)
+    {
+    }
     QString text;
     Outcome outcome;
 };
 
 Answer answer(CommandKind command, const DADValidatorPlugin &validator,
-              const OutputSettings &settings, const QString &input);
+    const OutputSettings &settings, const QString &input);
 
 // An ISSN as people write it: a hyphen after the fourth character and an
 // upper-case X. Texts of any other length are left as they are.

@@ -10,7 +10,9 @@ const std::size_t chunkSize = 64 * 1024;
 
 } // namespace
 
-OutputWriter::OutputWriter(int fd) : m_fd(fd), m_error(0)
+OutputWriter::OutputWriter(int fd)
+    : m_fd(fd)
+    , m_error(0)
 {
     m_buffer.reserve(chunkSize * 2);
 }
@@ -99,7 +101,8 @@ bool LineReader::next(const char **data, std::size_t *size)
         const char *begin = m_buffer.data() + m_start;
         const void *newline = std::memchr(m_buffer.data() + m_scanned, '\n', m_end - m_scanned);
         if (newline || (m_eof && m_start < m_end)) {
-            const char *end = newline ? static_cast<const char *>(newline) : m_buffer.data() + m_end;
+            const char *end
+                = newline ? static_cast<const char *>(newline) : m_buffer.data() + m_end;
             std::size_t length = std::size_t(end - begin);
             if (length && begin[length - 1] == '\r')
                 --length;

@@ -42,7 +42,8 @@ int printInfo(const QPluginLoader &loader, const DADValidatorPlugin &validator)
     info += QString::fromLatin1("plug-in: %1\n").arg(loader.fileName());
     info += QString::fromLatin1("type: %1\n").arg(validator.type());
     info += QString::fromLatin1("description: %1\n").arg(validator.description());
-    info += QString::fromLatin1("class: %1\n").arg(QString::fromLatin1(validator.metaObject()->className()));
+    info += QString::fromLatin1("class: %1\n")
+                .arg(QString::fromLatin1(validator.metaObject()->className()));
 #if QT_VERSION >= 0x050000
     const QJsonObject meta = loader.metaData();
     info += QString::fromLatin1("interface: %1\n").arg(meta.value(QLatin1String("IID")).toString());
@@ -51,7 +52,7 @@ int printInfo(const QPluginLoader &loader, const DADValidatorPlugin &validator)
                 .arg((meta.value(QLatin1String("version")).toInt() >> 8) & 0xff)
                 .arg(meta.value(QLatin1String("version")).toInt() & 0xff)
                 .arg(meta.value(QLatin1String("debug")).toBool() ? QLatin1String(", debug")
-                                                                  : QLatin1String(""));
+                                                                 : QLatin1String(""));
 #endif
     printOut(info);
     return std::fflush(stdout) == 0 ? 0 : 2;
@@ -84,8 +85,8 @@ int main(int argc, char **argv)
     }
 
     const QString path = invocation.pluginPath.isNull()
-                             ? choosePlugin(defaultPluginCandidates(programDirectory(argv[0])))
-                             : invocation.pluginPath;
+        ? choosePlugin(defaultPluginCandidates(programDirectory(argv[0])))
+        : invocation.pluginPath;
     QPluginLoader loader;
     DADValidatorPlugin *validator = loadValidatorPlugin(loader, path, &error);
     if (!validator) {

@@ -11,8 +11,13 @@ struct CommandName
 };
 
 const CommandName commandNames[] = {
-    { "check", CheckCommand }, { "fix", FixCommand },   { "may", MayCommand },          { "strip", StripCommand },
-    { "ean", EanCommand },     { "from-ean", FromEanCommand }, { "info", InfoCommand },
+    { "check", CheckCommand },
+    { "fix", FixCommand },
+    { "may", MayCommand },
+    { "strip", StripCommand },
+    { "ean", EanCommand },
+    { "from-ean", FromEanCommand },
+    { "info", InfoCommand },
 };
 
 bool commandByName(const QString &name, CommandKind *kind)
@@ -48,7 +53,8 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
     bool variantGiven = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString argument = arguments.at(i);
-        const bool isOption = !onlyTexts && argument.startsWith(QLatin1Char('-')) && argument.size() > 1;
+        const bool isOption
+            = !onlyTexts && argument.startsWith(QLatin1Char('-')) && argument.size() > 1;
         if (!isOption) {
             if (!invocation->hasCommand && !onlyTexts) {
                 if (argument == QLatin1String("help")) {
@@ -81,7 +87,8 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         } else if (argument == QLatin1String("--prefix-only")) {
             invocation->output.prefixOnly = true;
         } else if (name == QLatin1String("--plugin")) {
-            if (!optionValue(arguments, &i, name, &invocation->pluginPath) || invocation->pluginPath.isEmpty()) {
+            if (!optionValue(arguments, &i, name, &invocation->pluginPath)
+                || invocation->pluginPath.isEmpty()) {
                 *error = QString::fromLatin1("--plugin needs the path of a plug-in file");
                 return false;
             }

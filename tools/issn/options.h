@@ -9,7 +9,15 @@
 
 struct Invocation
 {
-    Invocation() : command(FixCommand), hasCommand(false), help(false), version(false), tsv(false), quiet(false) {}
+    Invocation()
+        : command(FixCommand)
+        , hasCommand(false)
+        , help(false)
+        , version(false)
+        , tsv(false)
+        , quiet(false)
+    {
+    }
     CommandKind command;
     bool hasCommand;
     bool help; // for the command when one is given, else for the program

@@ -8,8 +8,10 @@ QStringList defaultPluginCandidates(const QString &programDirectory)
     const QDir here(programDirectory);
     const QString file = QString::fromLatin1(ISSN_PLUGIN_FILE_NAME);
     QStringList candidates;
-    candidates << here.absoluteFilePath(QString::fromLatin1(ISSN_BUILD_PLUGIN_DIR_FROM_TOOL "/") + file)
-               << here.absoluteFilePath(QString::fromLatin1(ISSN_INSTALL_PLUGIN_DIR_FROM_TOOL "/") + file)
+    candidates << here.absoluteFilePath(
+        QString::fromLatin1(ISSN_BUILD_PLUGIN_DIR_FROM_TOOL "/") + file)
+               << here.absoluteFilePath(
+                      QString::fromLatin1(ISSN_INSTALL_PLUGIN_DIR_FROM_TOOL "/") + file)
                << QDir(QString::fromLatin1(ISSN_INSTALL_PLUGIN_DIR)).absoluteFilePath(file);
     for (int i = 0; i < candidates.size(); ++i)
         candidates[i] = QDir::cleanPath(candidates.at(i));
@@ -26,8 +28,7 @@ QString choosePlugin(const QStringList &candidates)
     return candidates.value(0);
 }
 
-DADValidatorPlugin *loadValidatorPlugin(QPluginLoader &loader, const QString &path,
-                                        QString *error)
+DADValidatorPlugin *loadValidatorPlugin(QPluginLoader &loader, const QString &path, QString *error)
 {
     const QFileInfo file(path);
     if (!file.exists()) {
@@ -37,7 +38,8 @@ DADValidatorPlugin *loadValidatorPlugin(QPluginLoader &loader, const QString &pa
     loader.setFileName(file.absoluteFilePath());
     QObject *object = loader.instance();
     if (!object) {
-        *error = QString::fromLatin1("cannot load plug-in '%1': %2").arg(path, loader.errorString());
+        *error
+            = QString::fromLatin1("cannot load plug-in '%1': %2").arg(path, loader.errorString());
         return 0;
     }
     DADValidatorPlugin *validator = qobject_cast<DADValidatorPlugin *>(object);

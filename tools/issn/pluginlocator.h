@@ -18,7 +18,6 @@ QString choosePlugin(const QStringList &candidates);
 
 // Loads path into loader and returns its validator interface; on failure,
 // null and a one-line reason naming the file.
-DADValidatorPlugin *loadValidatorPlugin(QPluginLoader &loader, const QString &path,
-                                        QString *error);
+DADValidatorPlugin *loadValidatorPlugin(QPluginLoader &loader, const QString &path, QString *error);
 
 #endif // ISSN_TOOL_PLUGINLOCATOR_H

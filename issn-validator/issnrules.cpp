@@ -1,50 +1,63 @@
 #include "issnrules.h"
 
+#include "charblocks.h"
 #include "qtcompat.h"
+
+#include <utility>
 
 namespace IssnRules {
 
-namespace {
-
-// Copies the characters of text that pass keep(), starting from the first
-// one that does not: the common case, nothing to drop, allocates nothing.
-template <typename Keep> QString filtered(const QString &text, Keep keep)
+// Two passes of eight units at a time: one to learn whether anything goes
+// and how much stays, one to copy what stays into a string allocated once.
+// Nothing to drop, the common case for clean data, allocates nothing. The
+// result has room for a check character, so that completing a seven-character
+// body needs no second allocation.
+QString keepIssnCharacters(QString text)
 {
-    const QChar *begin = text.constData();
-    const QChar *end = begin + text.size();
-    const QChar *p = begin;
-    while (p != end && keep(*p))
-        ++p;
-    if (p == end)
+    const QChar *c = text.constData();
+    const int size = text.size();
+    int kept = 0;
+    for (int at = 0; at < size; at += BlockSize)
+        kept += bitCount(classifyBlockAt(c, size, at).issn);
+    if (kept == size)
         return text;
+    if (kept == 0)
+        return QString::fromLatin1(""); // empty, not null; shared, not allocated
 
-    QString result(text.size() - 1, Qt::Uninitialized);
+    QString result(qMax(kept, int(IssnLength)), Qt::Uninitialized);
+    if (kept < IssnLength)
+        result.resize(kept); // shrinking keeps the room
     QChar *out = result.data();
-    for (const QChar *q = begin; q != p; ++q)
-        *out++ = *q;
-    for (++p; p != end; ++p) {
-        if (keep(*p))
-            *out++ = *p;
+    for (int at = 0; at < size; at += BlockSize) {
+        const int count = blockLengthAt(size, at);
+        out += copySelected(c + at, count, classifyBlockAt(c, size, at).issn, out);
     }
-    result.truncate(int(out - result.constData()));
     return result;
 }
 
-bool isNotSeparator(QChar c)
+QString eightWithoutSeparators(QString text)
 {
-    return !isSeparator(c);
-}
-
-} // namespace
-
-QString keepIssnCharacters(const QString &text)
-{
-    return filtered(text, isIssnCharacter);
-}
-
-QString removeSeparators(const QString &text)
-{
-    return filtered(text, isNotSeparator);
+    const QChar *c = text.constData();
+    const int size = text.size();
+    int remaining = 0;
+    for (int at = 0; at < size; at += BlockSize) {
+        const int count = blockLengthAt(size, at);
+        remaining += count - bitCount(classifyBlockAt(c, size, at).separators);
+        if (remaining > IssnLength)
+            return QString();
+    }
+    if (remaining != IssnLength)
+        return QString();
+    if (size == IssnLength)
+        return text;
+    QString compact(IssnLength, Qt::Uninitialized);
+    QChar *out = compact.data();
+    for (int at = 0; at < size; at += BlockSize) {
+        const int count = blockLengthAt(size, at);
+        const unsigned others = ~classifyBlockAt(c, size, at).separators & blockBits(count);
+        out += copySelected(c + at, count, others, out);
+    }
+    return compact;
 }
 
 QChar checkCharacter(const QChar *body)
@@ -52,7 +65,12 @@ QChar checkCharacter(const QChar *body)
     int sum = 0;
     for (int position = 0; position < BodyLength; ++position) {
         const QChar c = body[position];
-        const int value = c.isDigit() ? c.digitValue() : 0;
+        const ushort u = c.unicode();
+        int value = 0;
+        if (u >= '0' && u <= '9')
+            value = u - '0';
+        else if (u >= 0x80 && c.isDigit())
+            value = c.digitValue();
         sum += (8 - position) * value;
     }
     const int remainder = sum % 11;
@@ -86,12 +104,11 @@ bool hasAsciiIssnShape(const QString &eightCharacters)
     if (eightCharacters.size() != IssnLength)
         return false;
     const QChar *c = eightCharacters.constData();
-    for (int i = 0; i < BodyLength; ++i) {
-        if (!isAsciiDigit(c[i]))
-            return false;
-    }
+    const unsigned digits = classifyEight(c).asciiDigits;
+    if ((digits & blockBits(BodyLength)) != blockBits(BodyLength))
+        return false;
     const QChar check = c[BodyLength];
-    return isAsciiDigit(check) || check == QLatin1Char('X') || check == QLatin1Char('x');
+    return (digits >> BodyLength) != 0 || check == QLatin1Char('X') || check == QLatin1Char('x');
 }
 
 } // namespace IssnRules

@@ -11,6 +11,7 @@
 
 #include <QtCore/QChar>
 #include <QtCore/QString>
+#include <QtCore/QtGlobal>
 
 namespace IssnRules {
 
@@ -19,12 +20,19 @@ enum {
     BodyLength = 7
 };
 
+// ASCII membership as 128-bit sets (two words, bit n for code n): one shift
+// and a mask per character instead of a chain of comparisons.
+inline bool inAsciiSet(ushort u, quint64 low, quint64 high)
+{
+    return ((u < 64 ? low >> u : high >> (u - 64)) & 1) != 0;
+}
+
 // A decimal digit of any script, or X/x: what an ISSN is written with.
 inline bool isIssnCharacter(QChar c)
 {
     const ushort u = c.unicode();
-    if (u < 0x80)
-        return (u >= '0' && u <= '9') || u == 'X' || u == 'x';
+    if (u < 0x80) // '0'-'9' (0x30-0x39); 'X' (0x58), 'x' (0x78)
+        return inAsciiSet(u, Q_UINT64_C(0x03ff000000000000), Q_UINT64_C(0x0100000001000000));
     return c.isDigit();
 }
 
@@ -33,8 +41,8 @@ inline bool isIssnCharacter(QChar c)
 inline bool isSeparator(QChar c)
 {
     const ushort u = c.unicode();
-    if (u < 0x80)
-        return u == '-' || u == ' ' || (u >= 0x09 && u <= 0x0d);
+    if (u < 0x80) // tab to carriage return (0x09-0x0d), blank (0x20), '-' (0x2d)
+        return inAsciiSet(u, Q_UINT64_C(0x0000200100003e00), 0);
     return c.isSpace();
 }
 
@@ -43,12 +51,13 @@ inline bool isAsciiDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
-// The text without the characters isIssnCharacter() rejects. Returns the
-// argument itself (shared, not copied) when nothing has to go.
-QString keepIssnCharacters(const QString &text);
+// The text without the characters isIssnCharacter() rejects. Hands the
+// argument back untouched (no copy) when nothing has to go.
+QString keepIssnCharacters(QString text);
 
-// The text without hyphens and white space; shared when there are none.
-QString removeSeparators(const QString &text);
+// The text without separators when exactly eight characters remain, else a
+// null string; found in one pass, without copying when there are none.
+QString eightWithoutSeparators(QString text);
 
 // The check character (0-9 or X) of seven body characters. Each counts at
 // its decimal value in whatever script it is written; X, x and anything that

@@ -62,17 +62,23 @@ QString ISSNValidator::convert(QString number, QString target) const
 
 bool ISSNValidator::isValid(QString text) const
 {
-    const QString compact = removeSeparators(text);
+    // Only eight characters besides separators can be an ISSN, whatever strip
+    // says of them: answer everything else before building any string.
+    QString compact = eightWithoutSeparators(std::move(text));
+    if (compact.isNull())
+        return false;
     // Anything left besides digits and X is a character an ISSN cannot carry.
-    if (strip(compact) != compact)
+    // (strip hands back the very same string when it drops nothing.)
+    const QString stripped = strip(compact);
+    if (stripped.constData() != compact.constData() && stripped != compact)
         return false;
     // An ISSN is ASCII: digits of other scripts and an X in the body fail here.
     if (!hasAsciiIssnShape(compact))
         return false;
-    const QString check = checksum(compact);
+    const QChar last = compact.at(BodyLength);
+    const QString check = checksum(std::move(compact));
     if (check.size() != 1)
         return false;
-    const QChar last = compact.at(BodyLength);
     const QChar expected = check.at(0);
     return expected == last || (expected == QLatin1Char('X') && last == QLatin1Char('x'));
 }
@@ -85,19 +91,15 @@ QString ISSNValidator::validate(QString text) const
     if (s.size() != BodyLength && s.size() != IssnLength)
         return QString();
 
-    // Seven body characters followed by their check character; an eighth
+    // The seven body characters followed by their check character; an eighth
     // character already present is taken to be a wrong check character.
     const QString check = checksum(s);
     if (check.size() != 1)
         return QString();
-    QString completed(IssnLength, Qt::Uninitialized);
-    QChar *out = completed.data();
-    const QChar *body = s.constData();
-    for (int i = 0; i < BodyLength; ++i)
-        out[i] = body[i];
-    out[BodyLength] = check.at(0);
-    if (isValid(completed))
-        return completed;
+    s.resize(BodyLength);
+    s += check.at(0);
+    if (isValid(s))
+        return s;
     return QString();
 }
 
@@ -108,19 +110,19 @@ bool ISSNValidator::isType(QString text) const
 
 bool ISSNValidator::mayType(QString text) const
 {
-    const QString s = strip(std::move(text));
+    QString s = strip(std::move(text));
     if (isValid(s))
         return true;
     if (s.size() < IssnLength)
         return true;
-    return isValid(validate(s));
+    return isValid(validate(std::move(s)));
 }
 
 QString ISSNValidator::strip(QString text) const
 {
     // Trimming first, as a reader of the rule would expect, changes nothing:
     // white space is never kept.
-    return keepIssnCharacters(text);
+    return keepIssnCharacters(std::move(text));
 }
 
 QStringList ISSNValidator::commonPrefixes(QStringList numbers) const

@@ -1,0 +1,208 @@
+// Times every operation of the validator interface on the loaded plug-in,
+// on one thread and on eight threads sharing one object, next to a minimal
+// hand-written ASCII check-digit loop as the yardstick. Prints Google
+// Benchmark's table, then a summary with each operation's time per call, its
+// ratio to the yardstick and its eight-thread scaling.
+#include <dadvalidatorplugin.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QPluginLoader>
+#include <QtCore/QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const DADValidatorPlugin *validator = 0;
+std::vector<QString> sharedCorpus;
+
+// What a careful programmer writes for "is this dddd-dddc or ddddddddc?" on
+// ASCII, with nothing else: the floor for an ISSN validity question.
+bool handWrittenIsValid(const QString &text)
+{
+    const QChar *c = text.constData();
+    int n = text.size();
+    int digits[8];
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const ushort u = c[i].unicode();
+        if (i == 4 && u == '-' && n == 9)
+            continue;
+        if (count == 8)
+            return false;
+        if (u >= '0' && u <= '9')
+            digits[count++] = u - '0';
+        else if (count == 7 && (u == 'X' || u == 'x'))
+            digits[count++] = 10;
+        else
+            return false;
+    }
+    if (count != 8)
+        return false;
+    int sum = 0;
+    for (int i = 0; i < 7; ++i)
+        sum += (8 - i) * digits[i];
+    return (sum + digits[7]) % 11 == 0;
+}
+
+// Every thread works on its own strings, as a host's threads do: sharing one
+// set would measure cache-line traffic on the strings' reference counts, not
+// the plug-in.
+std::vector<QString> threadCorpus()
+{
+    std::vector<QString> copy;
+    for (size_t i = 0; i < sharedCorpus.size(); ++i)
+        copy.push_back(QString(sharedCorpus[i].constData(), sharedCorpus[i].size()));
+    return copy;
+}
+
+// The other arguments an operation takes, also one set per thread.
+struct ThreadArguments
+{
+    ThreadArguments()
+        : target(QString::fromLatin1("EAN"))
+        , numbers(
+              QStringList() << QString::fromLatin1("0028-9604") << QString::fromLatin1("2434-561X"))
+    {
+    }
+    QString target;
+    QStringList numbers;
+};
+
+template <typename Operation> void overCorpus(benchmark::State &state, Operation operation)
+{
+    const std::vector<QString> corpus = threadCorpus();
+    const ThreadArguments arguments;
+    for (auto _ : state) {
+        for (size_t i = 0; i < corpus.size(); ++i)
+            benchmark::DoNotOptimize(operation(corpus[i], arguments));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(corpus.size()));
+}
+
+struct Result
+{
+    double callsPerSecond[2] = { 0, 0 }; // one thread, eight threads
+};
+
+// Keeps the console table and remembers throughputs for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (size_t i = 0; i < runs.size(); ++i) {
+            const Run &run = runs[i];
+            // With --benchmark_repetitions the median stands for the run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type != Run::RT_Iteration && !median) || run.error_occurred)
+                continue;
+            const std::string name = run.run_name.function_name;
+            const auto rate = run.counters.find("items_per_second");
+            if (rate == run.counters.end())
+                continue;
+            if (order.empty() || std::find(order.begin(), order.end(), name) == order.end())
+                order.push_back(name);
+            results[name].callsPerSecond[run.threads == 1 ? 0 : 1] = rate->second.value;
+        }
+    }
+
+    void printSummary() const
+    {
+        const auto yard = results.find("yardstick");
+        const double yardstickNs = yard == results.end() ? 0 : 1e9 / yard->second.callsPerSecond[0];
+        std::printf(
+            "\n%-16s %12s %14s %16s\n", "operation", "ns/call", "x yardstick", "8 threads vs 1");
+        for (size_t i = 0; i < order.size(); ++i) {
+            const Result &r = results.at(order[i]);
+            const double ns = 1e9 / r.callsPerSecond[0];
+            std::printf("%-16s %12.1f %14.2f %15.2fx\n", order[i].c_str(), ns,
+                yardstickNs > 0 ? ns / yardstickNs : 0.0,
+                r.callsPerSecond[1] / r.callsPerSecond[0]);
+        }
+    }
+
+    std::vector<std::string> order;
+    std::map<std::string, Result> results;
+};
+
+template <typename Operation> void add(const char *name, Operation operation)
+{
+    benchmark::RegisterBenchmark(
+        name, [operation](benchmark::State &state) { overCorpus(state, operation); })
+        ->Threads(1)
+        ->Threads(8)
+        ->UseRealTime();
+}
+
+bool loadCorpus(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines.at(i).isEmpty())
+            sharedCorpus.push_back(lines.at(i));
+    }
+    return !sharedCorpus.empty();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+
+    QString pluginPath = QString::fromUtf8(ISSN_PLUGIN_PATH);
+    QString corpusPath = QString::fromUtf8(ISSN_BENCH_CORPUS);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--plugin") == 0)
+            pluginPath = QString::fromLocal8Bit(argv[++i]);
+        else if (qstrcmp(argv[i], "--corpus") == 0)
+            corpusPath = QString::fromLocal8Bit(argv[++i]);
+    }
+    QPluginLoader loader(pluginPath);
+    validator = qobject_cast<DADValidatorPlugin *>(loader.instance());
+    if (!validator) {
+        std::fprintf(stderr, "issn_bench: cannot load '%s': %s\n", qPrintable(pluginPath),
+            qPrintable(loader.errorString()));
+        return 2;
+    }
+    if (!loadCorpus(corpusPath)) {
+        std::fprintf(stderr, "issn_bench: cannot read the corpus '%s'\n", qPrintable(corpusPath));
+        return 2;
+    }
+
+    typedef const QString &Text;
+    typedef const ThreadArguments &Arguments;
+    add("yardstick", [](Text t, Arguments) { return handWrittenIsValid(t); });
+    add("strip", [](Text t, Arguments) { return validator->strip(t); });
+    add("isValid", [](Text t, Arguments) { return validator->isValid(t); });
+    add("isType", [](Text t, Arguments) { return validator->isType(t); });
+    add("validate", [](Text t, Arguments) { return validator->validate(t); });
+    add("mayType", [](Text t, Arguments) { return validator->mayType(t); });
+    add("convert", [](Text t, Arguments a) { return validator->convert(t, a.target); });
+    add("canConvert", [](Text t, Arguments) { return validator->canConvert(t); });
+    add("type", [](Text, Arguments) { return validator->type(); });
+    add("description", [](Text, Arguments) { return validator->description(); });
+    add("commonPrefixes", [](Text, Arguments a) { return validator->commonPrefixes(a.numbers); });
+    add("dadMaxPrefixes", [](Text t, Arguments) { return validator->dadMaxPrefixes(t); });
+    add("operator==", [](Text, Arguments) { return *validator == *validator; });
+    add("operator!=", [](Text, Arguments) { return *validator != *validator; });
+
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    return 0;
+}

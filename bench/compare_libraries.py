@@ -1,0 +1,145 @@
+#!/usr/bin/python3
+"""Our plug-in against two independent ISSN libraries on the same corpus.
+
+Usage: compare_libraries.py BUILD_DIR [LINES]
+
+- isValid per call: the plug-in (Google Benchmark, one thread, through the
+  interface) against python-stdnum's issn.is_valid and Apache Commons
+  Validator's ISSNValidator.isValid.
+- Batch: 'issn fix' over a generated file of LINES lines (default 2,000,000)
+  of valid, fixable and junk ISSNs, against a python-stdnum loop doing the same
+  job; lines per second, and the peak memory of 'issn fix' on a file a tenth
+  the size, to show it stays flat.
+Prints figures only; nothing here passes or fails.
+"""
+import json
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import time
+import timeit
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CORPUS = os.path.join(HERE, "corpus.txt")
+COMMONS_JAR = "/usr/share/java/commons-validator.jar"
+
+STDNUM_FIX = r"""
+import re, sys
+from stdnum import issn
+drop = re.compile(r'[^0-9Xx]')
+out = sys.stdout
+for line in sys.stdin:
+    s = drop.sub('', line)
+    if issn.is_valid(s):
+        out.write(issn.format(s) + '\n')
+    elif len(s) in (7, 8):
+        body = s[:7]
+        fixed = body + issn.calc_check_digit(body)
+        out.write((issn.format(fixed) if issn.is_valid(fixed) else '') + '\n')
+    else:
+        out.write('\n')
+"""
+
+
+def corpus():
+    with open(CORPUS, encoding="utf-8") as f:
+        return [line.rstrip("\n") for line in f if line.strip()]
+
+
+def ours(build):
+    bench = os.path.join(build, "bin", "issn_bench")
+    with tempfile.NamedTemporaryFile(suffix=".json") as results:
+        subprocess.run([bench, "--benchmark_filter=^(yardstick|isValid)/.*threads:1$",
+                        "--benchmark_repetitions=5", "--benchmark_min_time=0.3",
+                        f"--benchmark_out={results.name}", "--benchmark_out_format=json"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        runs = json.load(results)["benchmarks"]
+    figures = {}
+    for run in runs:
+        if run.get("aggregate_name") == "median":
+            figures[run["run_name"].split("/")[0]] = 1e9 / run["items_per_second"]
+    return figures
+
+
+def stdnum_ns(texts):
+    from stdnum import issn
+    number = 20000
+    seconds = min(timeit.repeat(lambda: [issn.is_valid(t) for t in texts], number=number, repeat=5))
+    return seconds / number / len(texts) * 1e9
+
+
+def commons_ns():
+    out = subprocess.run(["java", "-cp", COMMONS_JAR, os.path.join(HERE, "CommonsIssnBench.java"), CORPUS],
+                         stdout=subprocess.PIPE, check=True).stdout
+    return float(out.decode().strip())
+
+
+def make_file(path, lines):
+    rng = random.Random(20261218)
+
+    def check(body):
+        r = sum((8 - i) * int(c) for i, c in enumerate(body)) % 11
+        return "0" if r == 0 else "X" if r == 1 else str(11 - r)
+
+    with open(path, "w") as f:
+        for i in range(lines):
+            body = f"{rng.randrange(10_000_000):07d}"
+            kind = i % 4
+            if kind == 0:
+                f.write(f"{body[:4]}-{body[4:]}{check(body)}\n")
+            elif kind == 1:
+                f.write(f"ISSN {body[:4]}-{body[4:]}\n")
+            elif kind == 2:
+                f.write(f"{body}{'1' if check(body) == '0' else '0'}\n")
+            else:
+                f.write(f"no number here, line {i % 1000}\n")
+
+
+def timed(command, path):
+    """Seconds and peak resident kilobytes of one run with path as input."""
+    with open(path, "rb") as stdin, open(os.devnull, "wb") as stdout:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, stdin=stdin, stdout=stdout)
+        _, status, usage = os.wait4(process.pid, 0)
+        seconds = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) not in (0, 1):
+        sys.exit(f"{command[0]} failed")
+    return seconds, usage.ru_maxrss
+
+
+def main():
+    build = sys.argv[1]
+    lines = int(sys.argv[2]) if len(sys.argv) > 2 else 2_000_000
+    texts = corpus()
+
+    figures = ours(build)
+    yardstick, is_valid = figures["yardstick"], figures["isValid"]
+    stdnum = stdnum_ns(texts)
+    commons = commons_ns()
+    print(f"isValid per call over the corpus ({len(texts)} texts):")
+    print(f"  hand-written loop   {yardstick:10.1f} ns")
+    print(f"  this plug-in        {is_valid:10.1f} ns  ({is_valid / yardstick:.2f}x the hand-written loop)")
+    print(f"  Commons Validator   {commons:10.1f} ns  (plug-in {commons / is_valid:.1f}x faster)")
+    print(f"  python-stdnum       {stdnum:10.1f} ns  (plug-in {stdnum / is_valid:.1f}x faster)")
+
+    tool = os.path.join(build, "bin", "issn")
+    with tempfile.TemporaryDirectory() as work:
+        big, small = os.path.join(work, "big.txt"), os.path.join(work, "small.txt")
+        make_file(big, lines)
+        make_file(small, lines // 10)
+        ours_s = min(timed([tool, "--quiet", "fix"], big)[0] for _ in range(3))
+        _, small_kb = timed([tool, "--quiet", "fix"], small)
+        _, big_kb = timed([tool, "--quiet", "fix"], big)
+        python_s, _ = timed(["/usr/bin/python3", "-c", STDNUM_FIX], big)
+    print(f"issn fix over {lines:,} lines:")
+    print(f"  issn fix            {ours_s:8.2f} s  {lines / ours_s:12,.0f} lines/s")
+    print(f"  python-stdnum loop  {python_s:8.2f} s  {lines / python_s:12,.0f} lines/s"
+          f"  (issn {python_s / ours_s:.1f}x faster)")
+    print(f"  peak memory of issn fix: {small_kb:,} kB for {lines // 10:,} lines, {big_kb:,} kB for {lines:,}")
+
+
+if __name__ == "__main__":
+    main()

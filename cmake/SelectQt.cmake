@@ -1,6 +1,7 @@
 # Chooses the Qt to build against: Qt 5 by default, Qt 4.8 or Qt 6 on request
 # (-DQT_MAJOR_VERSION=4|6). Defines ISSN_QT_CORE and ISSN_QT_TEST, the targets
-# everything links to, so no other file needs to know which Qt it is.
+# everything links to, and ISSN_QT_REGEXP (where QRegExp lives, if not in
+# Core), so no other file needs to know which Qt it is.
 set(QT_MAJOR_VERSION 5 CACHE STRING "Major version of Qt to build against (4, 5 or 6)")
 set_property(CACHE QT_MAJOR_VERSION PROPERTY STRINGS 4 5 6)
 
@@ -11,11 +12,21 @@ if(QT_MAJOR_VERSION EQUAL 4)
     find_package(Qt4 4.8 REQUIRED QtCore QtTest)
     set(ISSN_QT_CORE Qt4::QtCore)
     set(ISSN_QT_TEST Qt4::QtTest)
+    set(ISSN_QT_REGEXP "")
     set(ISSN_LRELEASE ${QT_LRELEASE_EXECUTABLE})
 elseif(QT_MAJOR_VERSION EQUAL 5 OR QT_MAJOR_VERSION EQUAL 6)
     find_package(Qt${QT_MAJOR_VERSION} REQUIRED COMPONENTS Core Test)
     set(ISSN_QT_CORE Qt${QT_MAJOR_VERSION}::Core)
     set(ISSN_QT_TEST Qt${QT_MAJOR_VERSION}::Test)
+    if(QT_MAJOR_VERSION EQUAL 6)
+        # Qt 6's headers need C++17; QRegExp, which the tests' reference
+        # rules are written with, moved to Core5Compat.
+        if(CMAKE_CXX_STANDARD LESS 17)
+            set(CMAKE_CXX_STANDARD 17)
+        endif()
+        find_package(Qt6 REQUIRED COMPONENTS Core5Compat)
+        set(ISSN_QT_REGEXP Qt6::Core5Compat)
+    endif()
     find_package(Qt${QT_MAJOR_VERSION} QUIET COMPONENTS LinguistTools)
     if(TARGET Qt${QT_MAJOR_VERSION}::lrelease)
         get_target_property(ISSN_LRELEASE Qt${QT_MAJOR_VERSION}::lrelease IMPORTED_LOCATION)

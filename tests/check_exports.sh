@@ -5,7 +5,7 @@ set -euo pipefail
 plugin="$1"
 symbols="$(nm -D --defined-only "$plugin" | c++filt)"
 status=0
-for wanted in ' qt_plugin_instance$' ' qt_plugin_query_(metadata|verification_data)$' \
+for wanted in ' qt_plugin_instance$' ' qt_plugin_query_(metadata|metadata_v2|verification_data)$' \
               ' ISSNValidator::staticMetaObject$'; do
     if ! grep -Eq "$wanted" <<<"$symbols"; then
         echo "missing export: $wanted"

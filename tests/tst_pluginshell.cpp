@@ -191,7 +191,7 @@ void tst_PluginShell::properties()
     const QMetaObject *meta = m_validator->metaObject();
     const QMetaProperty property = meta->property(meta->indexOfProperty(name.constData()));
     QVERIFY(property.isValid());
-    QCOMPARE(property.type(), QVariant::String);
+    QCOMPARE(property.userType(), int(QMetaType::QString));
     QVERIFY(property.isReadable());
     QVERIFY(!property.isWritable());
     QVERIFY(!property.isResettable());
@@ -269,8 +269,10 @@ void tst_PluginShell::pluginInstanceEntryPoint()
     InstanceFunction instance
         = reinterpret_cast<InstanceFunction>(library.resolve("qt_plugin_instance"));
     QVERIFY2(instance, qPrintable(library.errorString()));
-    QVERIFY(library.resolve("qt_plugin_query_metadata")
-        || library.resolve("qt_plugin_query_verification_data"));
+    // The record Qt's loader reads first: Qt 4, 5 and 6 each name it differently.
+    QVERIFY(library.resolve("qt_plugin_query_verification_data")
+        || library.resolve("qt_plugin_query_metadata")
+        || library.resolve("qt_plugin_query_metadata_v2"));
 
     QObject *object = instance();
     QVERIFY(object);

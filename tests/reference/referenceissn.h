@@ -6,7 +6,7 @@
 #ifndef REFERENCEISSN_H
 #define REFERENCEISSN_H
 
-#include <QtCore/QRegExp>
+#include <QRegExp>
 #include <QtCore/QString>
 
 namespace ReferenceIssn {
@@ -14,8 +14,7 @@ namespace ReferenceIssn {
 inline QString removeMatches(QString text, const QRegExp &pattern)
 {
 #if QT_VERSION >= 0x060000
-    pattern.removeIn(text);
-    return text;
+    return pattern.removeIn(text); // QString::remove(QRegExp) is gone in Qt 6
 #else
     return text.remove(pattern);
 #endif

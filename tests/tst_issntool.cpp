@@ -1,7 +1,13 @@
 // The issn program, run as a user runs it: arguments, batches on standard
 // input, exit statuses, and plug-ins that are missing or are not validators.
+#include "testcompat.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -71,6 +77,9 @@ private slots:
     void summaryCountsOutcomes();
     void closedOutputEndsQuietly();
     void manyLinesStayAligned();
+    void hostileBatches_data();
+    void hostileBatches();
+    void unreadablePlugin();
 };
 
 void tst_IssnTool::arguments_data()
@@ -330,6 +339,60 @@ void tst_IssnTool::manyLinesStayAligned()
     QCOMPARE(run.status, 1);
     QCOMPARE(run.out.count('\n'), 100000);
     QVERIFY(run.out == expected);
+}
+
+// Inputs made by a shell pipeline, too big to hold in the test: the output
+// is counted and summed, not compared whole.
+void tst_IssnTool::hostileBatches_data()
+{
+    QTest::addColumn<QString>("pipeline");
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("100 MB line") << QString::fromLatin1(
+        "{ head -c 100000000 /dev/zero | tr '\\0' ' '; echo 0028-960; echo 2434561; }"
+        " | \"$ISSN\" --quiet fix; echo \"status $?\"")
+                                 << QByteArray("0028-9604\n2434-561X\nstatus 0\n");
+    QTest::newRow("a million empty lines")
+        << QString::fromLatin1("head -c 1000000 /dev/zero | tr '\\0' '\\n' | \"$ISSN\" --quiet fix "
+                               "| wc -lc | awk '{ print $1, $2 }';"
+                               " echo \"status ${PIPESTATUS[2]}\"")
+        << QByteArray("1000000 1000000\nstatus 1\n");
+    QTest::newRow("NUL bytes only") << QString::fromLatin1(
+        "head -c 100000 /dev/zero | \"$ISSN\" --quiet check | wc -lc | awk '{ print $1, $2 }';"
+        " echo \"status ${PIPESTATUS[1]}\"")
+                                    << QByteArray("1 8\nstatus 1\n");
+    QTest::newRow("random bytes keep lines aligned") << QString::fromLatin1(
+        "head -c 3000000 /dev/urandom > random.bin; lines=$(tr -cd '\\n' < random.bin | wc -c);"
+        " last=$(tail -c 1 random.bin | tr -cd '\\n' | wc -c);"
+        " out=$(\"$ISSN\" --quiet strip < random.bin | wc -l);"
+        " [ \"$out\" -eq $((lines + 1 - last)) ] && echo aligned; rm -f random.bin")
+                                                     << QByteArray("aligned\n");
+}
+
+void tst_IssnTool::hostileBatches()
+{
+    QFETCH(QString, pipeline);
+    QFETCH(QByteArray, out);
+
+    const Run run = runShell(pipeline);
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.err, QByteArray());
+}
+
+void tst_IssnTool::unreadablePlugin()
+{
+    if (geteuid() == 0)
+        ISSN_SKIP("root reads any file");
+    const QString copy
+        = QDir(QString::fromUtf8(ISSN_TEST_WORK_DIR)).filePath(QLatin1String("unreadable.so"));
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(QString::fromUtf8(ISSN_PLUGIN_PATH), copy));
+    QVERIFY(QFile::setPermissions(copy, QFile::Permissions()));
+    const Run run = runTool(QStringList()
+        << QLatin1String("--plugin") << copy << QLatin1String("fix") << QLatin1String("0028-9604"));
+    QFile::remove(copy);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("cannot load plug-in"), run.err.constData());
 }
 
 QTEST_MAIN(tst_IssnTool)

@@ -1,32 +1,9 @@
 // The ISSN operations through the loaded plug-in: the rules' edge cases and
 // what people actually paste into a catalogue field.
 #include "loadedvalidator.h"
+#include "testtext.h"
 
 #include <QtTest/QtTest>
-
-namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-// Eight-character ISSNs written in digits of another script.
-QString inScript(const char *asciiDigits, ushort zero)
-{
-    QString text = QString::fromLatin1(asciiDigits);
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i).isDigit())
-            text[i] = QChar(ushort(zero + text.at(i).digitValue()));
-    }
-    return text;
-}
-
-const ushort arabicIndicZero = 0x0660;
-const ushort devanagariZero = 0x0966;
-const ushort fullwidthZero = 0xff10;
-
-} // namespace
 
 class tst_IssnRules : public QObject
 {

@@ -2,24 +2,11 @@
 // offer, and subclasses whose overrides the other operations must honour.
 #include <issnvalidator.h>
 
+#include "testtext.h"
+
 #include <QtTest/QtTest>
 
 namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QString inScript(const char *asciiDigits, ushort zero)
-{
-    QString text = QString::fromLatin1(asciiDigits);
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i).isDigit())
-            text[i] = QChar(ushort(zero + text.at(i).digitValue()));
-    }
-    return text;
-}
 
 // Reads a letter O typed for a zero, as OCR'd catalogue cards are full of.
 class ZeroForLetterO : public ISSNValidator
@@ -84,9 +71,9 @@ void tst_ISSNValidatorClass::checksum_data()
     QTest::newRow("null") << QString() << QString();
     QTest::newRow("letters only") << u("ISSN") << QString();
     // Digits of other scripts count at their value, not as zeros.
-    QTest::newRow("Arabic-Indic digits") << inScript("0028960", 0x0660) << u("4");
-    QTest::newRow("Devanagari digits") << inScript("2434561", 0x0966) << u("X");
-    QTest::newRow("fullwidth digits") << inScript("0317847", 0xff10) << u("1");
+    QTest::newRow("Arabic-Indic digits") << inScript("0028960", arabicIndicZero) << u("4");
+    QTest::newRow("Devanagari digits") << inScript("2434561", devanagariZero) << u("X");
+    QTest::newRow("fullwidth digits") << inScript("0317847", fullwidthZero) << u("1");
     QTest::newRow("lone surrogate and NUL dropped")
         << (u("0028") + QChar(ushort(0xdbff)) + QChar(ushort(0)) + u("960")) << u("4");
 }

@@ -4,17 +4,13 @@
 // the operations together.
 #include "loadedvalidator.h"
 #include "referenceissn.h"
+#include "testtext.h"
 
 #include <QtTest/QtTest>
 
 #include <random>
 
 namespace {
-
-QString u(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // A readable form of a text for failure messages: non-ASCII as \uXXXX.
 QByteArray escaped(const QString &text)

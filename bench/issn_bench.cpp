@@ -76,9 +76,11 @@ struct ThreadArguments
     QStringList numbers;
 };
 
-template <typename Operation> void overCorpus(benchmark::State &state, Operation operation)
+template <typename Operation>
+void overCorpus(benchmark::State &state, Operation operation, const char *only = 0)
 {
-    const std::vector<QString> corpus = threadCorpus();
+    const std::vector<QString> corpus
+        = only ? std::vector<QString>(1, QString::fromLatin1(only)) : threadCorpus();
     const ThreadArguments arguments;
     for (auto _ : state) {
         for (size_t i = 0; i < corpus.size(); ++i)
@@ -115,29 +117,42 @@ public:
         }
     }
 
+    // Two yardsticks: the hand-written loop over the same corpus (it gives up
+    // early on junk, as the plug-in does), and over "0028-9604" alone, the
+    // question it is written for.
     void printSummary() const
     {
-        const auto yard = results.find("yardstick");
-        const double yardstickNs = yard == results.end() ? 0 : 1e9 / yard->second.callsPerSecond[0];
+        const double corpusNs = nanoseconds("yardstick");
+        const double issnNs = nanoseconds("yardstick-0028-9604");
+        std::printf("\n%-20s %10s %14s %16s %15s\n", "operation", "ns/call", "x yardstick",
+            "x yardstick on", "8 threads");
         std::printf(
-            "\n%-16s %12s %14s %16s\n", "operation", "ns/call", "x yardstick", "8 threads vs 1");
+            "%-20s %10s %14s %16s %15s\n", "", "(corpus)", "(corpus)", "0028-9604", "vs 1 thread");
         for (size_t i = 0; i < order.size(); ++i) {
             const Result &r = results.at(order[i]);
             const double ns = 1e9 / r.callsPerSecond[0];
-            std::printf("%-16s %12.1f %14.2f %15.2fx\n", order[i].c_str(), ns,
-                yardstickNs > 0 ? ns / yardstickNs : 0.0,
+            std::printf("%-20s %10.1f %14.2f %16.2f %14.2fx\n", order[i].c_str(), ns,
+                corpusNs > 0 ? ns / corpusNs : 0.0, issnNs > 0 ? ns / issnNs : 0.0,
                 r.callsPerSecond[1] / r.callsPerSecond[0]);
         }
+    }
+
+    double nanoseconds(const std::string &name) const
+    {
+        const auto found = results.find(name);
+        return found == results.end() || found->second.callsPerSecond[0] <= 0
+            ? 0
+            : 1e9 / found->second.callsPerSecond[0];
     }
 
     std::vector<std::string> order;
     std::map<std::string, Result> results;
 };
 
-template <typename Operation> void add(const char *name, Operation operation)
+template <typename Operation> void add(const char *name, Operation operation, const char *only = 0)
 {
     benchmark::RegisterBenchmark(
-        name, [operation](benchmark::State &state) { overCorpus(state, operation); })
+        name, [operation, only](benchmark::State &state) { overCorpus(state, operation, only); })
         ->Threads(1)
         ->Threads(8)
         ->UseRealTime();
@@ -186,6 +201,9 @@ int main(int argc, char **argv)
     typedef const QString &Text;
     typedef const ThreadArguments &Arguments;
     add("yardstick", [](Text t, Arguments) { return handWrittenIsValid(t); });
+    add(
+        "yardstick-0028-9604", [](Text t, Arguments) { return handWrittenIsValid(t); },
+        "0028-9604");
     add("strip", [](Text t, Arguments) { return validator->strip(t); });
     add("isValid", [](Text t, Arguments) { return validator->isValid(t); });
     add("isType", [](Text t, Arguments) { return validator->isType(t); });

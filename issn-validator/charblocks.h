@@ -112,8 +112,18 @@ inline BlockClasses classifyBlockAt(const QChar *text, int size, int at)
     const int count = size - at;
     if (count >= BlockSize)
         return classifyEight(text + at);
-    if (size < BlockSize)
+    if (size < BlockSize) {
+#if defined(__SSE2__)
+        // A text shorter than a block is copied into one padded with 'a'
+        // (ASCII, neither kept nor a separator): cheaper than unit by unit.
+        QChar padded[BlockSize];
+        for (int i = 0; i < BlockSize; ++i)
+            padded[i] = i < count ? text[at + i] : QChar(ushort('a'));
+        return classifyEight(padded);
+#else
         return classifyEach(text + at, count);
+#endif
+    }
     BlockClasses classes = classifyEight(text + size - BlockSize);
     const int shift = BlockSize - count;
     classes.asciiDigits >>= shift;

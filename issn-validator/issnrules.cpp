@@ -7,18 +7,29 @@
 
 namespace IssnRules {
 
-// Two passes of eight units at a time: one to learn whether anything goes
-// and how much stays, one to copy what stays into a string allocated once.
-// Nothing to drop, the common case for clean data, allocates nothing. The
-// result has room for a check character, so that completing a seven-character
-// body needs no second allocation.
-QString keepIssnCharacters(QString text)
+namespace {
+
+// Texts longer than this are counted before they are copied, so that the
+// result takes only the room it needs; shorter ones are copied in the same
+// pass that classifies them. Texts of up to two blocks are counted too: their
+// masks are remembered, and a text with nothing to keep allocates nothing.
+const int singlePassLimit = 1024;
+
+// Two passes: one to count what stays, one to copy it into a string
+// allocated once. The masks of the first blocks are kept for the second pass.
+QString keepIssnCharactersCounted(const QString &text)
 {
+    enum { RememberedBlocks = 4 };
+    unsigned remembered[RememberedBlocks];
     const QChar *c = text.constData();
     const int size = text.size();
     int kept = 0;
-    for (int at = 0; at < size; at += BlockSize)
-        kept += bitCount(classifyBlockAt(c, size, at).issn);
+    for (int at = 0, block = 0; at < size; at += BlockSize, ++block) {
+        const unsigned issn = classifyBlockAt(c, size, at).issn;
+        if (block < RememberedBlocks)
+            remembered[block] = issn;
+        kept += bitCount(issn);
+    }
     if (kept == size)
         return text;
     if (kept == 0)
@@ -28,10 +39,57 @@ QString keepIssnCharacters(QString text)
     if (kept < IssnLength)
         result.resize(kept); // shrinking keeps the room
     QChar *out = result.data();
-    for (int at = 0; at < size; at += BlockSize) {
-        const int count = blockLengthAt(size, at);
-        out += copySelected(c + at, count, classifyBlockAt(c, size, at).issn, out);
+    for (int at = 0, block = 0; at < size; at += BlockSize, ++block) {
+        const unsigned issn
+            = block < RememberedBlocks ? remembered[block] : classifyBlockAt(c, size, at).issn;
+        out += copySelected(c + at, blockLengthAt(size, at), issn, out);
     }
+    return result;
+}
+
+} // namespace
+
+// Eight units at a time. Nothing to drop, the common case for clean data,
+// costs one pass and no allocation.
+QString keepIssnCharacters(QString text)
+{
+    const QChar *c = text.constData();
+    const int size = text.size();
+    // An ISSN as strip itself makes it: eight characters, all kept.
+    if (size == IssnLength && classifyEight(c).issn == blockBits(IssnLength))
+        return text;
+    if (size <= 2 * BlockSize || size > singlePassLimit)
+        return keepIssnCharactersCounted(text);
+
+    // Up to the first block with something to drop, nothing is copied.
+    int at = 0;
+    unsigned issn = 0;
+    for (; at < size; at += BlockSize) {
+        issn = classifyBlockAt(c, size, at).issn;
+        if (issn != blockBits(blockLengthAt(size, at)))
+            break;
+    }
+    if (at >= size)
+        return text;
+
+    // Then one pass, into a string with room for the whole text, shrunk at
+    // the end (shrinking keeps the room, enough for a check character).
+    QString result(qMax(size, int(IssnLength)), Qt::Uninitialized);
+    QChar *out = result.data();
+    for (int i = 0; i < at; ++i)
+        out[i] = c[i];
+    out += at;
+    for (;;) {
+        out += copySelected(c + at, blockLengthAt(size, at), issn, out);
+        at += BlockSize;
+        if (at >= size)
+            break;
+        issn = classifyBlockAt(c, size, at).issn;
+    }
+    const int kept = int(out - result.constData());
+    if (kept == 0)
+        return QString::fromLatin1(""); // empty, not null; shared, not allocated
+    result.resize(kept);
     return result;
 }
 

@@ -1,5 +1,7 @@
-// The few places where the Qt versions we build against (4.8, 5, 6) differ
-// for this library. Keep every QT_VERSION switch of the plug-in here.
+// The few places where the Qt versions this project builds against (4.8, 5
+// and 6) differ, for the plug-in, the tool and the tests alike. Every
+// QT_VERSION switch lives here, except the Q_PLUGIN_METADATA line that moc
+// must find inside a plug-in's class declaration.
 // Versions are written in hex: Qt 4's moc cannot evaluate QT_VERSION_CHECK.
 #ifndef ISSN_QTCOMPAT_H
 #define ISSN_QTCOMPAT_H
@@ -15,11 +17,25 @@
 // Qt 5 and later: the metadata record comes from Q_PLUGIN_METADATA in the
 // class declaration, so the source file exports nothing of its own.
 #define ISSN_EXPORT_PLUGIN(library, className)
+// QPluginLoader::metaData(), the JSON record read before the plug-in loads.
+#define ISSN_HAVE_PLUGIN_METADATA 1
+// QtTest's QSKIP lost its second argument.
+#define ISSN_SKIP(message) QSKIP(message)
 #else
 #define ISSN_STATIC_STRING(text) QString::fromLatin1(text)
 // Qt 4: the verification record (.qtplugin section), qt_plugin_instance and
 // qt_plugin_query_verification_data.
 #define ISSN_EXPORT_PLUGIN(library, className) Q_EXPORT_PLUGIN2(library, className)
+#define ISSN_HAVE_PLUGIN_METADATA 0
+#define ISSN_SKIP(message) QSKIP(message, SkipSingle)
+#endif
+
+// text without what the QRegExp pattern matches (QString::remove(QRegExp)
+// is gone in Qt 6, where QRegExp lives on in Core5Compat).
+#if QT_VERSION >= 0x060000
+#define ISSN_REMOVE_MATCHES(text, pattern) ((pattern).removeIn(text))
+#else
+#define ISSN_REMOVE_MATCHES(text, pattern) (QString(text).remove(pattern))
 #endif
 
 #endif // ISSN_QTCOMPAT_H

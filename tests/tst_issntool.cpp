@@ -1,6 +1,6 @@
 // The issn program, run as a user runs it: arguments, batches on standard
 // input, exit statuses, and plug-ins that are missing or are not validators.
-#include "testcompat.h"
+#include <qtcompat.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -12,6 +12,8 @@
 #include <QtCore/QTranslator>
 #include <QtTest/QtTest>
 
+#include <qtcompat.h>
+
 namespace {
 
 const char validatorIid[] = "Corvilane.DADValidatorPlugin/0.5.0";
@@ -234,7 +236,7 @@ void tst_PluginShell::propertyWritesFail()
 
 void tst_PluginShell::metaData()
 {
-#if QT_VERSION >= 0x050000
+#if ISSN_HAVE_PLUGIN_METADATA
     // Qt 5 and later read this record before they create the object.
     const QJsonObject meta = m_loader.metaData();
     QCOMPARE(meta.value(QLatin1String("IID")).toString(), QString::fromLatin1(validatorIid));

@@ -6,18 +6,16 @@
 #ifndef REFERENCEISSN_H
 #define REFERENCEISSN_H
 
+#include <qtcompat.h>
+
 #include <QRegExp>
 #include <QtCore/QString>
 
 namespace ReferenceIssn {
 
-inline QString removeMatches(QString text, const QRegExp &pattern)
+inline QString removeMatches(const QString &text, const QRegExp &pattern)
 {
-#if QT_VERSION >= 0x060000
-    return pattern.removeIn(text); // QString::remove(QRegExp) is gone in Qt 6
-#else
-    return text.remove(pattern);
-#endif
+    return ISSN_REMOVE_MATCHES(text, pattern);
 }
 
 inline QString strip(QString text)

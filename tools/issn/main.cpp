@@ -8,7 +8,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
-#if QT_VERSION >= 0x050000
+#include <qtcompat.h>
+#if ISSN_HAVE_PLUGIN_METADATA
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #endif
@@ -44,7 +45,7 @@ int printInfo(const QPluginLoader &loader, const DADValidatorPlugin &validator)
     info += QString::fromLatin1("description: %1\n").arg(validator.description());
     info += QString::fromLatin1("class: %1\n")
                 .arg(QString::fromLatin1(validator.metaObject()->className()));
-#if QT_VERSION >= 0x050000
+#if ISSN_HAVE_PLUGIN_METADATA
     const QJsonObject meta = loader.metaData();
     info += QString::fromLatin1("interface: %1\n").arg(meta.value(QLatin1String("IID")).toString());
     info += QString::fromLatin1("built with Qt: %1.%2.%3%4\n")

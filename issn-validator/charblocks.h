@@ -133,17 +133,22 @@ inline BlockClasses classifyBlockAt(const QChar *text, int size, int at)
 }
 
 // Copies the units of the block at p whose bits are set in which to out;
-// returns how many.
+// returns how many. Unconditional stores, advancing only past selected
+// units: one unit past the last one copied may be written, so out needs room
+// for it (the caller's string has its terminator slot there, and writes the
+// terminator back when it is done).
 inline int copySelected(const QChar *p, int count, unsigned which, QChar *out)
 {
+    if (which == 0)
+        return 0;
     if (which == blockBits(count)) {
         std::memcpy(static_cast<void *>(out), p, sizeof(QChar) * unsigned(count));
         return count;
     }
     int copied = 0;
-    while (which) {
-        out[copied++] = p[__builtin_ctz(which)];
-        which &= which - 1;
+    for (int i = 0; i < count; ++i) {
+        out[copied] = p[i];
+        copied += int((which >> i) & 1u);
     }
     return copied;
 }

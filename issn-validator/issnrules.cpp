@@ -44,6 +44,7 @@ QString keepIssnCharactersCounted(const QString &text)
             = block < RememberedBlocks ? remembered[block] : classifyBlockAt(c, size, at).issn;
         out += copySelected(c + at, blockLengthAt(size, at), issn, out);
     }
+    *out = QChar(); // the terminator, which the last copy may have overwritten
     return result;
 }
 
@@ -95,12 +96,19 @@ QString keepIssnCharacters(QString text)
 
 QString eightWithoutSeparators(QString text)
 {
+    // A separator is dropped from at most a text's first two blocks in the
+    // common case; their masks are kept for the copy.
+    enum { RememberedBlocks = 2 };
+    unsigned remembered[RememberedBlocks];
     const QChar *c = text.constData();
     const int size = text.size();
     int remaining = 0;
-    for (int at = 0; at < size; at += BlockSize) {
+    for (int at = 0, block = 0; at < size; at += BlockSize, ++block) {
         const int count = blockLengthAt(size, at);
-        remaining += count - bitCount(classifyBlockAt(c, size, at).separators);
+        const unsigned others = ~classifyBlockAt(c, size, at).separators & blockBits(count);
+        if (block < RememberedBlocks)
+            remembered[block] = others;
+        remaining += bitCount(others);
         if (remaining > IssnLength)
             return QString();
     }
@@ -110,11 +118,14 @@ QString eightWithoutSeparators(QString text)
         return text;
     QString compact(IssnLength, Qt::Uninitialized);
     QChar *out = compact.data();
-    for (int at = 0; at < size; at += BlockSize) {
+    for (int at = 0, block = 0; at < size; at += BlockSize, ++block) {
         const int count = blockLengthAt(size, at);
-        const unsigned others = ~classifyBlockAt(c, size, at).separators & blockBits(count);
+        const unsigned others = block < RememberedBlocks
+            ? remembered[block]
+            : ~classifyBlockAt(c, size, at).separators & blockBits(count);
         out += copySelected(c + at, count, others, out);
     }
+    *out = QChar(); // the terminator, which the last copy may have overwritten
     return compact;
 }
 

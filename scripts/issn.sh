@@ -9,7 +9,8 @@ log="$build/setup.log"
 
 "$root/scripts/install-deps.sh"
 mkdir -p "$build"
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DISSN_BUILD_TESTS=OFF &&
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DISSN_BUILD_TESTS=OFF \
+           -DISSN_BUILD_BENCHMARKS=OFF &&
        cmake --build "$build" -j "$(nproc)" --target issn issnvalidator; } >"$log" 2>&1; then
     cat "$log" >&2
     echo "issn.sh: the build failed; the log above is also in $log" >&2

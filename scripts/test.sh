@@ -46,7 +46,7 @@ run_configuration() {
 }
 
 mkdir -p "$builds"
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" "$root/scripts/debian-packages.txt" "$root/scripts/debian-packages-test.txt"
 start=$SECONDS
 overall=0
 for configuration in "${configurations[@]}"; do

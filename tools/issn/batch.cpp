@@ -71,7 +71,7 @@ public:
             if (progress && (m_counts.lines & 0xffff) == 0 && clock.elapsed() - lastReport >= 500) {
                 lastReport = clock.elapsed();
                 std::fprintf(stderr, "\rissn: %llu lines, %.0f lines/s", m_counts.lines,
-                    m_counts.lines * 1000.0 / double(qMax<qint64>(lastReport, 1)));
+                    double(m_counts.lines) * 1000.0 / double(qMax<qint64>(lastReport, 1)));
                 m_reportedProgress = true;
             }
         }

@@ -6,7 +6,7 @@
 
 namespace {
 
-const std::size_t chunkSize = 64 * 1024;
+const std::size_t chunkSize = std::size_t(64) * 1024;
 
 } // namespace
 

@@ -34,7 +34,7 @@ bool commandByName(const QString &name, CommandKind *kind)
 // "--name=value" or "--name value"; false when the value is missing.
 bool optionValue(const QStringList &arguments, int *i, const QString &name, QString *value)
 {
-    const QString argument = arguments.at(*i);
+    const QString &argument = arguments.at(*i);
     if (argument.size() > name.size() && argument.startsWith(name + QLatin1Char('='))) {
         *value = argument.mid(name.size() + 1);
         return true;
@@ -52,7 +52,7 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
     bool onlyTexts = false;
     bool variantGiven = false;
     for (int i = 0; i < arguments.size(); ++i) {
-        const QString argument = arguments.at(i);
+        const QString &argument = arguments.at(i);
         const bool isOption
             = !onlyTexts && argument.startsWith(QLatin1Char('-')) && argument.size() > 1;
         if (!isOption) {

@@ -18,7 +18,8 @@ done
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
     command -v sudo >/dev/null || { echo "install-deps: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-    sudo=(sudo)
+    # env, so that the non-interactive front end survives sudo's cleaned environment.
+    sudo=(sudo env DEBIAN_FRONTEND=noninteractive)
 fi
 echo "install-deps: installing ${missing[*]}" >&2
 for package in "${missing[@]}"; do

@@ -68,9 +68,12 @@ bool ISSNValidator::isValid(QString text) const
     if (compact.isNull())
         return false;
     // Anything left besides digits and X is a character an ISSN cannot carry.
-    // (strip hands back the very same string when it drops nothing.)
+    // (strip hands back the very same string when it drops nothing, which
+    // spares comparing the characters.)
     const QString stripped = strip(compact);
-    if (stripped.constData() != compact.constData() && stripped != compact)
+    const bool same = stripped.size() == compact.size()
+        && (stripped.constData() == compact.constData() || stripped == compact);
+    if (!same)
         return false;
     // An ISSN is ASCII: digits of other scripts and an X in the body fail here.
     if (!hasAsciiIssnShape(compact))

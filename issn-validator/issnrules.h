@@ -46,11 +46,6 @@ inline bool isSeparator(QChar c)
     return c.isSpace();
 }
 
-inline bool isAsciiDigit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
-
 // The text without the characters isIssnCharacter() rejects. Hands the
 // argument back untouched (no copy) when nothing has to go.
 QString keepIssnCharacters(QString text);

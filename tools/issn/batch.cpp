@@ -4,6 +4,7 @@
 
 #include <QtCore/QElapsedTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -53,7 +54,7 @@ public:
     {
         for (int i = 0; i < m_invocation.texts.size() && !m_out.failed(); ++i)
             handle(m_invocation.texts.at(i));
-        return finish(0);
+        return finish();
     }
 
     int runStandardInput()
@@ -83,7 +84,7 @@ public:
                 stderr, "issn: cannot read standard input: %s\n", std::strerror(reader.error()));
             return 2;
         }
-        const int status = finish(0);
+        const int status = finish();
         if (!m_invocation.quiet && status != 2)
             std::fprintf(stderr, "issn: %llu lines, %llu valid, %llu fixed, %llu no result\n",
                 m_counts.lines, m_counts.valid, m_counts.fixed, m_counts.noResult);
@@ -91,7 +92,7 @@ public:
     }
 
 private:
-    int finish(int)
+    int finish()
     {
         if (!m_out.flush()) {
             // A reader that went away (issn fix < big | head -1) is no error

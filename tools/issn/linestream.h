@@ -38,7 +38,7 @@ private:
 class LineReader
 {
 public:
-    // beforeWait, when given, runs before every read that may block.
+    // flushBeforeWait, when given, is flushed before every read that may block.
     explicit LineReader(int fd, OutputWriter *flushBeforeWait = 0);
 
     // The next line without its LF or CR LF ending; a last line without an

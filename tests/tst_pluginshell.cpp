@@ -369,7 +369,8 @@ void tst_PluginShell::descriptionIsTranslated()
 
     QTranslator translator;
     QVERIFY(translator.load(qmPath));
-    QVERIFY(QCoreApplication::installTranslator(&translator));
+    // (Qt 4 answers nothing here; the translated text below is the check.)
+    QCoreApplication::installTranslator(&translator);
     const QString translated = m_validator->description();
     const QString property = m_validator->property("description").toString();
     const QString kind = m_validator->type();

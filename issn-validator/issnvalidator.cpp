@@ -18,7 +18,9 @@ ISSNValidator::~ISSNValidator() { }
 
 QString ISSNValidator::type() const
 {
-    return ISSN_STATIC_STRING("ISSN");
+    // A string of its own, not one of static storage: a host may keep it
+    // after the library is unloaded, when the library's data are gone.
+    return QString::fromLatin1("ISSN");
 }
 
 QString ISSNValidator::description() const

@@ -1,11 +1,13 @@
 // The plug-in as a host sees it: loading, identity, meta-object, properties,
 // translation, equality and the prefix queries.
+#include "elfsection.h"
 #include "loadedvalidator.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QLibrary>
+#include <QtCore/QLibraryInfo>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QPointer>
 #include <QtCore/QProcess>
@@ -51,6 +53,7 @@ private:
 };
 
 typedef QObject *(*InstanceFunction)();
+typedef const char *(*VerificationFunction)();
 
 } // namespace
 
@@ -73,6 +76,7 @@ private slots:
     void propertyWritesFail_data();
     void propertyWritesFail();
     void metaData();
+    void verificationRecord();
     void oneObjectUntilDeleted();
     void pluginInstanceEntryPoint();
     void equality_data();
@@ -245,6 +249,38 @@ void tst_PluginShell::metaData()
 #ifdef QT_NO_DEBUG
     QCOMPARE(meta.value(QLatin1String("debug")).toBool(), false);
 #endif
+#endif
+}
+
+void tst_PluginShell::verificationRecord()
+{
+#if ISSN_HAVE_PLUGIN_METADATA
+    ISSN_SKIP("Qt 5 and later read the metadata record instead");
+#else
+    // What Qt 4's loader reads from the file before it opens the library,
+    // and rejects the plug-in on: version, debug flag and build key.
+    QFile file(builtPluginPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray section = elfSection(file.readAll(), ".qtplugin");
+    QVERIFY2(!section.isEmpty(), "no .qtplugin section");
+    const QByteArray record(section.constData()); // up to its terminating zero
+    const QList<QByteArray> lines = record.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QByteArray("pattern=QT_PLUGIN_VERIFICATION_DATA"));
+    QVERIFY2(lines.at(1).startsWith("version=4.8."), lines.at(1).constData());
+    QCOMPARE(lines.at(1), QByteArray("version=" QT_VERSION_STR));
+#ifdef QT_NO_DEBUG
+    QCOMPARE(lines.at(2), QByteArray("debug=false"));
+#endif
+    QCOMPARE(lines.at(3), QByteArray("buildkey=") + QLibraryInfo::buildKey().toLatin1());
+    const char *architecture = sizeof(void *) == 4 ? "buildkey=i386 " : "buildkey=x86_64 ";
+    QVERIFY2(lines.at(3).startsWith(architecture), lines.at(3).constData());
+
+    QLibrary library(builtPluginPath());
+    VerificationFunction verification = reinterpret_cast<VerificationFunction>(
+        library.resolve("qt_plugin_query_verification_data"));
+    QVERIFY2(verification, qPrintable(library.errorString()));
+    QCOMPARE(QByteArray(verification()), record);
 #endif
 }
 

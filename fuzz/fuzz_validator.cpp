@@ -1,7 +1,12 @@
 // libFuzzer target: every operation of the loaded validator on arbitrary
-// text, checking the relations the operations must keep with one another.
+// text, held to the rules' literal QRegExp transcription, and to a subclass
+// that overrides nothing (so composes every operation through the
+// interface); then the relations the operations keep with one another.
 // Input: UTF-8 bytes, or, after a leading 0xFF byte, raw UTF-16 code units
 // (little-endian pairs; lone surrogates and NULs included).
+#include "composedvalidator.h"
+#include "referenceissn.h"
+
 #include <dadvalidatorplugin.h>
 
 #include <QtCore/QPluginLoader>
@@ -15,13 +20,14 @@
 namespace {
 
 const DADValidatorPlugin *validator = 0;
+const DADValidatorPlugin *composed = 0;
 
-void require(bool holds, const char *what, const QString &text)
+void require(bool holds, const QByteArray &what, const QString &text)
 {
     if (holds)
         return;
     std::fprintf(
-        stderr, "invariant broken: %s\ntext (UTF-8): %s\n", what, text.toUtf8().constData());
+        stderr, "broken: %s\ntext (UTF-8): %s\n", what.constData(), text.toUtf8().constData());
     std::abort();
 }
 
@@ -42,6 +48,27 @@ bool keptByStrip(QChar c)
     return c.isDigit() || c == QLatin1Char('X') || c == QLatin1Char('x');
 }
 
+bool same(const QString &a, const QString &b)
+{
+    return a == b && a.isNull() == b.isNull();
+}
+
+// Every ISSN operation of v gives the reference's answer.
+void requireReferenceAnswers(const DADValidatorPlugin *v, const char *which, const QString &text)
+{
+    const QString ean = QString::fromLatin1("EAN");
+    const bool valid = ReferenceIssn::isValid(text);
+    const QByteArray name(which);
+    require(same(v->strip(text), ReferenceIssn::strip(text)), name + " strip", text);
+    require(v->isValid(text) == valid, name + " isValid", text);
+    require(v->isType(text) == valid, name + " isType", text);
+    require(same(v->validate(text), ReferenceIssn::validate(text)), name + " validate", text);
+    require(v->mayType(text) == ReferenceIssn::mayType(text), name + " mayType", text);
+    require(
+        same(v->convert(text, ean), ReferenceIssn::convert(text, ean)), name + " convert", text);
+    require(v->canConvert(text) == ReferenceIssn::canConvert(text), name + " canConvert", text);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -52,6 +79,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
         std::fprintf(stderr, "cannot load the validator: %s\n", qPrintable(loader.errorString()));
         std::exit(2);
     }
+    composed = newComposedValidator();
     return 0;
 }
 
@@ -59,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = decode(data, size);
     const QString ean = QString::fromLatin1("EAN");
+    requireReferenceAnswers(validator, "plug-in", text);
+    requireReferenceAnswers(composed, "composed", text);
 
     const QString stripped = validator->strip(text);
     require(validator->strip(stripped) == stripped, "strip is idempotent", text);
@@ -78,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(validator->mayType(text), "isValid implies mayType", text);
         require(validated == stripped, "validate of a valid text is its stripped form", text);
     }
-    validator->mayType(text);
+    if (!validated.isNull())
+        require(validator->mayType(text), "a text validate completes may be typed", text);
 
     const QString converted = validator->convert(text, ean);
     require(converted.isNull()

@@ -1,144 +1,47 @@
 #include "issnrules.h"
 
-#include "charblocks.h"
-#include "qtcompat.h"
-
-#include <utility>
-
-namespace IssnRules {
+namespace ISSNRules {
 
 namespace {
 
-// Texts longer than this are counted before they are copied, so that the
-// result takes only the room it needs; shorter ones are copied in the same
-// pass that classifies them. Texts of up to two blocks are counted too: their
-// masks are remembered, and a text with nothing to keep allocates nothing.
-const int singlePassLimit = 1024;
-
-// Two passes: one to count what stays, one to copy it into a string
-// allocated once. The masks of the first blocks are kept for the second pass.
-QString keepIssnCharactersCounted(const QString &text)
+// What strip keeps of a text, as far as the operations built on it look: the
+// first eight characters, and how many there are, counted up to nine (with
+// nine or more no operation has an answer, so the pass ends there).
+struct KeptCharacters
 {
-    enum { RememberedBlocks = 4 };
-    unsigned remembered[RememberedBlocks];
-    const QChar *c = text.constData();
-    const int size = text.size();
-    int kept = 0;
-    for (int at = 0, block = 0; at < size; at += BlockSize, ++block) {
-        const unsigned issn = classifyBlockAt(c, size, at).issn;
-        if (block < RememberedBlocks)
-            remembered[block] = issn;
-        kept += bitCount(issn);
-    }
-    if (kept == size)
-        return text;
-    if (kept == 0)
-        return QString::fromLatin1(""); // empty, not null; shared, not allocated
+    QChar first[ISSNLength];
+    int count;
+};
 
-    QString result(qMax(kept, int(IssnLength)), Qt::Uninitialized);
-    if (kept < IssnLength)
-        result.resize(kept); // shrinking keeps the room
-    QChar *out = result.data();
-    for (int at = 0, block = 0; at < size; at += BlockSize, ++block) {
-        const unsigned issn
-            = block < RememberedBlocks ? remembered[block] : classifyBlockAt(c, size, at).issn;
-        out += copySelected(c + at, blockLengthAt(size, at), issn, out);
+KeptCharacters keptCharacters(const QString &text)
+{
+    KeptCharacters kept;
+    kept.count = 0;
+    const QChar *c = text.constData();
+    const QChar *const end = c + text.size();
+    for (; c != end; ++c) {
+        if (!isISSNCharacter(*c))
+            continue;
+        if (kept.count == ISSNLength) {
+            ++kept.count;
+            break;
+        }
+        kept.first[kept.count++] = *c;
     }
-    *out = QChar(); // the terminator, which the last copy may have overwritten
-    return result;
+    return kept;
 }
 
 } // namespace
-
-// Eight units at a time. Nothing to drop, the common case for clean data,
-// costs one pass and no allocation.
-QString keepIssnCharacters(QString text)
-{
-    const QChar *c = text.constData();
-    const int size = text.size();
-    // An ISSN as strip itself makes it: eight characters, all kept.
-    if (size == IssnLength && classifyEight(c).issn == blockBits(IssnLength))
-        return text;
-    if (size <= 2 * BlockSize || size > singlePassLimit)
-        return keepIssnCharactersCounted(text);
-
-    // Up to the first block with something to drop, nothing is copied.
-    int at = 0;
-    unsigned issn = 0;
-    for (; at < size; at += BlockSize) {
-        issn = classifyBlockAt(c, size, at).issn;
-        if (issn != blockBits(blockLengthAt(size, at)))
-            break;
-    }
-    if (at >= size)
-        return text;
-
-    // Then one pass, into a string with room for the whole text, shrunk at
-    // the end (shrinking keeps the room, enough for a check character).
-    QString result(qMax(size, int(IssnLength)), Qt::Uninitialized);
-    QChar *out = result.data();
-    for (int i = 0; i < at; ++i)
-        out[i] = c[i];
-    out += at;
-    for (;;) {
-        out += copySelected(c + at, blockLengthAt(size, at), issn, out);
-        at += BlockSize;
-        if (at >= size)
-            break;
-        issn = classifyBlockAt(c, size, at).issn;
-    }
-    const int kept = int(out - result.constData());
-    if (kept == 0)
-        return QString::fromLatin1(""); // empty, not null; shared, not allocated
-    result.resize(kept);
-    return result;
-}
-
-QString eightWithoutSeparators(QString text)
-{
-    // A separator is dropped from at most a text's first two blocks in the
-    // common case; their masks are kept for the copy.
-    enum { RememberedBlocks = 2 };
-    unsigned remembered[RememberedBlocks];
-    const QChar *c = text.constData();
-    const int size = text.size();
-    int remaining = 0;
-    for (int at = 0, block = 0; at < size; at += BlockSize, ++block) {
-        const int count = blockLengthAt(size, at);
-        const unsigned others = ~classifyBlockAt(c, size, at).separators & blockBits(count);
-        if (block < RememberedBlocks)
-            remembered[block] = others;
-        remaining += bitCount(others);
-        if (remaining > IssnLength)
-            return QString();
-    }
-    if (remaining != IssnLength)
-        return QString();
-    if (size == IssnLength)
-        return text;
-    QString compact(IssnLength, Qt::Uninitialized);
-    QChar *out = compact.data();
-    for (int at = 0, block = 0; at < size; at += BlockSize, ++block) {
-        const int count = blockLengthAt(size, at);
-        const unsigned others = block < RememberedBlocks
-            ? remembered[block]
-            : ~classifyBlockAt(c, size, at).separators & blockBits(count);
-        out += copySelected(c + at, count, others, out);
-    }
-    *out = QChar(); // the terminator, which the last copy may have overwritten
-    return compact;
-}
 
 QChar checkCharacter(const QChar *body)
 {
     int sum = 0;
     for (int position = 0; position < BodyLength; ++position) {
         const QChar c = body[position];
-        const ushort u = c.unicode();
         int value = 0;
-        if (u >= '0' && u <= '9')
-            value = u - '0';
-        else if (u >= 0x80 && c.isDigit())
+        if (isASCIIDigit(c))
+            value = c.unicode() - '0';
+        else if (c.isDigit())
             value = c.digitValue();
         sum += (8 - position) * value;
     }
@@ -150,34 +53,119 @@ QChar checkCharacter(const QChar *body)
     return QLatin1Char(char('0' + 11 - remainder));
 }
 
-QString checkCharacterString(QChar check)
+bool isASCIIBody(const QChar *body)
 {
-    switch (check.unicode()) {
-    case '0': return ISSN_STATIC_STRING("0");
-    case '1': return ISSN_STATIC_STRING("1");
-    case '2': return ISSN_STATIC_STRING("2");
-    case '3': return ISSN_STATIC_STRING("3");
-    case '4': return ISSN_STATIC_STRING("4");
-    case '5': return ISSN_STATIC_STRING("5");
-    case '6': return ISSN_STATIC_STRING("6");
-    case '7': return ISSN_STATIC_STRING("7");
-    case '8': return ISSN_STATIC_STRING("8");
-    case '9': return ISSN_STATIC_STRING("9");
-    case 'X': return ISSN_STATIC_STRING("X");
-    default: return QString(check);
+    for (int position = 0; position < BodyLength; ++position) {
+        if (!isASCIIDigit(body[position]))
+            return false;
     }
+    return true;
 }
 
-bool hasAsciiIssnShape(const QString &eightCharacters)
+bool isValidISSN(const QChar *eight)
 {
-    if (eightCharacters.size() != IssnLength)
-        return false;
-    const QChar *c = eightCharacters.constData();
-    const unsigned digits = classifyEight(c).asciiDigits;
-    if ((digits & blockBits(BodyLength)) != blockBits(BodyLength))
-        return false;
-    const QChar check = c[BodyLength];
-    return (digits >> BodyLength) != 0 || check == QLatin1Char('X') || check == QLatin1Char('x');
+    return isASCIIBody(eight) && matchesCheck(eight[BodyLength], checkCharacter(eight));
 }
 
-} // namespace IssnRules
+QString withoutSeparators(const QString &text)
+{
+    QString result(text.size(), Qt::Uninitialized);
+    QChar *out = result.data();
+    const QChar *c = text.constData();
+    const QChar *const end = c + text.size();
+    for (; c != end; ++c) {
+        if (!isSeparator(*c))
+            *out++ = *c;
+    }
+    result.resize(int(out - result.constData()));
+    return result;
+}
+
+QString strip(const QString &text)
+{
+    const QChar *const begin = text.constData();
+    const QChar *const end = begin + text.size();
+    int kept = 0;
+    for (const QChar *c = begin; c != end; ++c)
+        kept += isISSNCharacter(*c) ? 1 : 0;
+    if (kept == text.size())
+        return text;
+
+    QString result(kept, Qt::Uninitialized); // empty, not null, when nothing is kept
+    QChar *out = result.data();
+    for (const QChar *c = begin; c != end; ++c) {
+        if (isISSNCharacter(*c))
+            *out++ = *c;
+    }
+    return result;
+}
+
+bool isValid(const QString &text)
+{
+    QChar eight[ISSNLength];
+    int count = 0;
+    const QChar *c = text.constData();
+    const QChar *const end = c + text.size();
+    for (; c != end; ++c) {
+        if (isSeparator(*c))
+            continue;
+        if (count == ISSNLength)
+            return false;
+        eight[count++] = *c;
+    }
+    return count == ISSNLength && isValidISSN(eight);
+}
+
+QString validate(const QString &text)
+{
+    // validate(text) is s = strip(text) when isValid(s); else s's first seven
+    // characters and their check character, when they form a valid ISSN,
+    // which takes seven or eight characters with an ASCII body.
+    const KeptCharacters kept = keptCharacters(text);
+    if ((kept.count != BodyLength && kept.count != ISSNLength) || !isASCIIBody(kept.first))
+        return QString();
+    const QChar check = checkCharacter(kept.first);
+    if (kept.count == ISSNLength && matchesCheck(kept.first[BodyLength], check)) {
+        // Valid as stripped, a typed x included. Eight characters kept of
+        // eight: the stripped text is the text itself.
+        return text.size() == ISSNLength ? text : QString(kept.first, ISSNLength);
+    }
+    QString issn(ISSNLength, Qt::Uninitialized);
+    QChar *out = issn.data();
+    for (int position = 0; position < BodyLength; ++position)
+        out[position] = kept.first[position];
+    out[BodyLength] = check;
+    return issn;
+}
+
+bool mayType(const QString &text)
+{
+    // mayType(text) is true for fewer than eight stripped characters; with
+    // eight it is isValid(s) or isValid(validate(s)), and both need an ASCII
+    // body, which is all the second needs; with more, validate has no answer.
+    const KeptCharacters kept = keptCharacters(text);
+    if (kept.count < ISSNLength)
+        return true;
+    return kept.count == ISSNLength && isASCIIBody(kept.first);
+}
+
+QString convertToEAN(const QString &text)
+{
+    const KeptCharacters kept = keptCharacters(text);
+    if (kept.count != ISSNLength || !isValidISSN(kept.first))
+        return QString();
+    // "977", the EAN-13 prefix of serials; the body; "00", no issue variant.
+    // The EAN check digit is left to the caller.
+    QString ean(3 + BodyLength + 2, Qt::Uninitialized);
+    QChar *out = ean.data();
+    *out++ = QLatin1Char('9');
+    *out++ = QLatin1Char('7');
+    *out++ = QLatin1Char('7');
+    for (int position = 0; position < BodyLength; ++position)
+        *out++ = kept.first[position];
+    *out++ = QLatin1Char('0');
+    *out = QLatin1Char('0');
+    return ean;
+}
+
+} // namespace ISSNRules

@@ -1,71 +1,103 @@
-// The ISSN rules as pure functions over their arguments: no state, safe to
-// call from any number of threads. The plug-in class composes them into the
-// operations of the validator interface.
+// The ISSN rules as pure functions of their arguments: no state, safe to call
+// from any number of threads.
 //
-// Character classes are decided per UTF-16 code unit, exactly as the
-// reference regular expressions "[^\dXx]" and "[\-\s]" of QRegExp do: \d is
-// Unicode category Nd, \s is QChar::isSpace(). A surrogate is never a digit
-// or a space, so digits outside the BMP are dropped like any other noise.
+// Characters are judged one UTF-16 code unit at a time, as QRegExp's "\d" and
+// "\s" judge them: a decimal digit is Unicode category Nd (QChar::isDigit), a
+// space is QChar::isSpace. A surrogate is neither, so digits outside the BMP
+// are dropped like any other noise.
+//
+// The operations at the bottom answer what the validator's chain of
+// operations answers (strip, then checksum and isValid, then validate and
+// mayType, convert) when none of them is overridden, in one pass over the
+// text and without the intermediate strings; each says how it follows from
+// the chain.
 #ifndef ISSN_ISSNRULES_H
 #define ISSN_ISSNRULES_H
 
 #include <QtCore/QChar>
 #include <QtCore/QString>
-#include <QtCore/QtGlobal>
 
-namespace IssnRules {
+namespace ISSNRules {
 
 enum {
-    IssnLength = 8, // seven body digits and the check character
+    ISSNLength = 8, // seven body digits and the check character
     BodyLength = 7
 };
 
-// ASCII membership as 128-bit sets (two words, bit n for code n): one shift
-// and a mask per character instead of a chain of comparisons.
-inline bool inAsciiSet(ushort u, quint64 low, quint64 high)
-{
-    return ((u < 64 ? low >> u : high >> (u - 64)) & 1) != 0;
-}
-
-// A decimal digit of any script, or X/x: what an ISSN is written with.
-inline bool isIssnCharacter(QChar c)
+// A decimal digit of any script, X or x: what strip keeps.
+inline bool isISSNCharacter(QChar c)
 {
     const ushort u = c.unicode();
-    if (u < 0x80) // '0'-'9' (0x30-0x39); 'X' (0x58), 'x' (0x78)
-        return inAsciiSet(u, Q_UINT64_C(0x03ff000000000000), Q_UINT64_C(0x0100000001000000));
+    if (u < 0x80)
+        return (u >= '0' && u <= '9') || u == 'X' || u == 'x';
     return c.isDigit();
 }
 
-// Hyphen-minus or white space: the only characters a valid ISSN may carry
-// besides its own eight.
+// Hyphen-minus or white space: what isValid allows around the eight.
 inline bool isSeparator(QChar c)
 {
     const ushort u = c.unicode();
-    if (u < 0x80) // tab to carriage return (0x09-0x0d), blank (0x20), '-' (0x2d)
-        return inAsciiSet(u, Q_UINT64_C(0x0000200100003e00), 0);
+    if (u < 0x80)
+        return u == '-' || u == ' ' || (u >= '\t' && u <= '\r');
     return c.isSpace();
 }
 
-// The text without the characters isIssnCharacter() rejects. Hands the
-// argument back untouched (no copy) when nothing has to go.
-QString keepIssnCharacters(QString text);
-
-// The text without separators when exactly eight characters remain, else a
-// null string; found in one pass, without copying when there are none.
-QString eightWithoutSeparators(QString text);
+inline bool isASCIIDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
 
 // The check character (0-9 or X) of seven body characters. Each counts at
 // its decimal value in whatever script it is written; X, x and anything that
 // is not a decimal digit count 0. Weights 8 down to 2, modulus 11.
 QChar checkCharacter(const QChar *body);
 
-// The check character as a string of static storage (no allocation).
-QString checkCharacterString(QChar check);
+// Whether written stands for the check character check: X may be written x.
+inline bool matchesCheck(QChar written, QChar check)
+{
+    return written == check || (check == QLatin1Char('X') && written == QLatin1Char('x'));
+}
 
-// Seven ASCII digits followed by an ASCII digit, X or x. The plug-in's
-// answers about validity are restricted to such texts: an ISSN is ASCII.
-bool hasAsciiIssnShape(const QString &eightCharacters);
+// Seven ASCII digits, the body every valid ISSN has. (An ISSN is ASCII:
+// digits of other scripts and X count for the check character, but a body
+// holding them is not valid.)
+bool isASCIIBody(const QChar *body);
 
-} // namespace IssnRules
+// Eight characters that form a valid ISSN: an ASCII body and its check
+// character, X written either way.
+bool isValidISSN(const QChar *eight);
+
+// The text without separators.
+QString withoutSeparators(const QString &text);
+
+// strip: the text without what isISSNCharacter() rejects. Hands the text back
+// itself (no copy) when nothing has to go.
+QString strip(const QString &text);
+
+// isValid and isType: separators aside, exactly eight characters that form a
+// valid ISSN. (Any other character fails, as it fails the comparison with
+// the stripped form.)
+bool isValid(const QString &text);
+
+// validate: from the first eight characters strip keeps and how many it
+// keeps, the stripped text as it is when valid, else its body and check
+// character; null unless it keeps 7 or 8 with an ASCII body.
+QString validate(const QString &text);
+
+// mayType: true when strip keeps fewer than eight characters, or eight whose
+// body validate can complete (an ASCII body); false for more.
+bool mayType(const QString &text);
+
+// canConvert: "EAN", exactly, is the one kind convert makes.
+inline bool isEANTarget(const QString &target)
+{
+    return target == QLatin1String("EAN");
+}
+
+// convert to "EAN": "977", the body, "00", when the stripped text is a valid
+// ISSN; else null.
+QString convertToEAN(const QString &text);
+
+} // namespace ISSNRules
 
 #endif // ISSN_ISSNRULES_H

@@ -3,14 +3,27 @@
 #include "issnrules.h"
 #include "qtcompat.h"
 
-#include <utility>
+#include <typeinfo>
 
-// The operations build on one another (strip, then isValid, then validate and
-// mayType) and call each other through the interface, so that a subclass
-// overriding one of them is honoured by all the others. checksum, which is not
-// part of the interface, is called directly.
+// The ISSN operations form a chain: strip feeds checksum and isValid, those
+// feed validate, which feeds mayType; convert builds on canConvert, strip and
+// isValid. A subclass may override any link, so for a subclass each
+// operation calls the others through the interface and its overrides are
+// honoured; checksum, which is not part of the interface, is called
+// directly. The validator itself overrides nothing, and its answers are those
+// of ISSNRules, which follow the same chain in one pass over the text
+// without building the strings in between.
 
-using namespace IssnRules;
+using namespace ISSNRules;
+
+namespace {
+
+bool overridesNothing(const ISSNValidator &validator)
+{
+    return typeid(validator) == typeid(ISSNValidator);
+}
+
+} // namespace
 
 ISSNValidator::ISSNValidator() { }
 
@@ -33,101 +46,76 @@ QString ISSNValidator::description() const
 
 bool ISSNValidator::canConvert(QString target) const
 {
-    return target == QLatin1String("EAN");
+    return isEANTarget(target);
 }
 
 QString ISSNValidator::convert(QString number, QString target) const
 {
-    if (!canConvert(std::move(target)))
+    if (overridesNothing(*this))
+        return isEANTarget(target) ? convertToEAN(number) : QString();
+    if (!canConvert(target))
         return QString();
-    number = strip(std::move(number));
+    number = strip(number);
     if (!isValid(number))
         return QString();
-
-    // "977" (EAN-13 prefix of serials), the seven body digits, "00" (no
-    // sequence variant). The EAN check digit is left to the caller.
-    // Sized from the number itself, which a subclass's isValid may let
-    // through at another length than eight.
-    const int bodyLength = qMax(number.size() - 1, 0);
-    QString ean(bodyLength + 5, Qt::Uninitialized);
-    QChar *out = ean.data();
-    *out++ = QLatin1Char('9');
-    *out++ = QLatin1Char('7');
-    *out++ = QLatin1Char('7');
-    const QChar *body = number.constData();
-    for (int i = 0; i < bodyLength; ++i)
-        *out++ = body[i];
-    *out++ = QLatin1Char('0');
-    *out = QLatin1Char('0');
-    return ean;
+    // "977", the body (all but the check character), "00". The body is
+    // taken as isValid let it through, whatever its length.
+    return QLatin1String("977") + number.left(qMax(number.size() - 1, 0)) + QLatin1String("00");
 }
 
 bool ISSNValidator::isValid(QString text) const
 {
-    // Only eight characters besides separators can be an ISSN, whatever strip
-    // says of them: answer everything else before building any string.
-    QString compact = eightWithoutSeparators(std::move(text));
-    if (compact.isNull())
+    if (overridesNothing(*this))
+        return ISSNRules::isValid(text);
+    // Apart from separators, only what strip keeps is allowed.
+    const QString compact = withoutSeparators(text);
+    if (strip(compact) != compact)
         return false;
-    // Anything left besides digits and X is a character an ISSN cannot carry.
-    // (strip hands back the very same string when it drops nothing, which
-    // spares comparing the characters.)
-    const QString stripped = strip(compact);
-    const bool same = stripped.size() == compact.size()
-        && (stripped.constData() == compact.constData() || stripped == compact);
-    if (!same)
+    if (compact.size() != ISSNLength || !isASCIIBody(compact.constData()))
         return false;
-    // An ISSN is ASCII: digits of other scripts and an X in the body fail here.
-    if (!hasAsciiIssnShape(compact))
-        return false;
-    const QChar last = compact.at(BodyLength);
-    const QString check = checksum(std::move(compact));
-    if (check.size() != 1)
-        return false;
-    const QChar expected = check.at(0);
-    return expected == last || (expected == QLatin1Char('X') && last == QLatin1Char('x'));
+    const QString check = checksum(compact);
+    return check.size() == 1 && matchesCheck(compact.at(BodyLength), check.at(0));
 }
 
 QString ISSNValidator::validate(QString text) const
 {
-    QString s = strip(std::move(text));
+    if (overridesNothing(*this))
+        return ISSNRules::validate(text);
+    QString s = strip(text);
     if (isValid(s))
         return s;
-    if (s.size() != BodyLength && s.size() != IssnLength)
+    if (s.size() != BodyLength && s.size() != ISSNLength)
         return QString();
-
-    // The seven body characters followed by their check character; an eighth
-    // character already present is taken to be a wrong check character.
-    const QString check = checksum(s);
-    if (check.size() != 1)
-        return QString();
-    s.resize(BodyLength);
-    s += check.at(0);
-    if (isValid(s))
-        return s;
-    return QString();
+    // An eighth character is taken to be a wrong check character.
+    s.truncate(BodyLength);
+    s += checksum(s);
+    return isValid(s) ? s : QString();
 }
 
 bool ISSNValidator::isType(QString text) const
 {
-    return isValid(std::move(text));
+    if (overridesNothing(*this))
+        return ISSNRules::isValid(text);
+    return isValid(text);
 }
 
 bool ISSNValidator::mayType(QString text) const
 {
-    QString s = strip(std::move(text));
+    if (overridesNothing(*this))
+        return ISSNRules::mayType(text);
+    const QString s = strip(text);
     if (isValid(s))
         return true;
-    if (s.size() < IssnLength)
+    if (s.size() < ISSNLength)
         return true;
-    return isValid(validate(std::move(s)));
+    return isValid(validate(s));
 }
 
 QString ISSNValidator::strip(QString text) const
 {
-    // Trimming first, as a reader of the rule would expect, changes nothing:
-    // white space is never kept.
-    return keepIssnCharacters(std::move(text));
+    // Trimming first, as the rule is usually written, changes nothing: white
+    // space is never kept.
+    return ISSNRules::strip(text);
 }
 
 QStringList ISSNValidator::commonPrefixes(QStringList numbers) const
@@ -154,10 +142,10 @@ bool ISSNValidator::operator!=(const DADValidatorPlugin &other) const
 
 QString ISSNValidator::checksum(QString text) const
 {
-    const QString s = strip(std::move(text));
-    if (s.size() != BodyLength && s.size() != IssnLength)
+    const QString s = strip(text);
+    if (s.size() != BodyLength && s.size() != ISSNLength)
         return QString();
-    return checkCharacterString(checkCharacter(s.constData()));
+    return QString(checkCharacter(s.constData()));
 }
 
 ISSN_EXPORT_PLUGIN(issnvalidator, ISSNValidator)

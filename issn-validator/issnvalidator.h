@@ -18,7 +18,7 @@ class ISSN_VALIDATOR_EXPORT ISSNValidator : public DADValidatorPlugin
 {
     Q_OBJECT
 #if QT_VERSION >= 0x050000
-    Q_PLUGIN_METADATA(IID "Corvilane.DADValidatorPlugin/0.5.0")
+    Q_PLUGIN_METADATA(IID DADValidatorPlugin_iid)
 #endif
     Q_INTERFACES(DADValidatorPlugin)
     Q_PROPERTY(QString name READ type)
@@ -26,21 +26,21 @@ class ISSN_VALIDATOR_EXPORT ISSNValidator : public DADValidatorPlugin
 
 public:
     ISSNValidator();
-    ~ISSNValidator();
+    ~ISSNValidator() override;
 
-    QString type() const;
-    QString description() const;
-    bool canConvert(QString target) const;
-    QString convert(QString number, QString target) const;
-    bool isValid(QString text) const;
-    QString validate(QString text) const;
-    bool isType(QString text) const;
-    bool mayType(QString text) const;
-    QString strip(QString text) const;
-    QStringList commonPrefixes(QStringList numbers) const;
-    QStringList dadMaxPrefixes(QString number) const;
-    bool operator==(const DADValidatorPlugin &other) const;
-    bool operator!=(const DADValidatorPlugin &other) const;
+    QString type() const override;
+    QString description() const override;
+    bool canConvert(QString target) const override;
+    QString convert(QString number, QString target) const override;
+    bool isValid(QString text) const override;
+    QString validate(QString text) const override;
+    bool isType(QString text) const override;
+    bool mayType(QString text) const override;
+    QString strip(QString text) const override;
+    QStringList commonPrefixes(QStringList numbers) const override;
+    QStringList dadMaxPrefixes(QString number) const override;
+    bool operator==(const DADValidatorPlugin &other) const override;
+    bool operator!=(const DADValidatorPlugin &other) const override;
 
     // The check character (0-9 or X) of the body of text: its stripped form
     // must have 7 characters, or 8 whose last is ignored; otherwise null.

@@ -30,9 +30,7 @@ public:
     virtual bool operator!=(const DADValidatorPlugin &other) const = 0;
 };
 
-// The identifier is written out (not through the macro) because Qt 4's moc
-// reads it from this line as a literal.
 #define DADValidatorPlugin_iid "Corvilane.DADValidatorPlugin/0.5.0"
-Q_DECLARE_INTERFACE(DADValidatorPlugin, "Corvilane.DADValidatorPlugin/0.5.0")
+Q_DECLARE_INTERFACE(DADValidatorPlugin, DADValidatorPlugin_iid)
 
 #endif // DADVALIDATORPLUGIN_H

@@ -12,9 +12,9 @@ for wanted in ' qt_plugin_instance$' ' qt_plugin_query_(metadata|metadata_v2|ver
         status=1
     fi
 done
-if grep -q 'IssnRules::' <<<"$symbols"; then
+if grep -q 'ISSNRules::' <<<"$symbols"; then
     echo "internal functions exported:"
-    grep 'IssnRules::' <<<"$symbols"
+    grep 'ISSNRules::' <<<"$symbols"
     status=1
 fi
 exit $status

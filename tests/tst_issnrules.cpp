@@ -1,16 +1,19 @@
 // The ISSN operations through the loaded plug-in: the rules' edge cases and
-// what people actually paste into a catalogue field.
+// what people actually paste into a catalogue field. (tst_reference holds
+// both of the validator's ways of answering to the rules on every text.)
+#include "composedvalidator.h"
 #include "loadedvalidator.h"
 #include "testtext.h"
 
 #include <QtTest/QtTest>
 
-class tst_IssnRules : public QObject
+class tst_ISSNRules : public QObject
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void strip_data();
     void strip();
     void isValid_data();
@@ -25,20 +28,28 @@ private slots:
     void convert();
     void hugeInputGetsAnAnswer_data();
     void hugeInputGetsAnAnswer();
+    void callerStringIsUntouched_data();
     void callerStringIsUntouched();
 
 private:
     QPluginLoader m_loader;
     DADValidatorPlugin *m_validator;
+    DADValidatorPlugin *m_composed;
 };
 
-void tst_IssnRules::initTestCase()
+void tst_ISSNRules::initTestCase()
 {
     m_validator = loadValidator(m_loader);
     QVERIFY2(m_validator, qPrintable(m_loader.errorString()));
+    m_composed = newComposedValidator();
 }
 
-void tst_IssnRules::strip_data()
+void tst_ISSNRules::cleanupTestCase()
+{
+    delete m_composed;
+}
+
+void tst_ISSNRules::strip_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stripped");
@@ -73,7 +84,7 @@ void tst_IssnRules::strip_data()
                                                       << u("00289604");
 }
 
-void tst_IssnRules::strip()
+void tst_ISSNRules::strip()
 {
     QFETCH(QString, text);
     QFETCH(QString, stripped);
@@ -84,7 +95,7 @@ void tst_IssnRules::strip()
     QCOMPARE(m_validator->strip(result), result);
 }
 
-void tst_IssnRules::isValid_data()
+void tst_ISSNRules::isValid_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
@@ -137,7 +148,7 @@ void tst_IssnRules::isValid_data()
         << (u("0028-960") + QChar(ushort(fullwidthZero + 4))) << false;
 }
 
-void tst_IssnRules::isValid()
+void tst_ISSNRules::isValid()
 {
     QFETCH(QString, text);
     QFETCH(bool, valid);
@@ -146,7 +157,7 @@ void tst_IssnRules::isValid()
     QCOMPARE(m_validator->isType(text), valid);
 }
 
-void tst_IssnRules::validate_data()
+void tst_ISSNRules::validate_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("issn");
@@ -180,7 +191,7 @@ void tst_IssnRules::validate_data()
         << (u("0028-960") + QChar(ushort(fullwidthZero + 4))) << u("00289604");
 }
 
-void tst_IssnRules::validate()
+void tst_ISSNRules::validate()
 {
     QFETCH(QString, text);
     QFETCH(QString, issn);
@@ -194,7 +205,7 @@ void tst_IssnRules::validate()
     }
 }
 
-void tst_IssnRules::mayType_data()
+void tst_ISSNRules::mayType_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("may");
@@ -215,7 +226,7 @@ void tst_IssnRules::mayType_data()
     QTest::newRow("8 fullwidth digits") << inScript("0028-9604", fullwidthZero) << false;
 }
 
-void tst_IssnRules::mayType()
+void tst_ISSNRules::mayType()
 {
     QFETCH(QString, text);
     QFETCH(bool, may);
@@ -223,7 +234,7 @@ void tst_IssnRules::mayType()
     QCOMPARE(m_validator->mayType(text), may);
 }
 
-void tst_IssnRules::canConvert_data()
+void tst_ISSNRules::canConvert_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("can");
@@ -237,7 +248,7 @@ void tst_IssnRules::canConvert_data()
     QTest::newRow("null") << QString() << false;
 }
 
-void tst_IssnRules::canConvert()
+void tst_ISSNRules::canConvert()
 {
     QFETCH(QString, target);
     QFETCH(bool, can);
@@ -245,7 +256,7 @@ void tst_IssnRules::canConvert()
     QCOMPARE(m_validator->canConvert(target), can);
 }
 
-void tst_IssnRules::convert_data()
+void tst_ISSNRules::convert_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("target");
@@ -267,7 +278,7 @@ void tst_IssnRules::convert_data()
     QTest::newRow("target null") << u("0028-9604") << QString() << QString();
 }
 
-void tst_IssnRules::convert()
+void tst_ISSNRules::convert()
 {
     QFETCH(QString, number);
     QFETCH(QString, target);
@@ -278,7 +289,7 @@ void tst_IssnRules::convert()
     QCOMPARE(result.isNull(), converted.isNull());
 }
 
-void tst_IssnRules::hugeInputGetsAnAnswer_data()
+void tst_ISSNRules::hugeInputGetsAnAnswer_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stripped");
@@ -295,7 +306,7 @@ void tst_IssnRules::hugeInputGetsAnAnswer_data()
                                     << QString(million, QLatin1Char('7')) << QString() << false;
 }
 
-void tst_IssnRules::hugeInputGetsAnAnswer()
+void tst_ISSNRules::hugeInputGetsAnAnswer()
 {
     QFETCH(QString, text);
     QFETCH(QString, stripped);
@@ -309,19 +320,46 @@ void tst_IssnRules::hugeInputGetsAnAnswer()
     QCOMPARE(m_validator->convert(text, u("EAN")).isNull(), validated.isNull());
 }
 
-void tst_IssnRules::callerStringIsUntouched()
+void tst_ISSNRules::callerStringIsUntouched_data()
 {
-    // Arguments are taken by value; the caller's shared string must not change.
-    const QString text = u(" ISSN 0028-960 ");
-    const QString copy = text;
-    m_validator->strip(copy);
-    m_validator->isValid(copy);
-    m_validator->validate(copy);
-    m_validator->mayType(copy);
-    m_validator->convert(copy, u("EAN"));
-    QCOMPARE(copy, u(" ISSN 0028-960 "));
-    QCOMPARE(text, u(" ISSN 0028-960 "));
+    QTest::addColumn<bool>("composed");
+    QTest::addColumn<QString>("text");
+
+    // strip hands the first three back as they are, so the operations work
+    // on the caller's own characters.
+    const char *const texts[] = { "00289605", "0028960", "00289604", " ISSN 0028-960 " };
+    for (int composed = 0; composed < 2; ++composed) {
+        for (size_t i = 0; i < sizeof(texts) / sizeof(texts[0]); ++i) {
+            const QByteArray name = QByteArray(composed ? "composed, " : "plug-in, ") + texts[i];
+            QTest::newRow(name.constData()) << bool(composed) << u(texts[i]);
+        }
+    }
 }
 
-QTEST_MAIN(tst_IssnRules)
+void tst_ISSNRules::callerStringIsUntouched()
+{
+    QFETCH(bool, composed);
+    QFETCH(QString, text);
+    const DADValidatorPlugin *validator = composed ? m_composed : m_validator;
+
+    // Arguments are taken by value, sharing the caller's characters: none
+    // may be written.
+    const QString before(text.constData(), text.size()); // a copy of its own
+    const QChar *characters = text.constData();
+    const QString target = u("EAN");
+    validator->strip(text);
+    validator->isValid(text);
+    validator->isType(text);
+    validator->validate(text);
+    validator->mayType(text);
+    validator->convert(text, target);
+    validator->canConvert(text);
+    validator->dadMaxPrefixes(text);
+    QCOMPARE(text, before);
+    QVERIFY(text.constData() == characters);
+    QCOMPARE(QString(characters, before.size()), before);
+    QCOMPARE(target, u("EAN"));
+}
+
+QTEST_MAIN(tst_ISSNRules)
 #include "tst_issnrules.moc"

@@ -68,7 +68,8 @@ KeptAnswers keep(DADValidatorPlugin *validator)
     kept.type = validator->type();
     kept.description = validator->description();
     kept.validated = validator->validate(QString::fromLatin1("ISSN 0028-960"));
-    kept.converted = validator->convert(QString::fromLatin1("0028-9604"), QString::fromLatin1("EAN"));
+    kept.converted
+        = validator->convert(QString::fromLatin1("0028-9604"), QString::fromLatin1("EAN"));
     kept.stripped = validator->strip(QString::fromLatin1(" 2434-561x "));
     return kept;
 }

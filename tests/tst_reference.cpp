@@ -1,7 +1,11 @@
 // The plug-in's hand-written rules against the literal QRegExp transcription:
 // every UTF-16 code unit in every position that matters, then whole
-// operations on a large set of generated texts, plus the invariants that tie
-// the operations together.
+// operations on a large set of generated texts, short and long, plus the
+// invariants that tie the operations together. Each runs on both ways the
+// validator answers: the plug-in as a host loads it (every operation in one
+// pass) and a subclass that overrides nothing (operations composed through
+// the interface).
+#include "composedvalidator.h"
 #include "loadedvalidator.h"
 #include "referenceissn.h"
 #include "testtext.h"
@@ -61,16 +65,21 @@ public:
         const ushort zeros[] = { 0x0660, 0x06f0, 0x0966, 0x09e6, 0x0e50, 0xff10 };
         for (size_t i = 0; i < sizeof(zeros) / sizeof(zeros[0]); ++i)
             m_digitZeros.append(zeros[i]);
+        const char *const separators[] = { "-", " ", "\t", "\n", "\r", "\xc2\xa0", "\xc2\x85",
+            "\xe2\x80\xa8", "\xe2\x80\x83", "\xe3\x80\x80" };
+        for (size_t i = 0; i < sizeof(separators) / sizeof(separators[0]); ++i)
+            m_separators.append(QString::fromUtf8(separators[i]));
     }
 
-    QString next()
+    int length(int shortest, int longest) { return shortest + pick(longest - shortest + 1); }
+
+    QString next(int length)
     {
         // Mostly near-ISSNs (a run of digits with a little noise), sometimes
         // anything at all.
         QString text;
-        const int length = pick(14);
         const bool nearIssn = pick(4) != 0;
-        for (int i = 0; i < length; ++i) {
+        while (text.size() < length) {
             const int kind = pick(nearIssn ? 20 : 6);
             if (kind == 0)
                 text += m_pieces.at(pick(m_pieces.size()));
@@ -83,6 +92,18 @@ public:
             else
                 text += QLatin1Char(char('0' + pick(10)));
         }
+        return text;
+    }
+
+    // A valid-looking ISSN spread over length units by separators (of any
+    // kind), sometimes with one unit of noise or a ninth digit among them.
+    QString nextSpread(int length)
+    {
+        QString text = nextValidLooking();
+        while (text.size() < length)
+            text.insert(pick(text.size() + 1), m_separators.at(pick(m_separators.size())));
+        if (pick(3) == 0)
+            text.insert(pick(text.size() + 1), m_pieces.at(pick(m_pieces.size())));
         return text;
     }
 
@@ -106,11 +127,48 @@ private:
 
     std::mt19937 m_random;
     QStringList m_pieces;
+    QStringList m_separators;
     QList<ushort> m_digitZeros;
 };
 
 const quint32 seed = 20261218;
-const int generatedTexts = 200000;
+
+// What the reference answers for one text, to hold both validators to.
+struct ReferenceAnswers
+{
+    explicit ReferenceAnswers(const QString &text)
+        : stripped(ReferenceIssn::strip(text))
+        , valid(ReferenceIssn::isValid(text))
+        , validated(ReferenceIssn::validate(text))
+        , may(ReferenceIssn::mayType(text))
+        , converted(ReferenceIssn::convert(text, u("EAN")))
+    {
+    }
+    QString stripped;
+    bool valid;
+    QString validated;
+    bool may;
+    QString converted;
+};
+
+// The first operation on which validator and reference disagree, or empty.
+QString firstDifference(
+    const DADValidatorPlugin *validator, const QString &text, const ReferenceAnswers &reference)
+{
+    if (!sameString(validator->strip(text), reference.stripped))
+        return u("strip");
+    if (validator->isValid(text) != reference.valid)
+        return u("isValid");
+    if (validator->isType(text) != reference.valid)
+        return u("isType");
+    if (!sameString(validator->validate(text), reference.validated))
+        return u("validate");
+    if (validator->mayType(text) != reference.may)
+        return u("mayType");
+    if (!sameString(validator->convert(text, u("EAN")), reference.converted))
+        return u("convert");
+    return QString();
+}
 
 } // namespace
 
@@ -120,22 +178,47 @@ class tst_Reference : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void everyCodeUnit_data();
     void everyCodeUnit();
+    void generatedTextsAgree_data();
     void generatedTextsAgree();
+    void invariantsHold_data();
     void invariantsHold();
 
 private:
     QString firstDifference(const QString &text) const;
 
     QPluginLoader m_loader;
-    DADValidatorPlugin *m_validator;
+    DADValidatorPlugin *m_loaded;
+    DADValidatorPlugin *m_composed;
 };
 
 void tst_Reference::initTestCase()
 {
-    m_validator = loadValidator(m_loader);
-    QVERIFY2(m_validator, qPrintable(m_loader.errorString()));
+    m_loaded = loadValidator(m_loader);
+    QVERIFY2(m_loaded, qPrintable(m_loader.errorString()));
+    m_composed = newComposedValidator();
+}
+
+void tst_Reference::cleanupTestCase()
+{
+    delete m_composed;
+}
+
+// Empty when both validators agree with the reference on every operation
+// for text; else which of them differs first, where, and on what text.
+QString tst_Reference::firstDifference(const QString &text) const
+{
+    const ReferenceAnswers reference(text);
+    QString where = ::firstDifference(m_loaded, text, reference);
+    if (!where.isEmpty())
+        where.prepend(QLatin1String("plug-in: "));
+    else if (!(where = ::firstDifference(m_composed, text, reference)).isEmpty())
+        where.prepend(QLatin1String("composed: "));
+    else
+        return QString();
+    return where + QLatin1String(" of ") + QString::fromLatin1(escaped(text));
 }
 
 // Each row places one code unit somewhere the character classes decide the
@@ -174,11 +257,28 @@ void tst_Reference::everyCodeUnit()
             QString::fromLatin1("%1 code units differ, first: %2").arg(mismatches).arg(first)));
 }
 
+void tst_Reference::generatedTextsAgree_data()
+{
+    QTest::addColumn<int>("shortest");
+    QTest::addColumn<int>("longest");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("0 to 40 units") << 0 << 40 << 200000;
+    QTest::newRow("1000 to 1100 units") << 1000 << 1100 << 4000;
+}
+
 void tst_Reference::generatedTextsAgree()
 {
+    QFETCH(int, shortest);
+    QFETCH(int, longest);
+    QFETCH(int, count);
+
     TextGenerator generator(seed);
-    for (int i = 0; i < generatedTexts; ++i) {
-        const QString text = i % 5 == 0 ? generator.nextValidLooking() : generator.next();
+    for (int i = 0; i < count; ++i) {
+        const int length = generator.length(shortest, longest);
+        // Near-ISSNs of every kind; one in five a valid one spread out by
+        // separators (in short texts, mostly the ISSN as written).
+        const QString text = i % 5 == 0 ? generator.nextSpread(length) : generator.next(length);
         const QString difference = firstDifference(text);
         QVERIFY2(difference.isEmpty(),
             qPrintable(
@@ -186,26 +286,37 @@ void tst_Reference::generatedTextsAgree()
     }
 }
 
+void tst_Reference::invariantsHold_data()
+{
+    QTest::addColumn<bool>("composed");
+
+    QTest::newRow("plug-in") << false;
+    QTest::newRow("composed") << true;
+}
+
 void tst_Reference::invariantsHold()
 {
+    QFETCH(bool, composed);
+    const DADValidatorPlugin *validator = composed ? m_composed : m_loaded;
     TextGenerator generator(seed + 1);
     const QString ean = u("EAN");
-    for (int i = 0; i < generatedTexts; ++i) {
-        const QString text = i % 3 == 0 ? generator.nextValidLooking() : generator.next();
+    for (int i = 0; i < 200000; ++i) {
+        const int length = generator.length(0, 40);
+        const QString text = i % 3 == 0 ? generator.nextSpread(length) : generator.next(length);
         const QByteArray where = escaped(text);
-        const QString validated = m_validator->validate(text);
+        const QString validated = validator->validate(text);
         if (!validated.isNull()) {
-            QVERIFY2(m_validator->isValid(validated), where);
-            QVERIFY2(sameString(m_validator->validate(validated), validated), where);
+            QVERIFY2(validator->isValid(validated), where);
+            QVERIFY2(sameString(validator->validate(validated), validated), where);
         }
-        const bool valid = m_validator->isValid(text);
+        const bool valid = validator->isValid(text);
         if (valid) {
-            QVERIFY2(m_validator->mayType(text), where);
-            QVERIFY2(sameString(validated, m_validator->strip(text)), where);
+            QVERIFY2(validator->mayType(text), where);
+            QVERIFY2(sameString(validated, validator->strip(text)), where);
         }
         // convert strips before it validates: "ISSN 0028-9604" converts.
-        const QString converted = m_validator->convert(text, ean);
-        QVERIFY2(converted.isNull() == !m_validator->isValid(m_validator->strip(text)), where);
+        const QString converted = validator->convert(text, ean);
+        QVERIFY2(converted.isNull() == !validator->isValid(validator->strip(text)), where);
         if (!converted.isNull()) {
             QVERIFY2(converted.size() == 12, where);
             QVERIFY2(converted.startsWith(u("977")), where);
@@ -213,32 +324,10 @@ void tst_Reference::invariantsHold()
                 QVERIFY2(converted.at(k) >= QLatin1Char('0') && converted.at(k) <= QLatin1Char('9'),
                     where);
         }
-        QVERIFY2(m_validator->isType(text) == valid, where);
-        const QString stripped = m_validator->strip(text);
-        QVERIFY2(sameString(m_validator->strip(stripped), stripped), where);
+        QVERIFY2(validator->isType(text) == valid, where);
+        const QString stripped = validator->strip(text);
+        QVERIFY2(sameString(validator->strip(stripped), stripped), where);
     }
-}
-
-// Empty when plug-in and reference agree on every operation for text.
-QString tst_Reference::firstDifference(const QString &text) const
-{
-    const QString ean = u("EAN");
-    QString operation;
-    if (!sameString(m_validator->strip(text), ReferenceIssn::strip(text)))
-        operation = u("strip");
-    else if (m_validator->isValid(text) != ReferenceIssn::isValid(text))
-        operation = u("isValid");
-    else if (m_validator->isType(text) != ReferenceIssn::isValid(text))
-        operation = u("isType");
-    else if (!sameString(m_validator->validate(text), ReferenceIssn::validate(text)))
-        operation = u("validate");
-    else if (m_validator->mayType(text) != ReferenceIssn::mayType(text))
-        operation = u("mayType");
-    else if (!sameString(m_validator->convert(text, ean), ReferenceIssn::convert(text, ean)))
-        operation = u("convert");
-    if (operation.isEmpty())
-        return QString();
-    return operation + QLatin1String(" of ") + QString::fromLatin1(escaped(text));
 }
 
 QTEST_MAIN(tst_Reference)

@@ -70,8 +70,9 @@ void tst_Threads::oneObjectManyThreads()
         expected.push_back(e);
     }
 
+    // The threads start together, so that their calls really overlap.
     std::atomic<int> wrong(0);
-    std::atomic<int> calls(0);
+    std::atomic<int> waiting(threadCount);
     std::vector<std::thread> threads;
     for (int n = 0; n < threadCount; ++n) {
         threads.push_back(std::thread([&, n]() {
@@ -83,7 +84,9 @@ void tst_Threads::oneObjectManyThreads()
                 mine.push_back(copy);
             }
             const QString target = ownCopy(ean);
-            int local = 0;
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
             for (int round = 0; round < roundsPerThread; ++round) {
                 const Expected &e = mine[size_t(round + n) % mine.size()];
                 bool right = validator->strip(e.text) == e.stripped;
@@ -100,16 +103,13 @@ void tst_Threads::oneObjectManyThreads()
                     && validator->commonPrefixes(QStringList()).isEmpty();
                 if (!right)
                     ++wrong;
-                local += 10;
             }
-            calls += local;
         }));
     }
     for (size_t i = 0; i < threads.size(); ++i)
         threads[i].join();
 
     QCOMPARE(wrong.load(), 0);
-    QCOMPARE(calls.load(), threadCount * roundsPerThread * 10);
 }
 
 QTEST_MAIN(tst_Threads)

@@ -18,10 +18,29 @@ inline QString removeMatches(const QString &text, const QRegExp &pattern)
     return ISSN_REMOVE_MATCHES(text, pattern);
 }
 
+// The rules' patterns, each compiled once (the tests run them on one thread).
+inline const QRegExp &notAnIssnCharacter()
+{
+    static const QRegExp pattern(QString::fromLatin1("[^\\dXx]"));
+    return pattern;
+}
+
+inline const QRegExp &hyphenOrSpace()
+{
+    static const QRegExp pattern(QString::fromLatin1("[\\-\\s]"));
+    return pattern;
+}
+
+inline const QRegExp &asciiIssn()
+{
+    static const QRegExp pattern(QString::fromLatin1("[0-9]{7}[0-9Xx]"));
+    return pattern;
+}
+
 inline QString strip(QString text)
 {
     text = text.trimmed();
-    return removeMatches(text, QRegExp(QString::fromLatin1("[^\\dXx]")));
+    return removeMatches(text, notAnIssnCharacter());
 }
 
 inline QString checksum(QString text)
@@ -46,14 +65,14 @@ inline QString checksum(QString text)
 
 inline bool isValid(QString text)
 {
-    text = removeMatches(text, QRegExp(QString::fromLatin1("[\\-\\s]")));
+    text = removeMatches(text, hyphenOrSpace());
     if (text != strip(text))
         return false;
     if (text.size() != 8)
         return false;
     if (text.left(7).toUpper().contains(QLatin1Char('X')))
         return false;
-    if (!QRegExp(QString::fromLatin1("[0-9]{7}[0-9Xx]")).exactMatch(text))
+    if (!asciiIssn().exactMatch(text))
         return false;
     return checksum(text).toUpper() == text.right(1).toUpper();
 }

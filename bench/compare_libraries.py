@@ -6,10 +6,13 @@ Usage: compare_libraries.py BUILD_DIR [LINES]
 - isValid per call: the plug-in (Google Benchmark, one thread, through the
   interface) against python-stdnum's issn.is_valid and Apache Commons
   Validator's ISSNValidator.isValid.
-- Batch: 'issn fix' over a generated file of LINES lines (default 2,000,000)
-  of valid, fixable and junk ISSNs, against a python-stdnum loop doing the same
-  job; lines per second, and the peak memory of 'issn fix' on a file a tenth
-  the size, to show it stays flat.
+- Batch: 'issn check' and 'issn fix' over a generated file of LINES lines
+  (default 2,000,000) of valid, fixable and junk ISSNs, against a JVM program
+  reading the same file line by line with Commons Validator (isValid for
+  check, validate for fix; JVM start included) and a python-stdnum loop doing
+  the same job (is_valid per line for check); lines per second and the ratios,
+  and the peak memory of 'issn fix' on a file a tenth the size, to show it
+  stays flat.
 Prints figures only; nothing here passes or fails.
 """
 import json
@@ -25,6 +28,14 @@ import timeit
 HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, "corpus.txt")
 COMMONS_JAR = "/usr/share/java/commons-validator.jar"
+
+STDNUM_CHECK = r"""
+import sys
+from stdnum import issn
+out = sys.stdout
+for line in sys.stdin:
+    out.write('valid\n' if issn.is_valid(line.rstrip('\r\n')) else 'invalid\n')
+"""
 
 STDNUM_FIX = r"""
 import re, sys
@@ -130,14 +141,21 @@ def main():
         big, small = os.path.join(work, "big.txt"), os.path.join(work, "small.txt")
         make_file(big, lines)
         make_file(small, lines // 10)
-        ours_s = min(timed([tool, "--quiet", "fix"], big)[0] for _ in range(3))
+        subprocess.run(["javac", "-d", work, "-cp", COMMONS_JAR, os.path.join(HERE, "CommonsIssnLines.java")],
+                       check=True)
+        java = ["java", "-cp", f"{work}:{COMMONS_JAR}", "CommonsIssnLines"]
+        print(f"over {lines:,} lines, one thread (JVM start included):")
+        for command, stdnum in (("check", STDNUM_CHECK), ("fix", STDNUM_FIX)):
+            ours_s = min(timed([tool, "--quiet", command], big)[0] for _ in range(3))
+            jvm_s = min(timed(java + [command], big)[0] for _ in range(2))
+            python_s, _ = timed(["/usr/bin/python3", "-c", stdnum], big)
+            print(f"  issn {command:5}         {ours_s:8.2f} s  {lines / ours_s:12,.0f} lines/s")
+            print(f"  JVM, Commons        {jvm_s:8.2f} s  {lines / jvm_s:12,.0f} lines/s"
+                  f"  (issn {jvm_s / ours_s:.1f}x faster)")
+            print(f"  python-stdnum loop  {python_s:8.2f} s  {lines / python_s:12,.0f} lines/s"
+                  f"  (issn {python_s / ours_s:.1f}x faster)")
         _, small_kb = timed([tool, "--quiet", "fix"], small)
         _, big_kb = timed([tool, "--quiet", "fix"], big)
-        python_s, _ = timed(["/usr/bin/python3", "-c", STDNUM_FIX], big)
-    print(f"issn fix over {lines:,} lines:")
-    print(f"  issn fix            {ours_s:8.2f} s  {lines / ours_s:12,.0f} lines/s")
-    print(f"  python-stdnum loop  {python_s:8.2f} s  {lines / python_s:12,.0f} lines/s"
-          f"  (issn {python_s / ours_s:.1f}x faster)")
     print(f"  peak memory of issn fix: {small_kb:,} kB for {lines // 10:,} lines, {big_kb:,} kB for {lines:,}")
 
 

@@ -1,8 +1,9 @@
 // Times every operation of the validator interface on the loaded plug-in,
 // on one thread and on eight threads sharing one object, next to a minimal
-// hand-written ASCII check-digit loop as the yardstick. Prints Google
-// Benchmark's table, then a summary with each operation's time per call, its
-// ratio to the yardstick and its eight-thread scaling.
+// hand-written ASCII check-digit loop as the yardstick, and counts the heap
+// allocations each call makes. Prints Google Benchmark's table, then a
+// summary with each operation's time per call, its ratio to the yardstick,
+// its allocations per call and its eight-thread scaling.
 #include <dadvalidatorplugin.h>
 
 #include <QtCore/QCoreApplication>
@@ -17,6 +18,37 @@
 #include <map>
 #include <string>
 #include <vector>
+
+// Every heap allocation of the process (Qt's strings, the plug-in's, operator
+// new) comes through these, which count them per thread and hand them on
+// to the C library's own.
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *block, size_t size);
+}
+
+namespace {
+__thread unsigned long threadAllocations __attribute__((tls_model("initial-exec"))) = 0;
+}
+
+extern "C" void *malloc(size_t size)
+{
+    ++threadAllocations;
+    return __libc_malloc(size);
+}
+
+extern "C" void *calloc(size_t count, size_t size)
+{
+    ++threadAllocations;
+    return __libc_calloc(count, size);
+}
+
+extern "C" void *realloc(void *block, size_t size)
+{
+    ++threadAllocations;
+    return __libc_realloc(block, size);
+}
 
 namespace {
 
@@ -82,16 +114,23 @@ void overCorpus(benchmark::State &state, Operation operation, const char *only =
     const std::vector<QString> corpus
         = only ? std::vector<QString>(1, QString::fromLatin1(only)) : threadCorpus();
     const ThreadArguments arguments;
+    const unsigned long allocationsBefore = threadAllocations;
     for (auto _ : state) {
         for (size_t i = 0; i < corpus.size(); ++i)
             benchmark::DoNotOptimize(operation(corpus[i], arguments));
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(corpus.size()));
+    const int64_t calls = int64_t(state.iterations()) * int64_t(corpus.size());
+    state.SetItemsProcessed(calls);
+    // Per call, averaged over the threads.
+    state.counters["allocs/call"]
+        = benchmark::Counter(double(threadAllocations - allocationsBefore) / double(calls),
+            benchmark::Counter::kAvgThreads);
 }
 
 struct Result
 {
     double callsPerSecond[2] = { 0, 0 }; // one thread, eight threads
+    double allocationsPerCall = 0; // one thread
 };
 
 // Keeps the console table and remembers throughputs for the summary.
@@ -114,26 +153,39 @@ public:
             if (order.empty() || std::find(order.begin(), order.end(), name) == order.end())
                 order.push_back(name);
             results[name].callsPerSecond[run.threads == 1 ? 0 : 1] = rate->second.value;
+            const auto allocations = run.counters.find("allocs/call");
+            if (run.threads == 1 && allocations != run.counters.end())
+                results[name].allocationsPerCall = allocations->second.value;
         }
     }
 
     // Two yardsticks: the hand-written loop over the same corpus (it gives up
     // early on junk, as the plug-in does), and over "0028-9604" alone, the
-    // question it is written for.
+    // question it is written for, beside each ISSN operation on "0028-9604".
     void printSummary() const
     {
         const double corpusNs = nanoseconds("yardstick");
-        const double issnNs = nanoseconds("yardstick-0028-9604");
-        std::printf("\n%-20s %10s %14s %16s %15s\n", "operation", "ns/call", "x yardstick",
-            "x yardstick on", "8 threads");
-        std::printf(
-            "%-20s %10s %14s %16s %15s\n", "", "(corpus)", "(corpus)", "0028-9604", "vs 1 thread");
+        const double issnNs = nanoseconds("yardstick" + onIssn);
+        std::printf("\n%-16s %9s %9s %10s %9s %9s %10s %10s\n", "", "corpus", "", "", "0028-9604",
+            "", "", "8 threads");
+        std::printf("%-16s %9s %9s %10s %9s %9s %10s %10s\n", "operation", "ns/call", "x yard",
+            "allocs", "ns/call", "x yard", "allocs", "vs 1");
         for (size_t i = 0; i < order.size(); ++i) {
+            if (order[i].find(onIssn) != std::string::npos)
+                continue;
             const Result &r = results.at(order[i]);
             const double ns = 1e9 / r.callsPerSecond[0];
-            std::printf("%-20s %10.1f %14.2f %16.2f %14.2fx\n", order[i].c_str(), ns,
-                corpusNs > 0 ? ns / corpusNs : 0.0, issnNs > 0 ? ns / issnNs : 0.0,
-                r.callsPerSecond[1] / r.callsPerSecond[0]);
+            std::printf("%-16s %9.1f %9.2f %10.2f", order[i].c_str(), ns,
+                corpusNs > 0 ? ns / corpusNs : 0.0, r.allocationsPerCall);
+            const auto single = results.find(order[i] + onIssn);
+            if (single != results.end() && single->second.callsPerSecond[0] > 0) {
+                const double singleNs = 1e9 / single->second.callsPerSecond[0];
+                std::printf(" %9.1f %9.2f %10.2f", singleNs, issnNs > 0 ? singleNs / issnNs : 0.0,
+                    single->second.allocationsPerCall);
+            } else {
+                std::printf(" %9s %9s %10s", "", "", "");
+            }
+            std::printf(" %9.2fx\n", r.callsPerSecond[1] / r.callsPerSecond[0]);
         }
     }
 
@@ -147,12 +199,14 @@ public:
 
     std::vector<std::string> order;
     std::map<std::string, Result> results;
+    const std::string onIssn = "-0028-9604";
 };
 
-template <typename Operation> void add(const char *name, Operation operation, const char *only = 0)
+template <typename Operation>
+void add(const std::string &name, Operation operation, const char *only = 0)
 {
-    benchmark::RegisterBenchmark(
-        name, [operation, only](benchmark::State &state) { overCorpus(state, operation, only); })
+    benchmark::RegisterBenchmark(name.c_str(),
+        [operation, only](benchmark::State &state) { overCorpus(state, operation, only); })
         ->Threads(1)
         ->Threads(8)
         ->UseRealTime();
@@ -204,12 +258,25 @@ int main(int argc, char **argv)
     add(
         "yardstick-0028-9604", [](Text t, Arguments) { return handWrittenIsValid(t); },
         "0028-9604");
-    add("strip", [](Text t, Arguments) { return validator->strip(t); });
-    add("isValid", [](Text t, Arguments) { return validator->isValid(t); });
-    add("isType", [](Text t, Arguments) { return validator->isType(t); });
-    add("validate", [](Text t, Arguments) { return validator->validate(t); });
-    add("mayType", [](Text t, Arguments) { return validator->mayType(t); });
-    add("convert", [](Text t, Arguments a) { return validator->convert(t, a.target); });
+    // The ISSN operations, over the corpus and on "0028-9604" alone.
+    for (int alone = 0; alone < 2; ++alone) {
+        const char *only = alone ? "0028-9604" : 0;
+        const std::string suffix = alone ? "-0028-9604" : "";
+        const auto name = [suffix](const char *operation) { return operation + suffix; };
+        add(
+            name("strip"), [](Text t, Arguments) { return validator->strip(t); }, only);
+        add(
+            name("isValid"), [](Text t, Arguments) { return validator->isValid(t); }, only);
+        add(
+            name("isType"), [](Text t, Arguments) { return validator->isType(t); }, only);
+        add(
+            name("validate"), [](Text t, Arguments) { return validator->validate(t); }, only);
+        add(
+            name("mayType"), [](Text t, Arguments) { return validator->mayType(t); }, only);
+        add(
+            name("convert"), [](Text t, Arguments a) { return validator->convert(t, a.target); },
+            only);
+    }
     add("canConvert", [](Text t, Arguments) { return validator->canConvert(t); });
     add("type", [](Text, Arguments) { return validator->type(); });
     add("description", [](Text, Arguments) { return validator->description(); });

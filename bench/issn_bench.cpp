@@ -4,6 +4,8 @@
 // allocations each call makes. Prints Google Benchmark's table, then a
 // summary with each operation's time per call, its ratio to the yardstick,
 // its allocations per call and its eight-thread scaling.
+#include "interfacefloor.h"
+
 #include <dadvalidatorplugin.h>
 
 #include <QtCore/QCoreApplication>
@@ -53,6 +55,7 @@ extern "C" void *realloc(void *block, size_t size)
 namespace {
 
 const DADValidatorPlugin *validator = 0;
+const DADValidatorPlugin *interfaceFloor = 0;
 std::vector<QString> sharedCorpus;
 
 // What a careful programmer writes for "is this dddd-dddc or ddddddddc?" on
@@ -257,6 +260,11 @@ int main(int argc, char **argv)
     add("yardstick", [](Text t, Arguments) { return handWrittenIsValid(t); });
     add(
         "yardstick-0028-9604", [](Text t, Arguments) { return handWrittenIsValid(t); },
+        "0028-9604");
+    interfaceFloor = newInterfaceFloor();
+    add("interface-floor", [](Text t, Arguments) { return interfaceFloor->isValid(t); });
+    add(
+        "interface-floor-0028-9604", [](Text t, Arguments) { return interfaceFloor->isValid(t); },
         "0028-9604");
     // The ISSN operations, over the corpus and on "0028-9604" alone.
     for (int alone = 0; alone < 2; ++alone) {

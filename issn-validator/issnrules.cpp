@@ -83,20 +83,26 @@ QString withoutSeparators(const QString &text)
 
 QString strip(const QString &text)
 {
-    const QChar *const begin = text.constData();
-    const QChar *const end = begin + text.size();
-    int kept = 0;
-    for (const QChar *c = begin; c != end; ++c)
-        kept += isISSNCharacter(*c) ? 1 : 0;
-    if (kept == text.size())
-        return text;
+    const QChar *c = text.constData();
+    const QChar *const end = c + text.size();
+    while (c != end && isISSNCharacter(*c))
+        ++c;
+    if (c == end)
+        return text; // nothing to drop: no copy
 
-    QString result(kept, Qt::Uninitialized); // empty, not null, when nothing is kept
+    // Room for every character; the result is cut to what was kept. Each
+    // character is stored, and kept by moving past it: no branch to guess
+    // wrong on mixed text, and no store beyond the character looked at.
+    QString result(text.size(), Qt::Uninitialized);
+    const QChar *const begin = text.constData();
     QChar *out = result.data();
-    for (const QChar *c = begin; c != end; ++c) {
-        if (isISSNCharacter(*c))
-            *out++ = *c;
+    for (const QChar *kept = begin; kept != c; ++kept)
+        *out++ = *kept;
+    for (; c != end; ++c) {
+        *out = *c;
+        out += isISSNCharacter(*c) ? 1 : 0;
     }
+    result.resize(int(out - result.constData())); // empty, not null, when nothing is kept
     return result;
 }
 

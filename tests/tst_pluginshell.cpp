@@ -377,7 +377,9 @@ void tst_PluginShell::prefixQueriesAreEmpty()
 void tst_PluginShell::descriptionIsTranslated()
 {
     const QString lrelease = QString::fromUtf8(ISSN_LRELEASE);
-    QVERIFY2(QFile::exists(lrelease), "lrelease is needed to build the test catalogue");
+    if (lrelease.isEmpty() || !QFile::exists(lrelease))
+        ISSN_SKIP("lrelease, which builds the test catalogue, is missing (Debian package "
+                  "qttools5-dev-tools, or qt6-l10n-tools for Qt 6)");
 
     const QString german = QString::fromUtf8("ISSN – Internationale Standardnummer für "
                                              "fortlaufende Sammelwerke.");

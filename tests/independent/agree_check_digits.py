@@ -9,13 +9,26 @@ ones. For each, the plug-in (through the issn tool) completes the body; both
 libraries must compute the same check character and accept the result, and
 must reject it with any other check character.
 """
+import os
 import random
+import shutil
 import subprocess
 import sys
 
-from stdnum import issn as stdnum_issn
-
+# CTest reads this exit status as "skipped" (SKIP_RETURN_CODE).
+SKIPPED = 77
 COMMONS_CLASSPATH = "/usr/share/java/commons-validator.jar"
+
+
+def skip(what, package):
+    print(f"skipped: {what} is missing (Debian package {package})")
+    sys.exit(SKIPPED)
+
+
+try:
+    from stdnum import issn as stdnum_issn
+except ImportError:
+    skip("python-stdnum", "python3-stdnum")
 
 
 def run(command, lines):
@@ -28,6 +41,10 @@ def run(command, lines):
 
 def main():
     tool, java_source = sys.argv[1], sys.argv[2]
+    if not shutil.which("java"):
+        skip("a Java runtime", "openjdk-17-jdk-headless")
+    if not os.path.exists(COMMONS_CLASSPATH):
+        skip("Apache Commons Validator", "libcommons-validator-java")
     rng = random.Random(20261218)
     bodies = [f"{n:07d}" for n in range(0, 10_000_000, 997)]
     bodies += [f"{rng.randrange(10_000_000):07d}" for _ in range(100_000)]

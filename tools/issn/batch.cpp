@@ -67,8 +67,7 @@ public:
         const char *data = 0;
         std::size_t size = 0;
         while (!m_out.failed() && reader.next(&data, &size)) {
-            // Invalid UTF-8 becomes replacement characters; NUL bytes stay.
-            handle(QString::fromUtf8(data, int(size)));
+            handle(decoded(data, size));
             if (progress && (m_counts.lines & 0xffff) == 0 && clock.elapsed() - lastReport >= 500) {
                 lastReport = clock.elapsed();
                 std::fprintf(stderr, "\rissn: %llu lines, %.0f lines/s", m_counts.lines,
@@ -92,6 +91,27 @@ public:
     }
 
 private:
+    // The line as text. An ASCII line, the common case, is copied into a
+    // string kept from line to line, which spares an allocation per line
+    // (nothing of the last line's answers holds on to it by now); any other
+    // goes through Qt's UTF-8 decoder, where invalid sequences become
+    // replacement characters. NUL bytes stay.
+    const QString &decoded(const char *data, std::size_t size)
+    {
+        std::size_t i = 0;
+        while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
+            ++i;
+        if (i < size) {
+            m_line = QString::fromUtf8(data, int(size));
+            return m_line;
+        }
+        m_line.resize(int(size));
+        QChar *out = m_line.data();
+        for (i = 0; i < size; ++i)
+            out[i] = QLatin1Char(data[i]);
+        return m_line;
+    }
+
     int finish()
     {
         if (!m_out.flush()) {
@@ -110,6 +130,7 @@ private:
     OutputWriter m_out;
     Counts m_counts;
     bool m_reportedProgress = false;
+    QString m_line;
 };
 
 } // namespace

@@ -68,13 +68,18 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     const OutputSettings &settings, const QString &input)
 {
     switch (command) {
-    case CheckCommand:
-        return validator.isValid(input) ? Answer(QString::fromLatin1("valid"), Valid)
-                                        : Answer(QString::fromLatin1("invalid"), NoResult);
+    // The one-word answers are made once: a batch gives them millions of times.
+    case CheckCommand: {
+        static const QString valid = QString::fromLatin1("valid");
+        static const QString invalid = QString::fromLatin1("invalid");
+        return validator.isValid(input) ? Answer(valid, Valid) : Answer(invalid, NoResult);
+    }
     case FixCommand: return fix(validator, settings, input);
-    case MayCommand:
-        return validator.mayType(input) ? Answer(QString::fromLatin1("yes"), Valid)
-                                        : Answer(QString::fromLatin1("no"), NoResult);
+    case MayCommand: {
+        static const QString yes = QString::fromLatin1("yes");
+        static const QString no = QString::fromLatin1("no");
+        return validator.mayType(input) ? Answer(yes, Valid) : Answer(no, NoResult);
+    }
     case StripCommand: {
         const QString stripped = validator.strip(input);
         return Answer(stripped, stripped.isEmpty() ? NoResult : Valid);

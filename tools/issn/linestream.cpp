@@ -31,11 +31,6 @@ void OutputWriter::append(const char *data, std::size_t size)
         flush();
 }
 
-void OutputWriter::append(const char *text)
-{
-    append(text, std::strlen(text));
-}
-
 void OutputWriter::appendUtf8(const QString &text)
 {
     const QChar *c = text.constData();
@@ -53,18 +48,6 @@ void OutputWriter::appendUtf8(const QString &text)
         m_buffer[at + std::size_t(i)] = char(c[i].unicode());
     if (m_buffer.size() >= chunkSize)
         flush();
-}
-
-void OutputWriter::appendNumber(unsigned long long value)
-{
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + value % 10);
-        value /= 10;
-    } while (value);
-    while (n)
-        append(digits[--n]);
 }
 
 bool OutputWriter::flush()

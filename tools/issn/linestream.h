@@ -18,10 +18,8 @@ public:
     ~OutputWriter();
 
     void append(const char *data, std::size_t size);
-    void append(const char *text);
     void append(char c) { append(&c, 1); }
     void appendUtf8(const QString &text);
-    void appendNumber(unsigned long long value);
 
     // Writes out what is buffered; false once the output has failed.
     bool flush();

@@ -1,6 +1,6 @@
 # Packages made by cpack from a configured build tree:
-# - Qt 5 and 6: a Debian package of the plug-in, the issn tool and the
-#   interface header:
+# - Qt 5 and 6: Debian packages of the plug-in, of the files a host's build
+#   needs, and of the issn tool:
 #     cmake -S . -B build -DCMAKE_INSTALL_PREFIX=/usr && cmake --build build
 #     (cd build && cpack -G DEB)
 # - Qt 4.8: the tarball delivered to Qt 4.8 hosts,
@@ -39,17 +39,67 @@ if(QT_MAJOR_VERSION EQUAL 4)
     set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
     set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
-    set(CPACK_PACKAGE_DESCRIPTION
-        "A Qt plug-in (libissnvalidator.so) that validates, completes and converts ISSNs for host applications using the DADValidatorPlugin interface; the interface header, for other plug-ins and hosts; and issn, a command-line tool that checks and fixes ISSNs one at a time or in files of millions of lines.")
+    # Three Debian packages, installed under /usr whatever the build's prefix:
+    # the plug-in (libissnvalidator), what a host's build needs
+    # (libissnvalidator-dev) and the command-line tool (issn-tools).
     set(CPACK_GENERATOR "DEB")
-    set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+    # Each package's description begins with its own summary line.
+    unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+    set(CPACK_DEB_COMPONENT_INSTALL ON)
+    set(CPACK_COMPONENTS_ALL plugin devel tools)
+    set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
     set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_SECTION "libs")
     set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+    set(CPACK_STRIP_FILES ON)
     # Library dependencies (Qt, libstdc++, libc) worked out by dpkg-shlibdeps.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
     if(ISSN_PACKAGE_ARCHITECTURE STREQUAL "i386")
         set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "i386")
     endif()
+    set(same_plugin "libissnvalidator (= ${PROJECT_VERSION})")
+
+    set(CPACK_DEBIAN_PLUGIN_PACKAGE_NAME "libissnvalidator")
+    set(CPACK_DEBIAN_PLUGIN_PACKAGE_SECTION "libs")
+    set(CPACK_DEBIAN_PLUGIN_DESCRIPTION "ISSN validator plug-in for Qt applications
+The Qt plug-in libissnvalidator.so gives a host application that loads
+validator plug-ins through the DADValidatorPlugin interface exact knowledge
+of the ISSN (International Standard Serial Number): it strips text to ISSN
+characters, computes the check character, validates, completes or corrects
+a text into a valid ISSN, and converts it to its EAN-13 prefix.")
+
+    set(CPACK_DEBIAN_DEVEL_PACKAGE_NAME "libissnvalidator-dev")
+    set(CPACK_DEBIAN_DEVEL_PACKAGE_SECTION "libdevel")
+    set(CPACK_DEBIAN_DEVEL_PACKAGE_DEPENDS "${same_plugin}")
+    set(CPACK_DEBIAN_DEVEL_DESCRIPTION "ISSN validator plug-in for Qt applications - development files
+The header of the DADValidatorPlugin interface, which hosts and validator
+plug-ins are compiled against, with the CMake package ISSNValidator and
+the pkg-config file issnvalidator.pc, which tell a host's build where the
+header and the installed plug-in are.")
+
+    set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME "issn-tools")
+    set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION "utils")
+    set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${same_plugin}")
+    set(CPACK_DEBIAN_TOOLS_DESCRIPTION "command-line tool to check and fix ISSNs
+The issn program answers with the ISSN validator plug-in on the command
+line: it checks ISSNs, completes or corrects them, converts them to and
+from EAN-13 bar codes, one at a time or over files of millions of lines,
+writing one line for every line read.")
+
+    # Each package's copyright and changelog (a native package's, as the
+    # version has no Debian revision), in its documentation folder.
+    foreach(component plugin devel tools)
+        string(TOUPPER "${component}" upper)
+        set(package "${CPACK_DEBIAN_${upper}_PACKAGE_NAME}")
+        install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+        set(changelog "${PROJECT_BINARY_DIR}/debian/${package}/changelog")
+        configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${changelog} @ONLY)
+        # gzip -9n, as Debian wants it: no name, no time stamp in the file.
+        add_custom_command(OUTPUT ${changelog}.gz
+            COMMAND gzip -9nkf ${changelog} DEPENDS ${changelog} VERBATIM)
+        add_custom_target(${component}_changelog ALL DEPENDS ${changelog}.gz)
+        install(FILES ${changelog}.gz
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+    endforeach()
 endif()
 include(CPack)

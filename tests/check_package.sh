@@ -1,31 +1,61 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a configured build tree, shows its control
-# data, unpacks it into a scratch root and runs the unpacked issn against the
-# unpacked plug-in. Usage: check_package.sh BUILD_DIR
+# Builds the Debian packages from a configured build tree and holds them to
+# what Debian and their users expect: lintian reports no errors; each shows
+# its control data; unpacked together into a scratch root, the unpacked issn
+# loads the unpacked plug-in, and examples/host builds against the unpacked
+# -dev package alone.
+# Usage: check_package.sh BUILD_DIR SOURCE_DIR [CMAKE_ARGS for the example...]
 set -euo pipefail
 build="$(cd "$1" && pwd)"
+source="$(cd "$2" && pwd)"
+shift 2
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
 (cd "$build" && cpack -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1) || { cat "$scratch/cpack.log"; exit 1; }
-deb="$(ls "$scratch"/out/*.deb)"
-dpkg-deb -I "$deb"
-dpkg-deb -c "$deb" | awk '{ print $6 }'
-dpkg-deb -x "$deb" "$scratch/root"
+status=0
+for package in libissnvalidator libissnvalidator-dev issn-tools; do
+    deb="$(ls "$scratch"/out/${package}_*.deb 2>/dev/null || true)"
+    [ -n "$deb" ] || { echo "no package $package"; ls "$scratch/out"; exit 1; }
+    echo "=== $(basename "$deb")"
+    dpkg-deb -I "$deb"
+    dpkg-deb -c "$deb" | awk '{ print $6 }'
+    echo "--- lintian"
+    lintian --tag-display-limit 0 "$deb" | tee "$scratch/lintian.txt" || true
+    if grep -q '^E: ' "$scratch/lintian.txt"; then
+        echo "lintian reports errors for $package"
+        status=1
+    fi
+    dpkg-deb -x "$deb" "$scratch/root"
+done
+[ $status -eq 0 ] || exit 1
 
-tool="$(find "$scratch/root" -path '*/bin/issn' -type f)"
-plugin="$(find "$scratch/root" -name libissnvalidator.so -type f)"
-header="$(find "$scratch/root" -name dadvalidatorplugin.h -type f)"
-[ -n "$tool" ] && [ -n "$plugin" ] && [ -n "$header" ] || { echo "package lacks the tool, the plug-in or the header"; exit 1; }
-file -L "$plugin"
+depends() { dpkg-deb -f "$scratch/out/$1"_*.deb Depends; }
+case "$(depends libissnvalidator)" in
+    *libqt5core5a*|*libqt6core6*) ;;
+    *) echo "libissnvalidator does not depend on Qt: $(depends libissnvalidator)"; exit 1 ;;
+esac
+for package in libissnvalidator-dev issn-tools; do
+    case "$(depends $package)" in
+        *"libissnvalidator (= "*) ;;
+        *) echo "$package does not depend on libissnvalidator: $(depends $package)"; exit 1 ;;
+    esac
+done
 
+root="$scratch/root"
+[ -z "$(find "$root" -path '*/usr/local*' -print -quit)" ] || { echo "files under /usr/local"; exit 1; }
+tool="$root/usr/bin/issn"
+plugin="$(find "$root/usr/lib" -name libissnvalidator.so -type f)"
 answer="$("$tool" fix "0028-960")"
 echo "unpacked issn fix 0028-960: $answer"
 [ "$answer" = "0028-9604" ]
 "$tool" info | grep -q "^plug-in: $plugin\$" || { echo "the unpacked issn did not load the unpacked plug-in"; "$tool" info; exit 1; }
-depends="$(dpkg-deb -f "$deb" Depends)"
-case "$depends" in
-    *libqt5core5a*|*libqt6core6*) ;;
-    *) echo "Depends lacks Qt: $depends"; exit 1 ;;
-esac
-echo "package ok: $(basename "$deb")"
+[ -f "$root/usr/share/man/man1/issn.1.gz" ] && [ -f "$root/usr/share/bash-completion/completions/issn" ] ||
+    { echo "issn-tools lacks the man page or the bash completion"; exit 1; }
+
+cmake -S "$source/examples/host" -B "$scratch/host" -DCMAKE_PREFIX_PATH="$root/usr" "$@" \
+    >"$scratch/host.log" 2>&1 && cmake --build "$scratch/host" >>"$scratch/host.log" 2>&1 ||
+    { cat "$scratch/host.log"; exit 1; }
+echo "examples/host built against the unpacked libissnvalidator-dev prints: $("$scratch/host/issnhost")"
+[ "$("$scratch/host/issnhost")" = "00289604" ]
+echo "packages ok"

@@ -1,7 +1,8 @@
 # Chooses the Qt to build against: Qt 5 by default, Qt 4.8 or Qt 6 on request
 # (-DQT_MAJOR_VERSION=4|6). Defines ISSN_QT_CORE and ISSN_QT_TEST, the targets
-# everything links to, and ISSN_QT_REGEXP (where QRegExp lives, if not in
-# Core), so no other file needs to know which Qt it is.
+# everything links to, ISSN_QT_REGEXP (where QRegExp lives, if not in Core)
+# and ISSN_QT_WIDGETS (QtWidgets, where there is one), so no other file needs
+# to know which Qt it is.
 set(QT_MAJOR_VERSION 5 CACHE STRING "Major version of Qt to build against (4, 5 or 6)")
 set_property(CACHE QT_MAJOR_VERSION PROPERTY STRINGS 4 5 6)
 
@@ -28,6 +29,11 @@ elseif(QT_MAJOR_VERSION EQUAL 5 OR QT_MAJOR_VERSION EQUAL 6)
         endif()
         find_package(Qt6 REQUIRED COMPONENTS Core5Compat)
         set(ISSN_QT_REGEXP Qt6::Core5Compat)
+    endif()
+    # Widgets, for the line-edit example, where Qt has them.
+    find_package(Qt${QT_MAJOR_VERSION} QUIET COMPONENTS Widgets)
+    if(TARGET Qt${QT_MAJOR_VERSION}::Widgets)
+        set(ISSN_QT_WIDGETS Qt${QT_MAJOR_VERSION}::Widgets)
     endif()
     find_package(Qt${QT_MAJOR_VERSION} QUIET COMPONENTS LinguistTools)
     if(TARGET Qt${QT_MAJOR_VERSION}::lrelease)

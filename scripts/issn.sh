@@ -6,9 +6,20 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/release}"
 log="$build/setup.log"
+tool="$build/bin/issn"
+plugin="$build/plugins/libissnvalidator.so"
+
+# Nothing that goes into the tool or the plug-in is newer than they are: run
+# it at once, without the package check and the build system's own.
+if [ -x "$tool" ] && [ -f "$plugin" ] && [ -f "$build/setup.done" ] &&
+   [ -z "$(find "$root/CMakeLists.txt" "$root/cmake" "$root/plugin-interface" "$root/issn-validator" \
+               "$root/tools" "$root/scripts/debian-packages.txt" -newer "$build/setup.done" -print -quit)" ]; then
+    exec "$tool" "$@"
+fi
 
 "$root/scripts/install-deps.sh"
 mkdir -p "$build"
+rm -f "$build/setup.done"
 if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DISSN_BUILD_TESTS=OFF \
            -DISSN_BUILD_BENCHMARKS=OFF &&
        cmake --build "$build" -j "$(nproc)" --target issn issnvalidator; } >"$log" 2>&1; then
@@ -16,4 +27,5 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DISSN_BUILD_TEST
     echo "issn.sh: the build failed; the log above is also in $log" >&2
     exit 2
 fi
-exec "$build/bin/issn" "$@"
+touch "$build/setup.done"
+exec "$tool" "$@"

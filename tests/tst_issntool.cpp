@@ -74,7 +74,9 @@ private slots:
     void helpForEveryCommand_data();
     void helpForEveryCommand();
     void info();
+    void summaryCountsOutcomes_data();
     void summaryCountsOutcomes();
+    void correctionIsSaid();
     void closedOutputEndsQuietly();
     void manyLinesStayAligned();
     void hostileBatches_data();
@@ -130,8 +132,12 @@ void tst_IssnTool::arguments_data()
         << QByteArray("\n") << 1;
     QTest::newRow("from-ean X check")
         << words("from-ean 9772434561006") << QByteArray("2434-561X\n") << 0;
-    QTest::newRow("tsv") << words("--tsv fix 0028-960 junk")
-                         << QByteArray("0028-960\t0028-9604\njunk\t\n") << 1;
+    QTest::newRow("tsv, with the outcome") << words("--tsv fix 0028-960 junk")
+                                           << QByteArray("0028-960\t0028-9604\tcompleted\n"
+                                                         "junk\t\tnone\n")
+                                           << 1;
+    QTest::newRow("no correction refused")
+        << words("--no-correct fix 0028-9605 0028-960") << QByteArray("\n0028-9604\n") << 1;
     QTest::newRow("text starting with a hyphen")
         << words("fix -- -0028-9604") << QByteArray("0028-9604\n") << 0;
     QTest::newRow("Arabic-Indic digits")
@@ -170,7 +176,14 @@ void tst_IssnTool::standardInput_data()
     QTest::newRow("empty input") << words("fix") << QByteArray() << QByteArray() << 0;
     QTest::newRow("invalid UTF-8")
         << words("--tsv fix") << QByteArray("0028\xff\xfe-9604\n")
-        << QByteArray("0028\xef\xbf\xbd\xef\xbf\xbd-9604\t0028-9604\n") << 0;
+        << QByteArray("0028\xef\xbf\xbd\xef\xbf\xbd-9604\t0028-9604\tcleaned\n") << 0;
+    QTest::newRow("every outcome of fix")
+        << words("--tsv fix")
+        << QByteArray("0028-9604\nISSN 2434-561x\n0028-960\n0028-9605\n0028-96\n")
+        << QByteArray("0028-9604\t0028-9604\tvalid\nISSN 2434-561x\t2434-561X\tcleaned\n"
+                      "0028-960\t0028-9604\tcompleted\n0028-9605\t0028-9604\tcorrected\n"
+                      "0028-96\t\tnone\n")
+        << 1;
     QTest::newRow("NUL byte") << words("check") << QByteArray("0028\0-9604\n0028-9604\n", 21)
                               << QByteArray("invalid\nvalid\n") << 1;
     QTest::newRow("tsv") << words("--tsv check") << QByteArray("0028-9604\nx\n")
@@ -287,13 +300,58 @@ void tst_IssnTool::info()
     QVERIFY(run.out.contains("description: ISSN - International Standard Serial Number"));
     QVERIFY(run.out.contains("class: ISSNValidator\n"));
     QVERIFY(run.out.contains(QByteArray("plug-in: ") + ISSN_PLUGIN_PATH));
+    // The Qt it runs on, to the patch level, and the Qt it was built for.
+    QVERIFY(run.out.contains(QByteArray("running on Qt: ") + qVersion() + "\n"));
+    QVERIFY(run.out.contains("issn built for Qt: " QT_VERSION_STR "\n"));
+}
+
+// The summary begins with the command and counts in the command's words.
+void tst_IssnTool::summaryCountsOutcomes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("summary");
+
+    const QByteArray mixed = "0028-9604\n0028-960\nISSN 0028-9604\n0028-9605\njunk\n";
+    QTest::newRow("fix") << words("fix") << mixed
+                         << QByteArray("issn fix: 5 lines, 1 valid, 1 cleaned, 1 completed, "
+                                       "1 corrected, 1 none\n");
+    QTest::newRow("fix --no-correct")
+        << words("--no-correct fix") << mixed
+        << QByteArray("issn fix: 5 lines, 1 valid, 1 cleaned, 1 completed, 0 corrected, 2 none "
+                      "(1 not corrected: --no-correct)\n");
+    QTest::newRow("check") << words("check") << mixed
+                           << QByteArray("issn check: 5 lines, 1 valid, 4 invalid\n");
+    QTest::newRow("may") << words("may") << mixed << QByteArray("issn may: 5 lines, 5 yes, 0 no\n");
+    QTest::newRow("strip") << words("strip") << mixed
+                           << QByteArray("issn strip: 5 lines, 4 kept, 1 empty\n");
+    QTest::newRow("ean") << words("ean") << mixed
+                         << QByteArray("issn ean: 5 lines, 2 converted, 3 none\n");
+    QTest::newRow("one line") << words("check") << QByteArray("0028-9604\n")
+                              << QByteArray("issn check: 1 line, 1 valid, 0 invalid\n");
 }
 
 void tst_IssnTool::summaryCountsOutcomes()
 {
-    const Run run = runTool(words("fix"), "0028-9604\n0028-960\nISSN 0028-9604\njunk\n");
-    QCOMPARE(run.status, 1);
-    QCOMPARE(run.err, QByteArray("issn: 4 lines, 1 valid, 2 fixed, 1 no result\n"));
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, summary);
+
+    const Run run = runTool(arguments, input);
+    QCOMPARE(run.err, summary);
+}
+
+// A check character replaced in a text given as an argument is said on
+// standard error: the number may name another serial.
+void tst_IssnTool::correctionIsSaid()
+{
+    Run run = runTool(words("fix 0028-9605"));
+    QCOMPARE(run.out, QByteArray("0028-9604\n"));
+    QVERIFY2(run.err.startsWith("issn fix: '0028-9605': check character 5 replaced, giving "
+                                "0028-9604"),
+        run.err.constData());
+    run = runTool(words("fix 0028-960"));
+    QCOMPARE(run.err, QByteArray());
 }
 
 void tst_IssnTool::closedOutputEndsQuietly()

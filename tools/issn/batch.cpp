@@ -7,20 +7,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
 
 struct Counts
 {
-    Counts()
-        : lines(0)
-        , valid(0)
-        , fixed(0)
-        , noResult(0)
-    {
-    }
-    unsigned long long lines, valid, fixed, noResult;
+    unsigned long long lines = 0;
+    unsigned long long outcomes[OutcomeCount] = {};
+    unsigned long long withheld = 0;
 };
 
 class Runner
@@ -33,27 +29,40 @@ public:
     {
     }
 
-    void handle(const QString &input)
+    Answer handle(const QString &input)
     {
         const Answer result = answer(m_invocation.command, m_validator, m_invocation.output, input);
         ++m_counts.lines;
-        switch (result.outcome) {
-        case Valid: ++m_counts.valid; break;
-        case Fixed: ++m_counts.fixed; break;
-        case NoResult: ++m_counts.noResult; break;
-        }
+        ++m_counts.outcomes[result.outcome];
+        m_counts.withheld += result.correctionWithheld ? 1 : 0;
         if (m_invocation.tsv) {
             m_out.appendUtf8(input);
             m_out.append('\t');
         }
         m_out.appendUtf8(result.text);
+        if (m_invocation.tsv && m_invocation.command == FixCommand) {
+            m_out.append('\t');
+            const char *word = outcomeWord(m_invocation.command, result.outcome);
+            m_out.append(word, std::strlen(word));
+        }
         m_out.append('\n');
+        return result;
     }
 
     int runTexts()
     {
-        for (int i = 0; i < m_invocation.texts.size() && !m_out.failed(); ++i)
-            handle(m_invocation.texts.at(i));
+        for (int i = 0; i < m_invocation.texts.size() && !m_out.failed(); ++i) {
+            const QString &text = m_invocation.texts.at(i);
+            const Answer result = handle(text);
+            // A replaced check character may name another serial: say so.
+            if (result.outcome == Corrected && !m_invocation.quiet)
+                noteCorrection(text, result.text);
+            if (result.correctionWithheld && !m_invocation.quiet)
+                std::fprintf(stderr,
+                    "issn fix: '%s': wrong check character, not corrected "
+                    "(--no-correct)\n",
+                    text.toUtf8().constData());
+        }
         return finish();
     }
 
@@ -70,7 +79,8 @@ public:
             handle(decoded(data, size));
             if (progress && (m_counts.lines & 0xffff) == 0 && clock.elapsed() - lastReport >= 500) {
                 lastReport = clock.elapsed();
-                std::fprintf(stderr, "\rissn: %llu lines, %.0f lines/s", m_counts.lines,
+                std::fprintf(stderr, "\rissn %s: %llu lines, %.0f lines/s",
+                    commandName(m_invocation.command), m_counts.lines,
                     double(m_counts.lines) * 1000.0 / double(qMax<qint64>(lastReport, 1)));
                 m_reportedProgress = true;
             }
@@ -85,12 +95,37 @@ public:
         }
         const int status = finish();
         if (!m_invocation.quiet && status != 2)
-            std::fprintf(stderr, "issn: %llu lines, %llu valid, %llu fixed, %llu no result\n",
-                m_counts.lines, m_counts.valid, m_counts.fixed, m_counts.noResult);
+            printSummary();
         return status;
     }
 
 private:
+    // "issn fix: 4 lines, 1 valid, 1 cleaned, 1 completed, 0 corrected, 1 none"
+    void printSummary() const
+    {
+        const CommandKind command = m_invocation.command;
+        std::string summary = std::string("issn ") + commandName(command) + ": "
+            + std::to_string(m_counts.lines) + (m_counts.lines == 1 ? " line" : " lines");
+        for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
+            const char *word = outcomeWord(command, Outcome(outcome));
+            if (word)
+                summary += ", " + std::to_string(m_counts.outcomes[outcome]) + " " + word;
+        }
+        if (m_counts.withheld)
+            summary += " (" + std::to_string(m_counts.withheld) + " not corrected: --no-correct)";
+        std::fprintf(stderr, "%s\n", summary.c_str());
+    }
+
+    void noteCorrection(const QString &text, const QString &answer) const
+    {
+        const QString stripped = m_validator.strip(text);
+        std::fprintf(stderr,
+            "issn fix: '%s': check character %s replaced, giving %s; the number may name "
+            "another serial (--no-correct refuses)\n",
+            text.toUtf8().constData(), QString(stripped.right(1)).toUtf8().constData(),
+            answer.toUtf8().constData());
+    }
+
     // The line as text. An ASCII line, the common case, is copied into a
     // string kept from line to line, which spares an allocation per line
     // (nothing of the last line's answers holds on to it by now); any other
@@ -122,7 +157,7 @@ private:
                     std::strerror(m_out.error()));
             return 2;
         }
-        return m_counts.noResult ? 1 : 0;
+        return m_counts.outcomes[NoResult] ? 1 : 0;
     }
 
     const Invocation &m_invocation;

@@ -9,13 +9,33 @@ QString shown(const QString &issn, const OutputSettings &settings)
     return settings.compact ? issn : printedIssn(issn);
 }
 
+// How validate made its answer, told from the plug-in's own answers: the
+// text valid as it stands; its stripped form valid (other text dropped);
+// seven characters stripped (the check character supplied); or eight
+// (the check character replaced).
+Outcome howFixed(const DADValidatorPlugin &validator, const QString &input, const QString &issn)
+{
+    if (validator.isValid(input))
+        return Valid;
+    const QString stripped = validator.strip(input);
+    if (stripped == issn)
+        return Cleaned;
+    return stripped.size() < issn.size() ? Completed : Corrected;
+}
+
 Answer fix(
     const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
 {
     const QString issn = validator.validate(input);
     if (issn.isNull())
         return Answer(QString(), NoResult);
-    return Answer(shown(issn, settings), validator.isValid(input) ? Valid : Fixed);
+    const Outcome outcome = howFixed(validator, input, issn);
+    if (outcome == Corrected && settings.noCorrect) {
+        Answer withheld(QString(), NoResult);
+        withheld.correctionWithheld = true;
+        return withheld;
+    }
+    return Answer(shown(issn, settings), outcome);
 }
 
 Answer ean(
@@ -46,6 +66,27 @@ Answer fromEan(
 }
 
 } // namespace
+
+const char *outcomeWord(CommandKind command, Outcome outcome)
+{
+    static const char *const fixWords[OutcomeCount]
+        = { "valid", "cleaned", "completed", "corrected", "none" };
+    if (command == FixCommand)
+        return fixWords[outcome];
+    if (outcome != Valid && outcome != NoResult)
+        return 0;
+    const bool yes = outcome == Valid;
+    switch (command) {
+    case CheckCommand: return yes ? "valid" : "invalid";
+    case MayCommand: return yes ? "yes" : "no";
+    case StripCommand: return yes ? "kept" : "empty";
+    case EanCommand:
+    case FromEanCommand: return yes ? "converted" : "none";
+    case FixCommand:
+    case InfoCommand: break;
+    }
+    return yes ? "answered" : "none";
+}
 
 QString printedIssn(const QString &issn)
 {

@@ -27,12 +27,26 @@ struct OutputSettings
     }
     bool compact; // the plug-in's own form of an ISSN, not 0028-9604
     bool prefixOnly; // ean: the plug-in's twelve characters, no check digit
+    bool noCorrect = false; // fix: no answer where a check character would be replaced
     QString variant; // ean: two digits in place of "00", or null
     QString eanTarget; // made once, not for every line
 };
 
-// How one input fared: already right, made right, or without an answer.
-enum Outcome { Valid, Fixed, NoResult };
+// How one input fared. Every command answers Valid or NoResult; fix tells
+// apart how it made a valid ISSN of the text.
+enum Outcome {
+    Valid, // the answer, as the text stands (fix: a valid ISSN as written)
+    Cleaned, // fix: a valid ISSN once other text is dropped
+    Completed, // fix: the missing check character supplied
+    Corrected, // fix: a wrong check character replaced
+    NoResult, // no answer
+    OutcomeCount
+};
+
+// The word for an outcome in the command's summary and --tsv column:
+// "valid"/"invalid" for check, "yes"/"no" for may, ... Null for an outcome
+// the command never has.
+const char *outcomeWord(CommandKind command, Outcome outcome);
 
 struct Answer
 {
@@ -43,6 +57,7 @@ struct Answer
     }
     QString text;
     Outcome outcome;
+    bool correctionWithheld = false; // fix --no-correct: a correction not given
 };
 
 Answer answer(CommandKind command, const DADValidatorPlugin &validator,

@@ -45,13 +45,15 @@ int printInfo(const QPluginLoader &loader, const DADValidatorPlugin &validator)
     info += QString::fromLatin1("description: %1\n").arg(validator.description());
     info += QString::fromLatin1("class: %1\n")
                 .arg(QString::fromLatin1(validator.metaObject()->className()));
+    info += QString::fromLatin1("issn built for Qt: " QT_VERSION_STR "\n");
+    info += QString::fromLatin1("running on Qt: %1\n").arg(QString::fromLatin1(qVersion()));
 #if ISSN_HAVE_PLUGIN_METADATA
     const QJsonObject meta = loader.metaData();
     info += QString::fromLatin1("interface: %1\n").arg(meta.value(QLatin1String("IID")).toString());
-    info += QString::fromLatin1("built with Qt: %1.%2.%3%4\n")
+    // Qt records only the major and minor version in a plug-in's metadata.
+    info += QString::fromLatin1("plug-in built for Qt: %1.%2%3\n")
                 .arg((meta.value(QLatin1String("version")).toInt() >> 16) & 0xff)
                 .arg((meta.value(QLatin1String("version")).toInt() >> 8) & 0xff)
-                .arg(meta.value(QLatin1String("version")).toInt() & 0xff)
                 .arg(meta.value(QLatin1String("debug")).toBool() ? QLatin1String(", debug")
                                                                  : QLatin1String(""));
 #endif

@@ -47,6 +47,15 @@ bool optionValue(const QStringList &arguments, int *i, const QString &name, QStr
 
 } // namespace
 
+const char *commandName(CommandKind command)
+{
+    for (size_t i = 0; i < sizeof(commandNames) / sizeof(commandNames[0]); ++i) {
+        if (commandNames[i].kind == command)
+            return commandNames[i].name;
+    }
+    return "";
+}
+
 bool parseInvocation(const QStringList &arguments, Invocation *invocation, QString *error)
 {
     bool onlyTexts = false;
@@ -86,6 +95,8 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             invocation->quiet = true;
         } else if (argument == QLatin1String("--prefix-only")) {
             invocation->output.prefixOnly = true;
+        } else if (argument == QLatin1String("--no-correct")) {
+            invocation->output.noCorrect = true;
         } else if (name == QLatin1String("--plugin")) {
             if (!optionValue(arguments, &i, name, &invocation->pluginPath)
                 || invocation->pluginPath.isEmpty()) {
@@ -114,6 +125,10 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
     const bool ean = invocation->command == EanCommand;
     if ((variantGiven || invocation->output.prefixOnly) && !ean) {
         *error = QString::fromLatin1("--variant and --prefix-only go with the ean command");
+        return false;
+    }
+    if (invocation->output.noCorrect && invocation->command != FixCommand) {
+        *error = QString::fromLatin1("--no-correct goes with the fix command");
         return false;
     }
     if (variantGiven && invocation->output.prefixOnly) {
@@ -180,14 +195,22 @@ QString commandHelp(CommandKind command)
             "  issn check 2434-561x        valid\n");
     case FixCommand:
         return QString::fromLatin1(
-            "Usage: issn fix [--compact] [TEXT...]\n"
+            "Usage: issn fix [--compact] [--no-correct] [TEXT...]\n"
             "Prints the valid ISSN a text makes: text around the number is dropped, a\n"
             "missing check character is supplied and a wrong one replaced. An empty line\n"
-            "when no ISSN can be made. The summary counts inputs that were valid already,\n"
-            "inputs that were fixed, and inputs without a result.\n"
+            "when no ISSN can be made. Each input has one outcome, counted in the summary\n"
+            "and given in a third column with --tsv:\n"
+            "  valid      the text is a valid ISSN as it stands\n"
+            "  cleaned    a valid ISSN once other text is dropped\n"
+            "  completed  the missing check character supplied\n"
+            "  corrected  a wrong check character replaced: the result may name another\n"
+            "             serial (a text given as an argument says so on standard error)\n"
+            "  none       no ISSN can be made\n"
+            "  --no-correct   no answer (outcome none) where the check character would\n"
+            "                 be replaced\n"
             "Examples:\n"
-            "  issn fix \"ISSN 0028-960\"     0028-9604\n"
-            "  issn fix 0028-9605           0028-9604\n"
+            "  issn fix \"ISSN 0028-960\"     0028-9604 (completed)\n"
+            "  issn fix 0028-9605           0028-9604 (corrected)\n"
             "  issn --compact fix 2434561   2434561X\n"
             "  issn fix < in.txt > out.txt  one output line for every input line\n");
     case MayCommand:

@@ -33,6 +33,9 @@ struct Invocation
 // name) do not make a valid invocation.
 bool parseInvocation(const QStringList &arguments, Invocation *invocation, QString *error);
 
+// The command's name on the command line: "check", "from-ean", ...
+const char *commandName(CommandKind command);
+
 QString programHelp();
 QString commandHelp(CommandKind command);
 

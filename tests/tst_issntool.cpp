@@ -174,9 +174,14 @@ void tst_IssnTool::standardInput_data()
     QTest::newRow("last line without end") << words("check") << QByteArray("0028-9604\n0028-9604")
                                            << QByteArray("valid\nvalid\n") << 0;
     QTest::newRow("empty input") << words("fix") << QByteArray() << QByteArray() << 0;
-    QTest::newRow("invalid UTF-8")
+    // The echo column holds the bytes as read, so that joins on it work.
+    QTest::newRow("invalid UTF-8 echoed as read")
         << words("--tsv fix") << QByteArray("0028\xff\xfe-9604\n")
-        << QByteArray("0028\xef\xbf\xbd\xef\xbf\xbd-9604\t0028-9604\tcleaned\n") << 0;
+        << QByteArray("0028\xff\xfe-9604\t0028-9604\tcleaned\n") << 0;
+    QTest::newRow("tab, CR and backslash in a field escaped")
+        << words("--tsv check") << QByteArray("a\tb\\c\rd\n0028-9604\n")
+        << QByteArray("a\\tb\\\\c\\rd\tinvalid\n0028-9604\tvalid\n") << 1;
+
     QTest::newRow("every outcome of fix")
         << words("--tsv fix")
         << QByteArray("0028-9604\nISSN 2434-561x\n0028-960\n0028-9605\n0028-96\n")
@@ -406,10 +411,24 @@ void tst_IssnTool::hostileBatches_data()
     QTest::addColumn<QString>("pipeline");
     QTest::addColumn<QByteArray>("out");
 
+    // Past the 64 MiB limit a line gets an empty answer and a message; the
+    // run goes on, in memory the limit bounds.
     QTest::newRow("100 MB line") << QString::fromLatin1(
         "{ head -c 100000000 /dev/zero | tr '\\0' ' '; echo 0028-960; echo 2434561; }"
+        " | \"$ISSN\" --quiet fix 2>&1; echo \"status ${PIPESTATUS[1]}\"")
+                                 << QByteArray("\nissn fix: standard input, line 1: longer than "
+                                               "67108864 bytes (--max-line); no answer\n"
+                                               "2434-561X\nstatus 1\n");
+    QTest::newRow("a line past --max-line, at the limit, under it")
+        << QString::fromLatin1(
+               "printf 'ISSN 0028-9604\\n0028-960\\n0028-9604   \\n' | "
+               "\"$ISSN\" --quiet --max-line 12 fix 2>&1; echo \"status ${PIPESTATUS[1]}\"")
+        << QByteArray("\nissn fix: standard input, line 1: longer than 12 bytes (--max-line); no "
+                      "answer\n0028-9604\n0028-9604\nstatus 1\n");
+    QTest::newRow("60 MB line") << QString::fromLatin1(
+        "{ head -c 60000000 /dev/zero | tr '\\0' ' '; echo 0028-960; echo 2434561; }"
         " | \"$ISSN\" --quiet fix; echo \"status $?\"")
-                                 << QByteArray("0028-9604\n2434-561X\nstatus 0\n");
+                                << QByteArray("0028-9604\n2434-561X\nstatus 0\n");
     QTest::newRow("a million empty lines")
         << QString::fromLatin1("head -c 1000000 /dev/zero | tr '\\0' '\\n' | \"$ISSN\" --quiet fix "
                                "| wc -lc | awk '{ print $1, $2 }';"

@@ -1,6 +1,10 @@
 #include "commands.h"
 
 #include "ean13.h"
+#include "explanation.h"
+#include "issnfinder.h"
+
+#include <QtCore/QStringList>
 
 namespace {
 
@@ -56,16 +60,34 @@ Answer ean(
 Answer fromEan(
     const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
 {
-    const QString body = Ean13::issnBody(input);
+    QString addOn;
+    const QString body = Ean13::issnBody(input, &addOn);
     if (body.isNull())
         return Answer(QString(), NoResult);
     const QString issn = validator.validate(body);
     if (issn.isNull())
         return Answer(QString(), NoResult);
-    return Answer(shown(issn, settings), Valid);
+    Answer answer(shown(issn, settings), Valid);
+    answer.detail = addOn;
+    return answer;
 }
 
 } // namespace
+
+QList<FoundNumber> foundNumbers(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &text)
+{
+    const QList<WrittenNumber> written = writtenNumbers(text);
+    QList<FoundNumber> found;
+    for (int i = 0; i < written.size(); ++i) {
+        FoundNumber number;
+        number.written = written.at(i).written;
+        if (validator.isValid(number.written))
+            number.issn = shown(validator.validate(number.written), settings);
+        found.append(number);
+    }
+    return found;
+}
 
 const char *outcomeWord(CommandKind command, Outcome outcome)
 {
@@ -77,7 +99,9 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
         return 0;
     const bool yes = outcome == Valid;
     switch (command) {
-    case CheckCommand: return yes ? "valid" : "invalid";
+    case CheckCommand:
+    case ExplainCommand: return yes ? "valid" : "invalid";
+    case FindCommand: return yes ? "with ISSNs" : "without";
     case MayCommand: return yes ? "yes" : "no";
     case StripCommand: return yes ? "kept" : "empty";
     case EanCommand:
@@ -127,6 +151,17 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     }
     case EanCommand: return ean(validator, settings, input);
     case FromEanCommand: return fromEan(validator, settings, input);
+    case ExplainCommand:
+        return Answer(explanation(validator, input), validator.isValid(input) ? Valid : NoResult);
+    case FindCommand: {
+        const QList<FoundNumber> found = foundNumbers(validator, settings, input);
+        QStringList valid;
+        for (int i = 0; i < found.size(); ++i) {
+            if (!found.at(i).issn.isNull())
+                valid << found.at(i).issn;
+        }
+        return Answer(valid.join(QLatin1String(" ")), valid.isEmpty() ? NoResult : Valid);
+    }
     case InfoCommand: break;
     }
     return Answer(QString(), NoResult);

@@ -5,6 +5,7 @@
 
 #include <dadvalidatorplugin.h>
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 
 enum CommandKind {
@@ -14,6 +15,8 @@ enum CommandKind {
     StripCommand,
     EanCommand,
     FromEanCommand,
+    ExplainCommand,
+    FindCommand,
     InfoCommand
 };
 
@@ -58,10 +61,23 @@ struct Answer
     QString text;
     Outcome outcome;
     bool correctionWithheld = false; // fix --no-correct: a correction not given
+    QString detail; // from-ean: the add-on, shown in a third --tsv column
 };
 
 Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     const OutputSettings &settings, const QString &input);
+
+// An ISSN found in running text: as written, and the plug-in's answer for it
+// (printed as --compact says), null when it is not a valid ISSN.
+struct FoundNumber
+{
+    QString written;
+    QString issn;
+};
+
+// Every number written in text as an ISSN is, with the plug-in's answer.
+QList<FoundNumber> foundNumbers(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &text);
 
 // An ISSN as people write it: a hyphen after the fourth character and an
 // upper-case X. Texts of any other length are left as they are.

@@ -41,23 +41,23 @@ bool isVariant(const QString &text)
     return text.size() == 2 && allAsciiDigits(text, 0, 2);
 }
 
-QString issnBody(const QString &text)
+QString issnBody(const QString &text, QString *addOn)
 {
-    const QString ean = text.trimmed();
-    if (!allAsciiDigits(ean, 0, 13))
+    // Bar codes are written with their groups apart ("977-0028-96000-6",
+    // "977 0028 96000 6") or together with the add-on ("977002896000612").
+    QString digits = text.trimmed();
+    digits.remove(QLatin1Char('-'));
+    digits.remove(QLatin1Char(' '));
+    const int size = digits.size();
+    if ((size != 13 && size != 15 && size != 18) || !allAsciiDigits(digits, 0, size))
         return QString();
-    if (ean.size() > 13) {
-        const QChar separator = ean.at(13);
-        const int addOn = ean.size() - 14;
-        if ((separator != QLatin1Char(' ') && separator != QLatin1Char('-'))
-            || (addOn != 2 && addOn != 5) || !allAsciiDigits(ean, 14, addOn))
-            return QString();
-    }
-    if (!ean.startsWith(QLatin1String("977")))
+    if (!digits.startsWith(QLatin1String("977")))
         return QString();
-    if (checkDigit(ean.left(12)) != char(ean.at(12).unicode()))
+    if (checkDigit(digits.left(12)) != char(digits.at(12).unicode()))
         return QString();
-    return ean.mid(3, 7);
+    if (addOn)
+        *addOn = digits.mid(13);
+    return digits.mid(3, 7);
 }
 
 } // namespace Ean13

@@ -17,10 +17,11 @@ QString withVariant(const QString &twelveDigits, const QString &variant);
 bool isVariant(const QString &text);
 
 // The seven ISSN body digits of an EAN-13 for a serial: 13 digits starting
-// 977 with a correct check digit, blanks around it allowed, optionally
-// followed by a 2- or 5-digit add-on after a blank or hyphen (ignored).
-// Null when text is anything else.
-QString issnBody(const QString &text);
+// 977 with a correct check digit, optionally followed by a 2- or 5-digit
+// add-on (the issue number), in one run of digits or in groups apart by
+// blanks or hyphens. The add-on, or an empty string, goes to addOn. Null
+// when text is anything else.
+QString issnBody(const QString &text, QString *addOn = 0);
 
 } // namespace Ean13
 

@@ -66,7 +66,7 @@ bool OutputWriter::flush()
     return !m_error;
 }
 
-LineReader::LineReader(int fd, OutputWriter *flushBeforeWait)
+LineReader::LineReader(int fd, OutputWriter *flushBeforeWait, std::size_t maxLine)
     : m_fd(fd)
     , m_flushBeforeWait(flushBeforeWait)
     , m_buffer(chunkSize)
@@ -75,27 +75,47 @@ LineReader::LineReader(int fd, OutputWriter *flushBeforeWait)
     , m_scanned(0)
     , m_eof(false)
     , m_error(0)
+    , m_maxLine(maxLine)
 {
 }
 
 bool LineReader::next(const char **data, std::size_t *size)
 {
+    m_lastTooLong = false;
     for (;;) {
         const char *begin = m_buffer.data() + m_start;
         const void *newline = std::memchr(m_buffer.data() + m_scanned, '\n', m_end - m_scanned);
-        if (newline || (m_eof && m_start < m_end)) {
+        if (newline || (m_eof && (m_start < m_end || m_skipping))) {
             const char *end
                 = newline ? static_cast<const char *>(newline) : m_buffer.data() + m_end;
             std::size_t length = std::size_t(end - begin);
-            if (length && begin[length - 1] == '\r')
+            const std::size_t next = newline ? std::size_t(end - m_buffer.data()) + 1 : m_end;
+            m_consumed += next - m_start;
+            m_lastEnding = newline ? "\n" : "";
+            if (length && begin[length - 1] == '\r') {
                 --length;
+                if (newline)
+                    m_lastEnding = "\r\n";
+            }
+            if (m_skipping || length > m_maxLine) {
+                m_skipping = false;
+                m_lastTooLong = true;
+                length = 0;
+            }
             *data = begin;
             *size = length;
-            m_start = newline ? std::size_t(end - m_buffer.data()) + 1 : m_end;
+            m_start = next;
             m_scanned = m_start;
             return true;
         }
         m_scanned = m_end;
+        // A line past the limit is dropped as it is read: memory stays
+        // bounded by the limit, whatever the line's length.
+        if (m_end - m_start > m_maxLine) {
+            m_consumed += m_end - m_start;
+            m_start = m_end = m_scanned = 0;
+            m_skipping = true;
+        }
         if (m_eof || !fill())
             return false;
     }

@@ -36,12 +36,21 @@ private:
 class LineReader
 {
 public:
-    // flushBeforeWait, when given, is flushed before every read that may block.
-    explicit LineReader(int fd, OutputWriter *flushBeforeWait = 0);
+    // flushBeforeWait, when given, is flushed before every read that may
+    // block. A line of more than maxLine bytes is not kept: it is read past
+    // and given as an empty line with lineTooLong() true.
+    explicit LineReader(
+        int fd, OutputWriter *flushBeforeWait = 0, std::size_t maxLine = std::size_t(64) << 20);
 
     // The next line without its LF or CR LF ending; a last line without an
     // ending counts too. False at the end of the input or on a read error.
     bool next(const char **data, std::size_t *size);
+    // Whether the line next() gave last was past the limit.
+    bool lineTooLong() const { return m_lastTooLong; }
+    // The ending of the line next() gave last: "\r\n", "\n", or "" at the end.
+    const char *lineEnding() const { return m_lastEnding; }
+    // The bytes of input handed out so far, line endings included.
+    unsigned long long consumed() const { return m_consumed; }
     int error() const { return m_error; }
 
 private:
@@ -55,6 +64,11 @@ private:
     std::size_t m_scanned;
     bool m_eof;
     int m_error;
+    std::size_t m_maxLine;
+    bool m_skipping = false; // inside a line past the limit
+    bool m_lastTooLong = false;
+    const char *m_lastEnding = "";
+    unsigned long long m_consumed = 0;
 };
 
 #endif // ISSN_TOOL_LINESTREAM_H

@@ -17,6 +17,8 @@ const CommandName commandNames[] = {
     { "strip", StripCommand },
     { "ean", EanCommand },
     { "from-ean", FromEanCommand },
+    { "explain", ExplainCommand },
+    { "find", FindCommand },
     { "info", InfoCommand },
 };
 
@@ -62,6 +64,7 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
     bool variantGiven = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
+        // "-" alone is standard input, not an option.
         const bool isOption
             = !onlyTexts && argument.startsWith(QLatin1Char('-')) && argument.size() > 1;
         if (!isOption) {
@@ -77,7 +80,11 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                 invocation->hasCommand = true;
                 continue;
             }
-            invocation->texts << argument;
+            const Input input
+                = { argument == QLatin1String("-") && !onlyTexts ? Input::StandardInput
+                                                                 : Input::Text,
+                      argument };
+            invocation->inputs << input;
             continue;
         }
         const QString name = argument.section(QLatin1Char('='), 0, 0);
@@ -101,6 +108,34 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             if (!optionValue(arguments, &i, name, &invocation->pluginPath)
                 || invocation->pluginPath.isEmpty()) {
                 *error = QString::fromLatin1("--plugin needs the path of a plug-in file");
+                return false;
+            }
+        } else if (argument == QLatin1String("--csv")) {
+            invocation->format = Invocation::CSVRecords;
+        } else if (argument == QLatin1String("--tsv-in")) {
+            invocation->format = Invocation::TSVRecords;
+        } else if (argument == QLatin1String("--no-header")) {
+            invocation->noHeader = true;
+        } else if (name == QLatin1String("--column")) {
+            if (!optionValue(arguments, &i, name, &invocation->column)
+                || invocation->column.isEmpty()) {
+                *error = QString::fromLatin1("--column needs a column's name or number");
+                return false;
+            }
+        } else if (name == QLatin1String("--file")) {
+            Input input = { Input::File, QString() };
+            if (!optionValue(arguments, &i, name, &input.value) || input.value.isEmpty()) {
+                *error = QString::fromLatin1("--file needs the name of a file to read lines from");
+                return false;
+            }
+            invocation->inputs << input;
+        } else if (name == QLatin1String("--max-line")) {
+            QString bytes;
+            bool number = false;
+            if (optionValue(arguments, &i, name, &bytes))
+                invocation->maxLineBytes = bytes.toLongLong(&number);
+            if (!number || invocation->maxLineBytes < 1) {
+                *error = QString::fromLatin1("--max-line needs a number of bytes, 1 or more");
                 return false;
             }
         } else if (name == QLatin1String("--variant")) {
@@ -127,6 +162,34 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         *error = QString::fromLatin1("--variant and --prefix-only go with the ean command");
         return false;
     }
+    if (invocation->format != Invocation::Lines) {
+        bool number = false;
+        const int column = invocation->column.toInt(&number);
+        if (invocation->column.isEmpty()) {
+            *error = QString::fromLatin1("--csv and --tsv-in need --column NAME or --column N");
+            return false;
+        }
+        if (invocation->noHeader && (!number || column < 1)) {
+            *error = QString::fromLatin1("with --no-header, --column takes a number from 1");
+            return false;
+        }
+        for (int i = 0; i < invocation->inputs.size(); ++i) {
+            if (invocation->inputs.at(i).kind == Input::Text) {
+                *error = QString::fromLatin1("--csv and --tsv-in read records from files or "
+                                             "standard input, not texts ('%1')")
+                             .arg(invocation->inputs.at(i).value);
+                return false;
+            }
+        }
+        if (invocation->tsv || invocation->command == InfoCommand) {
+            *error = QString::fromLatin1("--csv and --tsv-in go with a command's answers, not "
+                                         "with --tsv or info");
+            return false;
+        }
+    } else if (!invocation->column.isEmpty() || invocation->noHeader) {
+        *error = QString::fromLatin1("--column and --no-header go with --csv or --tsv-in");
+        return false;
+    }
     if (invocation->output.noCorrect && invocation->command != FixCommand) {
         *error = QString::fromLatin1("--no-correct goes with the fix command");
         return false;
@@ -136,7 +199,7 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                                      "takes no --variant");
         return false;
     }
-    if (invocation->command == InfoCommand && !invocation->texts.isEmpty()) {
+    if (invocation->command == InfoCommand && !invocation->inputs.isEmpty()) {
         *error = QString::fromLatin1("info takes no texts");
         return false;
     }
@@ -146,10 +209,14 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
 QString programHelp()
 {
     return QString::fromLatin1(
-        "Usage: issn [OPTIONS] COMMAND [TEXT...]\n"
+        "Usage: issn [OPTIONS] COMMAND [TEXT | - | --file FILE]...\n"
         "Answers questions about ISSNs (International Standard Serial Numbers) with a\n"
-        "validator plug-in. Each TEXT is one input; without any, standard input is read\n"
-        "one line at a time, and one line is written for every line read.\n"
+        "validator plug-in. Each TEXT is one input; '-' reads standard input and\n"
+        "--file FILE a file, one line at a time; with no input at all, standard input\n"
+        "is read. One line is written for every input (an empty one where there is no\n"
+        "answer), and a summary, which begins with the command, on standard error.\n"
+        "Input is UTF-8: lines that are not are answered as decoded (U+FFFD for the\n"
+        "bytes that are not UTF-8), counted in the summary and named by line number.\n"
         "\n"
         "Commands:\n"
         "  check      is the text a valid ISSN? (valid/invalid)\n"
@@ -158,13 +225,30 @@ QString programHelp()
         "  strip      the text reduced to ISSN characters (digits and X)\n"
         "  ean        the EAN-13 bar code number of a valid ISSN\n"
         "  from-ean   the ISSN inside an EAN-13 beginning 977\n"
+        "  explain    valid, or why the text is not a valid ISSN\n"
+        "  find       the valid ISSNs written in running text\n"
         "  info       which plug-in answers, and what it says about itself\n"
         "  help       this text, or 'issn help COMMAND' for one command\n"
         "\n"
         "Options:\n"
         "  --plugin PATH  use the validator plug-in in PATH instead of the built-in one\n"
         "  --compact      print ISSNs as the plug-in gives them (00289604), not 0028-9604\n"
-        "  --tsv          print 'input<TAB>result' on every line\n"
+        "  --tsv          print 'input<TAB>result' on every line; the input as read, a\n"
+        "                 tab, line break or backslash in it written \\t, \\n, \\r, \\\\\n"
+        "  --file FILE    read lines from FILE (may be given more than once)\n"
+        "  --csv          read CSV records (RFC 4180: quotes, doubled quotes, commas and\n"
+        "                 line breaks inside quotes) and answer one column of each;\n"
+        "                 every record is written back whole, as read (CR LF, a byte\n"
+        "                 order mark), with the answer as a new last column, and with\n"
+        "                 fix its outcome after it; the header gets NAME_COMMAND (and\n"
+        "                 NAME_outcome). A record that is not well formed is named on\n"
+        "                 standard error and passed through with an empty answer\n"
+        "  --tsv-in       the same for records of fields apart by tabs, no quoting\n"
+        "  --column NAME  the column to answer, by its header's name, or by its number\n"
+        "  --column N     from 1\n"
+        "  --no-header    the first record is data (--column then takes a number)\n"
+        "  --max-line N   a line of more than N bytes (default 64 MiB) gets an empty\n"
+        "                 answer and a message, and the run goes on\n"
         "  -q, --quiet    no summary or progress on standard error\n"
         "  -h, --help     help; with a command, help for that command\n"
         "  --version      the program's version\n"
@@ -245,10 +329,40 @@ QString commandHelp(CommandKind command)
         return QString::fromLatin1(
             "Usage: issn from-ean [--compact] [TEXT...]\n"
             "Prints the ISSN inside an EAN-13 that begins 977 and has a correct check\n"
-            "digit. A 2- or 5-digit add-on after a blank or hyphen is accepted and ignored.\n"
+            "digit. Accepted: the 13 digits, or 15 or 18 with a 2- or 5-digit add-on (the\n"
+            "issue number), in one run or in groups apart by blanks or hyphens. With\n"
+            "--tsv a third column holds the add-on. Anything else gives an empty line.\n"
             "Examples:\n"
-            "  issn from-ean 9770028960006      0028-9604\n"
-            "  issn from-ean \"9770028960006 12\" 0028-9604\n");
+            "  issn from-ean 9770028960006       0028-9604\n"
+            "  issn from-ean 977002896000612     0028-9604 (add-on 12)\n"
+            "  issn from-ean \"977 0028 96000 6\" 0028-9604\n"
+            "  issn from-ean 977-0028-96000-6    0028-9604\n");
+    case ExplainCommand:
+        return QString::fromLatin1(
+            "Usage: issn explain [TEXT...]\n"
+            "Prints 'valid' for a text that is exactly one valid ISSN (as check does), and\n"
+            "otherwise the reasons it is not, separated by '; ': a wrong check character\n"
+            "and the expected one, a missing check character, too few or too many digits\n"
+            "(how many), an X inside the body, characters an ISSN cannot carry (which,\n"
+            "and where, counted from 1), digits of another script. Exit status 0 when\n"
+            "every text is valid.\n"
+            "Examples:\n"
+            "  issn explain 0028-9605   wrong check character 5: expected 4\n"
+            "  issn explain 0028-960    check character missing: it is 4\n"
+            "  issn explain 0028.9604   '.' (U+002E) at position 5 cannot be in an ISSN\n");
+    case FindCommand:
+        return QString::fromLatin1(
+            "Usage: issn find [--compact] [TEXT...]\n"
+            "Prints the valid ISSNs written in running text, in the order they stand,\n"
+            "separated by one blank; an empty line when there is none. An ISSN is found\n"
+            "where four digits, a hyphen, a blank or nothing, three digits and a digit, X\n"
+            "or x stand apart from the letters and digits around them; the plug-in says\n"
+            "whether it is valid. With --tsv, one row for every number found, invalid\n"
+            "ones too: the line (or text) number, the number as written, the ISSN or\n"
+            "nothing, and 'valid' or 'invalid'.\n"
+            "Examples:\n"
+            "  issn find \"ISSN 0028-9604 (print), 2163-0275 (online)\"  0028-9604 2163-0275\n"
+            "  issn find \"Vol. 12 0028-9604\"                          0028-9604\n");
     case InfoCommand:
         return QString::fromLatin1(
             "Usage: issn info [--plugin PATH]\n"

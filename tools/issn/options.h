@@ -4,8 +4,21 @@
 
 #include "commands.h"
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+
+// One input as the command line names it: a text, standard input ("-"), or
+// a file read line by line (--file FILE).
+struct Input
+{
+    enum Kind { Text, StandardInput, File };
+    Kind kind;
+    QString value; // the text, or the file's name
+};
+
+// Lines longer than this (64 MiB) get an empty answer and a message.
+const qint64 defaultMaxLineBytes = qint64(64) << 20;
 
 struct Invocation
 {
@@ -26,7 +39,12 @@ struct Invocation
     bool quiet;
     QString pluginPath; // null: the tool's own plug-in
     OutputSettings output;
-    QStringList texts; // empty: read standard input
+    QList<Input> inputs; // none: read standard input
+    qint64 maxLineBytes = defaultMaxLineBytes; // a longer line gets no answer
+    // Records instead of lines: --csv or --tsv-in, answering --column.
+    enum Format { Lines, CSVRecords, TSVRecords } format = Lines;
+    QString column; // a header's name, or a number from 1
+    bool noHeader = false;
 };
 
 // False, with a one-line reason, when the arguments (without the program

@@ -1,0 +1,101 @@
+#include "explanation.h"
+
+#include <QtCore/QStringList>
+
+namespace {
+
+// Places with characters an ISSN cannot carry are named up to this many.
+const int characterReasons = 3;
+
+// "'é' (U+00E9)", or the code alone for what cannot be shown.
+QString quoted(QChar c)
+{
+    const QString code = QString::fromLatin1("U+")
+        + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    if (c.isPrint() && !c.isSpace())
+        return QString::fromLatin1("'%1' (%2)").arg(QString(c), code);
+    return code;
+}
+
+bool isASCII(QChar c)
+{
+    return c.unicode() < 0x80;
+}
+
+} // namespace
+
+QString explanation(const DADValidatorPlugin &validator, const QString &text)
+{
+    if (validator.isValid(text))
+        return QString::fromLatin1("valid");
+
+    QStringList reasons;
+    // Each character strip drops is asked of the plug-in between the halves
+    // of a valid ISSN: is it a separator an ISSN may carry? Runs of those
+    // that are not are named together ("'ISSN' at position 1").
+    const auto carried = [&validator](QChar c) {
+        return validator.isValid(QLatin1String("0028") + QString(c) + QLatin1String("9604"));
+    };
+    const auto kept = [&validator](QChar c) { return !validator.strip(QString(c)).isEmpty(); };
+    int runs = 0;
+    int otherScript = 0;
+    int firstOtherScript = -1;
+    for (int i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (kept(c) || carried(c)) {
+            if (kept(c) && !isASCII(c) && otherScript++ == 0)
+                firstOtherScript = i;
+            ++i;
+            continue;
+        }
+        int end = i + 1;
+        while (end < text.size() && !kept(text.at(end)) && !carried(text.at(end)))
+            ++end;
+        if (runs++ < characterReasons)
+            reasons << QString::fromLatin1("%1 at position %2 cannot be in an ISSN")
+                           .arg(end - i == 1
+                                   ? quoted(c)
+                                   : QLatin1Char('\'') + text.mid(i, end - i) + QLatin1Char('\''))
+                           .arg(i + 1);
+        i = end;
+    }
+    if (runs > characterReasons)
+        reasons << QString::fromLatin1("and %1 more places with characters that cannot be in an "
+                                       "ISSN")
+                       .arg(runs - characterReasons);
+    if (otherScript)
+        reasons << QString::fromLatin1("%1 of another script (the first, %2, at position %3): an "
+                                       "ISSN is written with 0-9 and X")
+                       .arg(otherScript == 1 ? QString::fromLatin1("a digit")
+                                             : QString::fromLatin1("%1 digits").arg(otherScript))
+                       .arg(quoted(text.at(firstOtherScript)))
+                       .arg(firstOtherScript + 1);
+
+    const QString stripped = validator.strip(text);
+    const int digits = stripped.size();
+    if (digits < 7) {
+        reasons << QString::fromLatin1("too few digits: %1 of 8").arg(digits);
+    } else if (digits > 8) {
+        reasons << QString::fromLatin1("too many digits: %1 of 8").arg(digits);
+    } else {
+        int x = -1;
+        for (int i = 0; i < 7 && x < 0; ++i) {
+            if (stripped.at(i).toUpper() == QLatin1Char('X'))
+                x = i;
+        }
+        const QString completed = validator.validate(stripped);
+        if (x >= 0)
+            reasons << QString::fromLatin1("X inside the body (ISSN character %1 of 8); X can "
+                                           "only be the check character")
+                           .arg(x + 1);
+        else if (digits == 7 && !completed.isNull())
+            reasons
+                << QString::fromLatin1("check character missing: it is %1").arg(completed.right(1));
+        else if (!completed.isNull() && completed.right(1).toUpper() != stripped.right(1).toUpper())
+            reasons << QString::fromLatin1("wrong check character %1: expected %2")
+                           .arg(stripped.right(1), completed.right(1));
+    }
+    if (reasons.isEmpty())
+        reasons << QString::fromLatin1("not an ISSN");
+    return reasons.join(QLatin1String("; "));
+}

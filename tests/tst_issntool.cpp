@@ -67,6 +67,16 @@ private slots:
     void arguments();
     void standardInput_data();
     void standardInput();
+    void explain_data();
+    void explain();
+    void find_data();
+    void find();
+    void findRows();
+    void records_data();
+    void records();
+    void recordSummaryAndMissingColumn();
+    void inputsInOrder();
+    void notUtf8IsSaid();
     void usageErrors_data();
     void usageErrors();
     void pluginProblems_data();
@@ -132,6 +142,23 @@ void tst_IssnTool::arguments_data()
         << QByteArray("\n") << 1;
     QTest::newRow("from-ean X check")
         << words("from-ean 9772434561006") << QByteArray("2434-561X\n") << 0;
+    // Bar codes as scanners and catalogues write them.
+    QTest::newRow("from-ean with its add-on in one run")
+        << words("--tsv from-ean 977002896000612 977002896000612345")
+        << QByteArray("977002896000612\t0028-9604\t12\n977002896000612345\t0028-9604\t12345\n")
+        << 0;
+    QTest::newRow("from-ean in groups")
+        << (QStringList() << QLatin1String("from-ean") << QLatin1String("977-0028-96000-6")
+                          << QLatin1String("977 0028 96000 6"))
+        << QByteArray("0028-9604\n0028-9604\n") << 0;
+    QTest::newRow("from-ean of 14 or 16 digits")
+        << words("from-ean 97700289600061 9770028960006123") << QByteArray("\n\n") << 1;
+    QTest::newRow("explain") << words("explain 0028-9604 0028-9605")
+                             << QByteArray("valid\nwrong check character 5: expected 4\n") << 1;
+    QTest::newRow("explain all valid")
+        << words("explain 0028-9604 2434-561x") << QByteArray("valid\nvalid\n") << 0;
+    QTest::newRow("find") << words("find 0028-9604;1234-5679 no")
+                          << QByteArray("0028-9604 1234-5679\n\n") << 1;
     QTest::newRow("tsv, with the outcome") << words("--tsv fix 0028-960 junk")
                                            << QByteArray("0028-960\t0028-9604\tcompleted\n"
                                                          "junk\t\tnone\n")
@@ -214,6 +241,222 @@ void tst_IssnTool::standardInput()
     QCOMPARE(run.err, QByteArray());
 }
 
+// Why a text is not a valid ISSN, one reason per fault.
+void tst_IssnTool::explain_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("explanation");
+
+    QTest::newRow("valid") << QString::fromLatin1("2434-561x") << QByteArray("valid");
+    QTest::newRow("wrong check character")
+        << QString::fromLatin1("0028-9605") << QByteArray("wrong check character 5: expected 4");
+    QTest::newRow("check character missing")
+        << QString::fromLatin1("0028-960") << QByteArray("check character missing: it is 4");
+    QTest::newRow("too few digits")
+        << QString::fromLatin1("0028-96") << QByteArray("too few digits: 6 of 8");
+    QTest::newRow("too many digits")
+        << QString::fromLatin1("0028-96041") << QByteArray("too many digits: 9 of 8");
+    QTest::newRow("X in the body")
+        << QString::fromLatin1("X028-9604")
+        << QByteArray(
+               "X inside the body (ISSN character 1 of 8); X can only be the check character");
+    QTest::newRow("a full stop") << QString::fromLatin1("0028.9604")
+                                 << QByteArray("'.' (U+002E) at position 5 cannot be in an ISSN");
+    QTest::newRow("a prefix") << QString::fromLatin1("ISSN 0028-9604")
+                              << QByteArray("'ISSN' at position 1 cannot be in an ISSN");
+    QTest::newRow("an en dash") << QString::fromUtf8(
+        "0028\xe2\x80\x93"
+        "9604") << QByteArray("'\xe2\x80\x93' (U+2013) at position 5 cannot be in an ISSN");
+    QTest::newRow("digits of another script")
+        << QString::fromUtf8("\xd9\xa0\xd9\xa0\xd9\xa2\xd9\xa8-\xd9\xa9\xd9\xa6\xd9\xa0\xd9\xa4")
+        << QByteArray(
+               "8 digits of another script (the first, '\xd9\xa0' (U+0660), at position 1): an "
+               "ISSN is written with 0-9 and X");
+    QTest::newRow("two faults") << QString::fromLatin1("ISSN 0028-9605")
+                                << QByteArray(
+                                       "'ISSN' at position 1 cannot be in an ISSN; wrong check "
+                                       "character 5: expected 4");
+    QTest::newRow("empty") << QString() << QByteArray("too few digits: 0 of 8");
+}
+
+void tst_IssnTool::explain()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, explanation);
+
+    const Run run
+        = runTool(QStringList() << QLatin1String("explain") << QLatin1String("--") << text);
+    QCOMPARE(run.out, explanation + '\n');
+    QCOMPARE(run.status, explanation == "valid" ? 0 : 1);
+}
+
+// ISSNs in running text: what the surrounding words hold must not spoil them.
+void tst_IssnTool::find_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("found");
+
+    QTest::newRow("print and online")
+        << QString::fromLatin1("ISSN 0028-9604 (print), 2163-0275 (online)")
+        << QByteArray("0028-9604 2163-0275");
+    QTest::newRow("a number before")
+        << QString::fromLatin1("Vol. 12 0028-9604") << QByteArray("0028-9604");
+    QTest::newRow("a number after")
+        << QString::fromLatin1("ISSN 0028-9604 Nr. 3") << QByteArray("0028-9604");
+    QTest::newRow("an x before") << QString::fromLatin1("Mexico 0028-9604")
+                                 << QByteArray("0028-9604");
+    QTest::newRow("an X before") << QString::fromLatin1("XML 0028-9604") << QByteArray("0028-9604");
+    QTest::newRow("a lone X") << QString::fromLatin1("Journal of X, ISSN 0028-9604")
+                              << QByteArray("0028-9604");
+    QTest::newRow("a list") << QString::fromLatin1("0028-9604; 1234-5679")
+                            << QByteArray("0028-9604 1234-5679");
+    QTest::newRow("compact and blank forms")
+        << QString::fromLatin1("00289604 and 2434 561x") << QByteArray("0028-9604 2434-561X");
+    QTest::newRow("invalid ones left out")
+        << QString::fromLatin1("0028-9605 0028-9604") << QByteArray("0028-9604");
+    QTest::newRow("inside longer numbers")
+        << QString::fromLatin1("tel. 0049002896041234, 1000028-9604") << QByteArray("");
+    QTest::newRow("none") << QString::fromLatin1("no numbers here") << QByteArray("");
+}
+
+void tst_IssnTool::find()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, found);
+
+    const Run run = runTool(QStringList() << QLatin1String("find") << text);
+    QCOMPARE(run.out, found + '\n');
+    QCOMPARE(run.status, found.isEmpty() ? 1 : 0);
+}
+
+void tst_IssnTool::findRows()
+{
+    const Run run = runTool(words("--quiet --tsv find"),
+        "ISSN 0028-9604 (print), 0028-9605 (online)\nnothing\n2434 561x\n");
+    QCOMPARE(run.out,
+        QByteArray("1\t0028-9604\t0028-9604\tvalid\n1\t0028-9605\t\tinvalid\n"
+                   "3\t2434 561x\t2434-561X\tvalid\n"));
+    QCOMPARE(run.status, 1);
+}
+
+// CSV and TSV records: each written back whole, as read, with the answer
+// (and fix's outcome) after it.
+void tst_IssnTool::records_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    const QByteArray bom = "\xef\xbb\xbf";
+    QTest::newRow("quoted commas, CRLF and a BOM kept")
+        << words("fix --csv --column issn")
+        << (bom
+               + "title,publisher,issn\r\nNewsweek,\"Newsweek, Inc.\",0028-960\r\n"
+                 "\"The \"\"Quoted\"\" Review\",X,ISSN 2434-561x\r\n")
+        << (bom
+               + "title,publisher,issn,issn_fix,issn_outcome\r\n"
+                 "Newsweek,\"Newsweek, Inc.\",0028-960,0028-9604,completed\r\n"
+                 "\"The \"\"Quoted\"\" Review\",X,ISSN 2434-561x,2434-561X,cleaned\r\n")
+        << QByteArray();
+    QTest::newRow("a line break inside quotes")
+        << words("check --csv --column 2")
+        << QByteArray("title,issn\n\"Two\nlines\",0028-9604\nOne,0028-9605")
+        << QByteArray(
+               "title,issn,issn_check\n\"Two\nlines\",0028-9604,valid\nOne,0028-9605,invalid")
+        << QByteArray();
+    QTest::newRow("an answer with a comma is quoted")
+        << words("find --csv --column 1 --no-header") << QByteArray("\"0028-9604, 2163-0275\"\n")
+        << QByteArray("\"0028-9604, 2163-0275\",0028-9604 2163-0275\n") << QByteArray();
+    QTest::newRow("records not well formed pass through")
+        << words("fix --csv --column 2")
+        << QByteArray("a,issn\nx\"y,0028-960\n\"ok\",0028-960\n\"open,0028-960\n")
+        << QByteArray(
+               "a,issn,issn_fix,issn_outcome\nx\"y,0028-960,,none\n\"ok\",0028-960,0028-9604,"
+               "completed\n\"open,0028-960,,none\n")
+        << QByteArray("issn fix: standard input, line 2: record not well formed; passed through "
+                      "with an empty answer\n"
+                      "issn fix: standard input, line 4: record not well formed; passed through "
+                      "with an empty answer\n");
+    QTest::newRow("a record without the column")
+        << words("fix --csv --column 3 --no-header") << QByteArray("a,b\n")
+        << QByteArray("a,b,,none\n") << QByteArray();
+    QTest::newRow("TSV records") << words("fix --tsv-in --column eissn")
+                                 << QByteArray(
+                                        "title\tissn\teissn\nNewsweek\t0028-9604\t2163-027\n")
+                                 << QByteArray(
+                                        "title\tissn\teissn\teissn_fix\teissn_outcome\n"
+                                        "Newsweek\t0028-9604\t2163-027\t2163-0275\tcompleted\n")
+                                 << QByteArray();
+}
+
+void tst_IssnTool::records()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    const Run run = runTool(QStringList() << QLatin1String("--quiet") << arguments, input);
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.err, err);
+}
+
+void tst_IssnTool::recordSummaryAndMissingColumn()
+{
+    Run run = runTool(words("fix --csv --column issn"), "issn\n0028-960\n0028-9605\n");
+    QCOMPARE(run.err,
+        QByteArray("issn fix: 2 records, 0 valid, 0 cleaned, 1 completed, 1 corrected, "
+                   "0 none\n"));
+    QCOMPARE(run.status, 0);
+    run = runTool(words("fix --csv --column eissn"), "issn\n0028-960\n");
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err, QByteArray("issn fix: standard input: no column 'eissn' in the header\n"));
+}
+
+// "-" is standard input and --file a file, in the order given; a text that
+// names a file gets a hint.
+void tst_IssnTool::inputsInOrder()
+{
+    const QString path
+        = QDir(QString::fromUtf8(ISSN_TEST_WORK_DIR)).filePath(QLatin1String("journals.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("2434561\n0028-9605\n");
+    file.close();
+
+    Run run = runTool(QStringList()
+            << QLatin1String("--quiet") << QLatin1String("fix") << QLatin1String("0028-960")
+            << QLatin1String("-") << QLatin1String("--file") << path,
+        "ISSN 0028-9604\n");
+    QCOMPARE(run.out, QByteArray("0028-9604\n0028-9604\n2434-561X\n0028-9604\n"));
+    QCOMPARE(run.status, 0);
+
+    run = runTool(QStringList() << QLatin1String("fix") << path);
+    QCOMPARE(run.out, QByteArray("\n"));
+    QVERIFY2(run.err.contains(
+                 "is the name of a file, answered as a text; to read its lines: issn fix --file"),
+        run.err.constData());
+
+    run = runTool(QStringList() << QLatin1String("fix") << QLatin1String("--file")
+                                << path + QLatin1String(".missing"));
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("cannot read"), run.err.constData());
+}
+
+// Lines that are not UTF-8 are answered, counted and named.
+void tst_IssnTool::notUtf8IsSaid()
+{
+    const Run run = runTool(words("check"), "0028\xff-9604\n0028-9604\n\xe9t\xe9\n");
+    QCOMPARE(run.out, QByteArray("invalid\nvalid\ninvalid\n"));
+    QCOMPARE(run.err,
+        QByteArray("issn check: standard input, line 1: not UTF-8; answered with U+FFFD "
+                   "for the bytes that are not\n"
+                   "issn check: standard input, line 3: not UTF-8; answered with U+FFFD "
+                   "for the bytes that are not\n"
+                   "issn check: 3 lines, 1 valid, 2 invalid; 2 not UTF-8\n"));
+}
+
 void tst_IssnTool::usageErrors_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -228,6 +471,14 @@ void tst_IssnTool::usageErrors_data()
     QTest::newRow("variant for another command") << words("fix --variant 05 0028-9604");
     QTest::newRow("plugin without path") << words("fix --plugin");
     QTest::newRow("info with texts") << words("info 0028-9604");
+    QTest::newRow("--no-correct for check") << words("check --no-correct 0028-9604");
+    QTest::newRow("--csv without --column") << words("fix --csv");
+    QTest::newRow("--column without --csv") << words("fix --column issn");
+    QTest::newRow("--no-header with a column name") << words("fix --csv --no-header --column issn");
+    QTest::newRow("--csv with texts") << words("fix --csv --column 1 0028-9604");
+    QTest::newRow("--csv with --tsv") << words("fix --csv --tsv --column 1");
+    QTest::newRow("--file without a name") << words("fix --file");
+    QTest::newRow("--max-line of letters") << words("fix --max-line many");
 }
 
 void tst_IssnTool::usageErrors()

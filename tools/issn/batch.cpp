@@ -159,7 +159,7 @@ public:
         const bool quoting = m_invocation.format == Invocation::CSVRecords;
         const char delimiter = quoting ? ',' : '\t';
         LineReader lines(fd, &m_out, std::size_t(m_invocation.maxLineBytes));
-        RecordReader records(lines, delimiter, quoting);
+        RecordReader records(lines, delimiter, quoting, std::size_t(m_invocation.maxLineBytes));
         bool number = false;
         int column = m_invocation.column.toInt(&number) - 1;
         bool header = !m_invocation.noHeader;
@@ -198,8 +198,10 @@ public:
             if (!record.wellFormed && m_counts.malformed++ < namedMalformed) {
                 m_out.flush();
                 std::fprintf(stderr,
-                    "issn %s: %s, line %llu: record not well formed; passed "
-                    "through with an empty answer\n",
+                    record.tooLong ? "issn %s: %s, line %llu: record longer than --max-line; "
+                                     "written with an empty answer, without its over-long lines\n"
+                                   : "issn %s: %s, line %llu: record not well formed; passed "
+                                     "through with an empty answer\n",
                     commandName(command()), source.toUtf8().constData(), record.line);
             }
             const std::string &field = present ? record.fields[column] : std::string();
@@ -208,6 +210,7 @@ public:
             const Answer counted = present ? result : Answer(QString(), NoResult);
             ++m_counts.lines;
             ++m_counts.outcomes[counted.outcome];
+            m_counts.withheld += counted.correctionWithheld ? 1 : 0;
             writeRecord(record, delimiter, quoting, counted.text.toUtf8().constData(),
                 outcomeWord(command(), counted.outcome), withOutcome);
         }

@@ -316,9 +316,12 @@ QString commandHelp(CommandKind command)
     case EanCommand:
         return QString::fromLatin1(
             "Usage: issn ean [--variant NN | --prefix-only] [TEXT...]\n"
-            "Prints the EAN-13 of a valid ISSN: 977, the seven body digits, the sequence\n"
-            "variant (00 unless --variant NN) and the GS1 check digit. An invalid ISSN gives\n"
-            "an empty line; a wrong check character is not corrected here (use fix first).\n"
+            "Prints the EAN-13 of an ISSN: 977, the seven body digits, the sequence variant\n"
+            "(00 unless --variant NN) and the GS1 check digit. It takes what the plug-in's\n"
+            "conversion takes: a text whose ISSN characters (digits, X and x) form a valid\n"
+            "ISSN, whatever else stands around them, so \"ISSN 0028-9604\" and \"0028.9604\"\n"
+            "convert, although check calls them invalid. Anything else gives an empty line;\n"
+            "a wrong check character is not corrected here (use fix first).\n"
             "  --variant NN    two digits in place of 00 (issue variants of a serial)\n"
             "  --prefix-only   the plug-in's twelve digits as they come, no check digit\n"
             "Examples:\n"

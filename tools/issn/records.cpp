@@ -54,10 +54,11 @@ ParseEnd parseFields(const std::string &raw, char delimiter, bool quoting, Recor
 
 } // namespace
 
-RecordReader::RecordReader(LineReader &lines, char delimiter, bool quoting)
+RecordReader::RecordReader(LineReader &lines, char delimiter, bool quoting, std::size_t maxRecord)
     : m_lines(lines)
     , m_delimiter(delimiter)
     , m_quoting(quoting)
+    , m_maxRecord(maxRecord)
 {
 }
 
@@ -70,6 +71,7 @@ bool RecordReader::next(Record *record)
     record->raw.assign(data, size);
     record->ending = m_lines.lineEnding();
     record->line = ++m_line;
+    record->tooLong = false;
     bool tooLong = m_lines.lineTooLong();
     while (!tooLong && parseFields(record->raw, m_delimiter, m_quoting, record) == InsideQuotes) {
         // A line break inside quotes belongs to the field.
@@ -81,8 +83,9 @@ bool RecordReader::next(Record *record)
         record->raw += record->ending;
         record->raw.append(data, size);
         record->ending = m_lines.lineEnding();
-        tooLong = m_lines.lineTooLong();
+        tooLong = m_lines.lineTooLong() || record->raw.size() > m_maxRecord;
     }
+    record->tooLong = tooLong;
     if (tooLong) {
         record->fields.clear();
         record->wellFormed = false;

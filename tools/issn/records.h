@@ -15,15 +15,20 @@ struct Record
     std::string ending; // "\r\n", "\n", or "" at the end of the input
     std::vector<std::string> fields; // unquoted, as UTF-8 bytes
     unsigned long long line = 0; // where it begins, from 1
-    bool wellFormed
-        = true; // false: a stray quote, text after a closing quote, an open quote at the end
+    // False for a stray quote, text after a closing quote, a quote still open
+    // at the end of the input, or a record past the limit.
+    bool wellFormed = true;
+    // Past the limit: its over-long lines are not kept.
+    bool tooLong = false;
 };
 
 class RecordReader
 {
 public:
     // quoting: CSV's quotes; without, fields are split at every delimiter.
-    RecordReader(LineReader &lines, char delimiter, bool quoting);
+    // A record of more than maxRecord bytes is given as not well formed,
+    // without fields.
+    RecordReader(LineReader &lines, char delimiter, bool quoting, std::size_t maxRecord);
 
     // False at the end of the input or on a read error (lines.error()).
     bool next(Record *record);
@@ -32,6 +37,7 @@ private:
     LineReader &m_lines;
     char m_delimiter;
     bool m_quoting;
+    std::size_t m_maxRecord;
     unsigned long long m_line = 0;
 };
 

@@ -13,5 +13,7 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
 set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
 # Finds /usr/lib/i386-linux-gnu/cmake/Qt5 and the i386 libraries.
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+# pkg-config answers for i386 only (never with the x86-64 .pc files).
+set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
 # The binaries run on the build machine, so the tests run as they are.
 set(CMAKE_CROSSCOMPILING_EMULATOR "")

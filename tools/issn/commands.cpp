@@ -107,6 +107,7 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
     case EanCommand:
     case FromEanCommand: return yes ? "converted" : "none";
     case FixCommand:
+    case MarcCommand:
     case InfoCommand: break;
     }
     return yes ? "answered" : "none";
@@ -162,6 +163,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
         }
         return Answer(valid.join(QLatin1String(" ")), valid.isEmpty() ? NoResult : Valid);
     }
+    case MarcCommand:
     case InfoCommand: break;
     }
     return Answer(QString(), NoResult);

@@ -17,6 +17,7 @@ enum CommandKind {
     FromEanCommand,
     ExplainCommand,
     FindCommand,
+    MarcCommand,
     InfoCommand
 };
 

@@ -2,6 +2,9 @@
 // way the host application does and asks it, through the validator interface
 // only, about ISSNs given as arguments or read from standard input.
 #include "batch.h"
+#if defined(ISSN_HAVE_MARC)
+#include "marcreport.h"
+#endif
 #include "options.h"
 #include "pluginlocator.h"
 
@@ -98,5 +101,9 @@ int main(int argc, char **argv)
     }
     if (invocation.command == InfoCommand)
         return printInfo(loader, *validator);
+#if defined(ISSN_HAVE_MARC)
+    if (invocation.command == MarcCommand)
+        return runMarcReport(invocation, *validator);
+#endif
     return runBatch(invocation, *validator);
 }

@@ -19,6 +19,7 @@ const CommandName commandNames[] = {
     { "from-ean", FromEanCommand },
     { "explain", ExplainCommand },
     { "find", FindCommand },
+    { "marc", MarcCommand },
     { "info", InfoCommand },
 };
 
@@ -48,6 +49,15 @@ bool optionValue(const QStringList &arguments, int *i, const QString &name, QStr
 }
 
 } // namespace
+
+bool haveMarc()
+{
+#if defined(ISSN_HAVE_MARC)
+    return true;
+#else
+    return false;
+#endif
+}
 
 const char *commandName(CommandKind command)
 {
@@ -116,6 +126,15 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             invocation->format = Invocation::TSVRecords;
         } else if (argument == QLatin1String("--no-header")) {
             invocation->noHeader = true;
+        } else if (argument == QLatin1String("--only-problems")) {
+            invocation->onlyProblems = true;
+        } else if (name == QLatin1String("--format")) {
+            if (!optionValue(arguments, &i, name, &invocation->marcFormat)
+                || (invocation->marcFormat != QLatin1String("iso2709")
+                    && invocation->marcFormat != QLatin1String("marcxml"))) {
+                *error = QString::fromLatin1("--format takes iso2709 or marcxml");
+                return false;
+            }
         } else if (name == QLatin1String("--column")) {
             if (!optionValue(arguments, &i, name, &invocation->column)
                 || invocation->column.isEmpty()) {
@@ -161,6 +180,23 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
     if ((variantGiven || invocation->output.prefixOnly) && !ean) {
         *error = QString::fromLatin1("--variant and --prefix-only go with the ean command");
         return false;
+    }
+    const bool marc = invocation->command == MarcCommand;
+    if ((!invocation->marcFormat.isNull() || invocation->onlyProblems) && !marc) {
+        *error = QString::fromLatin1("--format and --only-problems go with the marc command");
+        return false;
+    }
+    if (marc) {
+        if (!haveMarc()) {
+            *error = QString::fromLatin1("this issn was built without MARC support (it needs "
+                                         "YAZ: Debian package libyaz-dev)");
+            return false;
+        }
+        // marc's arguments name files.
+        for (int i = 0; i < invocation->inputs.size(); ++i) {
+            if (invocation->inputs.at(i).kind == Input::Text)
+                invocation->inputs[i].kind = Input::File;
+        }
     }
     if (invocation->format != Invocation::Lines) {
         bool number = false;
@@ -227,6 +263,7 @@ QString programHelp()
         "  from-ean   the ISSN inside an EAN-13 beginning 977\n"
         "  explain    valid, or why the text is not a valid ISSN\n"
         "  find       the valid ISSNs written in running text\n"
+        "  marc       a report on every ISSN in MARC 21 records (ISO 2709, MARCXML)%1\n"
         "  info       which plug-in answers, and what it says about itself\n"
         "  help       this text, or 'issn help COMMAND' for one command\n"
         "\n"
@@ -262,7 +299,10 @@ QString programHelp()
         "  issn fix \"ISSN 0028-960\"           prints 0028-9604\n"
         "  issn check 0028-9604 0028-9605     prints valid, then invalid\n"
         "  issn fix < journals.txt > fixed.txt\n"
-        "  issn --tsv check < journals.txt | grep invalid\n");
+        "  issn --tsv check < journals.txt | grep invalid\n")
+        .arg(haveMarc() ? QString()
+                        : QString::fromLatin1(";\n             not in this build, "
+                                              "which lacks YAZ (libyaz-dev)"));
 }
 
 QString commandHelp(CommandKind command)
@@ -366,6 +406,29 @@ QString commandHelp(CommandKind command)
             "Examples:\n"
             "  issn find \"ISSN 0028-9604 (print), 2163-0275 (online)\"  0028-9604 2163-0275\n"
             "  issn find \"Vol. 12 0028-9604\"                          0028-9604\n");
+    case MarcCommand:
+        return QString::fromLatin1(
+                   "Usage: issn marc [--format iso2709|marcxml] [--only-problems] [FILE...]\n"
+                   "Reads MARC 21 records, ISO 2709 (.mrc) or MARCXML (told from the input, or\n"
+                   "--format), from each FILE ('-' or none: standard input), MARC-8 or UTF-8 as\n"
+                   "leader position 9 says, and checks every subfield that carries an ISSN:\n"
+                   "022 $a ISSN, $y incorrect, $z cancelled, $l ISSN-L, $m cancelled ISSN-L;\n"
+                   "490 $x; $x of the linking entries 760 to 787. One TSV row for each, after a\n"
+                   "header row: record number, 001, tag, subfield, the value as written (tab,\n"
+                   "line breaks, backslash as \\t \\n \\r \\\\), the ISSN it makes, the outcome\n"
+                   "(valid, cleaned, completed, corrected, none, as for fix) and the reason.\n"
+                   "Values of $y, $z and $m are expected to be wrong or cancelled: their rows\n"
+                   "say so, and they are problems only when they are no ISSN at all.\n"
+                   "  --only-problems   only the rows that are problems\n"
+                   "A record that cannot be read is named with its number and byte offset, and\n"
+                   "the run goes on. Exit status 0 when every 022 $a and $l and every linking $x\n"
+                   "is valid as written, 1 when some is not, 2 when a record or the input could\n"
+                   "not be read.\n"
+                   "Example:\n"
+                   "  issn marc --only-problems serials.mrc > problems.tsv\n")
+            + (haveMarc() ? QString()
+                          : QString::fromLatin1("This issn was built without YAZ (libyaz-dev): "
+                                                "it cannot read MARC records.\n"));
     case InfoCommand:
         return QString::fromLatin1(
             "Usage: issn info [--plugin PATH]\n"

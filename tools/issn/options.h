@@ -45,7 +45,13 @@ struct Invocation
     enum Format { Lines, CSVRecords, TSVRecords } format = Lines;
     QString column; // a header's name, or a number from 1
     bool noHeader = false;
+    // marc: "iso2709", "marcxml", or empty to tell from the input.
+    QString marcFormat;
+    bool onlyProblems = false;
 };
+
+// Whether this build reads MARC records (it was built with YAZ).
+bool haveMarc();
 
 // False, with a one-line reason, when the arguments (without the program
 // name) do not make a valid invocation.

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""issn marc against yaz-marcdump on the same generated serial records.
+
+Usage: compare_marc.py BUILD_DIR [RECORDS]
+
+Generates RECORDS (default 100,000) MARC 21 serial records (022 $a, $l, some
+$y and $z, 245, 776 $x, now and then a mistyped or incomplete ISSN) as
+MARCXML, converts them to ISO 2709 with yaz-marcdump, then times
+'issn marc' writing its report and 'yaz-marcdump' printing the same file in
+line format, each to /dev/null, best of three; and the peak memory of
+'issn marc' on a tenth of the records and on all of them, to show it stays
+flat. Prints figures only; nothing here passes or fails.
+"""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def check(body):
+    r = sum((8 - i) * int(c) for i, c in enumerate(body)) % 11
+    return "0" if r == 0 else "X" if r == 1 else str(11 - r)
+
+
+def issn(rng):
+    body = f"{rng.randrange(10_000_000):07d}"
+    written = f"{body[:4]}-{body[4:]}{check(body)}"
+    kind = rng.randrange(10)
+    if kind == 0:
+        return written[:-1]  # check character missing
+    if kind == 1:
+        return written[:-1] + ("1" if written[-1] == "0" else "0")  # mistyped
+    return written
+
+
+def make_marcxml(path, records):
+    rng = random.Random(20261218)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<collection xmlns="http://www.loc.gov/MARC21/slim">\n')
+        for n in range(records):
+            f.write('<record><leader>00000cas a2200000 a 4500</leader>')
+            f.write(f'<controlfield tag="001">ser{n:07d}</controlfield>')
+            f.write('<datafield tag="022" ind1="0" ind2=" ">')
+            f.write(f'<subfield code="a">{issn(rng)}</subfield><subfield code="l">{issn(rng)}</subfield>')
+            if n % 5 == 0:
+                f.write(f'<subfield code="y">{issn(rng)}</subfield><subfield code="z">{issn(rng)}</subfield>')
+            f.write('</datafield>')
+            f.write(f'<datafield tag="245" ind1="0" ind2="0"><subfield code="a">Serial number {n}</subfield></datafield>')
+            f.write(f'<datafield tag="776" ind1="0" ind2="8"><subfield code="t">Online</subfield>'
+                    f'<subfield code="x">{issn(rng)}</subfield></datafield>')
+            f.write('</record>\n')
+        f.write('</collection>\n')
+
+
+def timed(command):
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        process = subprocess.Popen(command, stdout=null, stderr=null)
+        _, _, usage = os.wait4(process.pid, 0)
+        return time.perf_counter() - start, usage.ru_maxrss
+
+
+def main():
+    build = sys.argv[1]
+    records = int(sys.argv[2]) if len(sys.argv) > 2 else 100_000
+    tool = os.path.join(build, "bin", "issn")
+    with tempfile.TemporaryDirectory() as work:
+        files = {}
+        for count in (records // 10, records):
+            xml = os.path.join(work, f"{count}.xml")
+            mrc = os.path.join(work, f"{count}.mrc")
+            make_marcxml(xml, count)
+            with open(mrc, "wb") as out:
+                subprocess.run(["yaz-marcdump", "-i", "marcxml", "-o", "marc", xml], stdout=out, check=True)
+            files[count] = mrc
+        big = files[records]
+        ours = min(timed([tool, "--quiet", "marc", big])[0] for _ in range(3))
+        yaz = min(timed(["yaz-marcdump", big])[0] for _ in range(3))
+        _, small_kb = timed([tool, "--quiet", "marc", files[records // 10]])
+        _, big_kb = timed([tool, "--quiet", "marc", big])
+    print(f"{records:,} serial records, ISO 2709, one thread:")
+    print(f"  issn marc (report)        {ours:7.2f} s  {records / ours:10,.0f} records/s")
+    print(f"  yaz-marcdump (line format){yaz:7.2f} s  {records / yaz:10,.0f} records/s"
+          f"  (issn marc {yaz / ours:.2f}x as fast)")
+    print(f"  peak memory of issn marc: {small_kb:,} kB for {records // 10:,} records, {big_kb:,} kB for {records:,}")
+
+
+if __name__ == "__main__":
+    main()

@@ -10,7 +10,7 @@ page="$(sed 's/\\-/-/g' "$2")"
 completion="$(cat "$3")"
 status=0
 
-commands="$("$tool" --help | sed -n '/^Commands:/,/^$/p' | awk 'NF && !/^Commands:/ { print $1 }')"
+commands="$("$tool" --help | sed -n '/^Commands:/,/^$/p' | awk '/^  [a-z]/ { print $1 }')"
 help_texts="$("$tool" --help)"
 for command in $commands; do
     [ "$command" = help ] || help_texts+=$'\n'"$("$tool" help "$command")"

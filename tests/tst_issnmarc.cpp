@@ -131,8 +131,8 @@ void tst_IssnMarc::report_data()
         const QString format = QString::fromLatin1(f == 0 ? "iso2709"
                 : f == 1                                  ? "marcxml"
                                                           : "marc8");
-        QTest::addRow("valid, %s", qPrintable(format))
-            << collection(valid) << format << none << validRows << 0;
+        const QByteArray name = "valid, " + format.toLatin1();
+        QTest::newRow(name.constData()) << collection(valid) << format << none << validRows << 0;
     }
     QTest::newRow("mistyped") << collection(record("t1", field("022", subfield('a', "0028-9605"))))
                               << QString::fromLatin1("iso2709") << none

@@ -109,7 +109,7 @@ for configuration in "${configurations[@]}"; do
         qt4-i386)
             "$root/scripts/install-deps.sh" "$root/scripts/debian-packages-qt4-i386.txt"
             run_qt4_configuration qt4-i386 QT4_QMAKE_I386 i386 -DCMAKE_BUILD_TYPE=Release \
-                -DISSN_TEST_QT4_TARBALL=ON \
+                -DISSN_TEST_QT4_TARBALL=ON -DISSN_BUILD_BENCHMARKS=ON \
                 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux-gnu.cmake" ;;
         qt5)
             run_configuration qt5 "" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
@@ -127,7 +127,7 @@ for configuration in "${configurations[@]}"; do
             run_configuration qt6 "" -DCMAKE_BUILD_TYPE=Release -DQT_MAJOR_VERSION=6 ;;
         i386)
             "$root/scripts/install-deps.sh" "$root/scripts/debian-packages-i386.txt"
-            run_configuration i386 "" -DCMAKE_BUILD_TYPE=Release \
+            run_configuration i386 "" -DCMAKE_BUILD_TYPE=Release -DISSN_BUILD_BENCHMARKS=ON \
                 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386-linux-gnu.cmake" ;;
         *)
             echo "test.sh: unknown configuration '$configuration'" >&2

@@ -81,9 +81,10 @@ header and the installed plug-in are.")
     set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${same_plugin}")
     set(CPACK_DEBIAN_TOOLS_DESCRIPTION "command-line tool to check and fix ISSNs
 The issn program answers with the ISSN validator plug-in on the command
-line: it checks ISSNs, completes or corrects them, converts them to and
-from EAN-13 bar codes, one at a time or over files of millions of lines,
-writing one line for every line read.")
+line: it checks ISSNs, completes or corrects them and says why a bad one
+is bad, finds them in running text, converts them to and from EAN-13 bar
+codes, answers a column of CSV records and reports on the ISSNs of MARC 21
+records, one at a time or over files of millions of lines.")
 
     # Each package's copyright and changelog (a native package's, as the
     # version has no Debian revision), in its documentation folder.

@@ -4,6 +4,7 @@
 // input parsed by C code: nothing here may crash, leak or hang.
 #include "commands.h"
 #include "explanation.h"
+#include "fuzzedvalidator.h"
 #include "marcrecords.h"
 
 #include <dadvalidatorplugin.h>
@@ -51,12 +52,7 @@ void readAll(int fd, MarcReader::Format format, std::size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static QPluginLoader loader(QString::fromUtf8(ISSN_PLUGIN_PATH));
-    validator = qobject_cast<DADValidatorPlugin *>(loader.instance());
-    if (!validator) {
-        std::fprintf(stderr, "cannot load the validator: %s\n", qPrintable(loader.errorString()));
-        std::exit(2);
-    }
+    validator = loadFuzzedValidator();
     return 0;
 }
 

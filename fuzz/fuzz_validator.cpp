@@ -5,6 +5,7 @@
 // Input: UTF-8 bytes, or, after a leading 0xFF byte, raw UTF-16 code units
 // (little-endian pairs; lone surrogates and NULs included).
 #include "composedvalidator.h"
+#include "fuzzedvalidator.h"
 #include "referenceissn.h"
 
 #include <dadvalidatorplugin.h>
@@ -73,12 +74,7 @@ void requireReferenceAnswers(const DADValidatorPlugin *v, const char *which, con
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    static QPluginLoader loader(QString::fromUtf8(ISSN_PLUGIN_PATH));
-    validator = qobject_cast<DADValidatorPlugin *>(loader.instance());
-    if (!validator) {
-        std::fprintf(stderr, "cannot load the validator: %s\n", qPrintable(loader.errorString()));
-        std::exit(2);
-    }
+    validator = loadFuzzedValidator();
     composed = newComposedValidator();
     return 0;
 }

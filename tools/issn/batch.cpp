@@ -444,14 +444,8 @@ private:
 
     int finish()
     {
-        if (!m_out.flush()) {
-            // A reader that went away (issn fix < big | head -1) is no error
-            // to report; any other failure to write is.
-            if (m_out.error() != EPIPE)
-                std::fprintf(stderr, "issn: cannot write standard output: %s\n",
-                    std::strerror(m_out.error()));
+        if (!m_out.finish("issn"))
             return 2;
-        }
         return m_counts.outcomes[NoResult] ? 1 : 0;
     }
 

@@ -1,6 +1,7 @@
 #include "linestream.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -48,6 +49,15 @@ void OutputWriter::appendUtf8(const QString &text)
         m_buffer[at + std::size_t(i)] = char(c[i].unicode());
     if (m_buffer.size() >= chunkSize)
         flush();
+}
+
+bool OutputWriter::finish(const char *who)
+{
+    if (flush())
+        return true;
+    if (m_error != EPIPE)
+        std::fprintf(stderr, "%s: cannot write standard output: %s\n", who, std::strerror(m_error));
+    return false;
 }
 
 bool OutputWriter::flush()

@@ -23,6 +23,10 @@ public:
 
     // Writes out what is buffered; false once the output has failed.
     bool flush();
+    // The last flush: false when the output failed, said on standard error
+    // as "<who>: cannot write standard output: ..." unless the reader went
+    // away (issn fix < big | head -1), which is no error to report.
+    bool finish(const char *who);
     bool failed() const { return m_error != 0; }
     // errno of the failed write (EPIPE when the reader went away).
     int error() const { return m_error; }

@@ -93,12 +93,8 @@ public:
 
     int finish()
     {
-        if (!m_out.flush()) {
-            if (m_out.error() != EPIPE)
-                std::fprintf(stderr, "issn marc: cannot write standard output: %s\n",
-                    std::strerror(m_out.error()));
+        if (!m_out.finish("issn marc"))
             return 2;
-        }
         if (!m_invocation.quiet) {
             std::string summary = "issn marc: " + std::to_string(m_counts.records)
                 + (m_counts.records == 1 ? " record, " : " records, ")

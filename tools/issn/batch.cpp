@@ -204,23 +204,17 @@ public:
                                      "through with an empty answer\n",
                     commandName(command()), source.toUtf8().constData(), record.line);
             }
-            const std::string &field = present ? record.fields[column] : std::string();
-            const Answer result = answer(command(), m_validator, m_invocation.output,
-                decoded(field.data(), field.size(), source));
-            const Answer counted = present ? result : Answer(QString(), NoResult);
+            const Answer counted = present
+                ? answer(command(), m_validator, m_invocation.output,
+                    decoded(record.fields[column].data(), record.fields[column].size(), source))
+                : Answer(QString(), NoResult);
             ++m_counts.lines;
             ++m_counts.outcomes[counted.outcome];
             m_counts.withheld += counted.correctionWithheld ? 1 : 0;
             writeRecord(record, delimiter, quoting, counted.text.toUtf8().constData(),
                 outcomeWord(command(), counted.outcome), withOutcome);
         }
-        if (lines.error()) {
-            m_out.flush();
-            std::fprintf(stderr, "issn %s: cannot read %s: %s\n", commandName(command()),
-                source.toUtf8().constData(), std::strerror(lines.error()));
-            return 2;
-        }
-        return 0;
+        return lines.error() ? cannotRead(source, lines.error()) : 0;
     }
 
     void writeRecord(const Record &record, char delimiter, bool quoting, const std::string &answer,
@@ -265,13 +259,16 @@ public:
             std::fputs("\r\033[K", stderr);
             m_reportedProgress = false;
         }
-        if (reader.error()) {
-            m_out.flush();
-            std::fprintf(stderr, "issn %s: cannot read %s: %s\n", commandName(command()),
-                source.toUtf8().constData(), std::strerror(reader.error()));
-            return 2;
-        }
-        return 0;
+        return reader.error() ? cannotRead(source, reader.error()) : 0;
+    }
+
+    // Says that what (a file's name, "standard input") could not be read; 2.
+    int cannotRead(const QString &what, int error)
+    {
+        m_out.flush();
+        std::fprintf(stderr, "issn %s: cannot read %s: %s\n", commandName(command()),
+            what.toUtf8().constData(), std::strerror(error));
+        return 2;
     }
 
     void reportProgress(const QString &source, quint64 consumed, qint64 size, qint64 elapsedMs)
@@ -360,10 +357,7 @@ public:
             const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
             struct stat info;
             if (fd < 0 || ::fstat(fd, &info) != 0) {
-                m_out.flush();
-                std::fprintf(stderr, "issn %s: cannot read '%s': %s\n", commandName(command()),
-                    input.value.toUtf8().constData(), std::strerror(errno));
-                status = 2;
+                status = cannotRead(QLatin1Char('\'') + input.value + QLatin1Char('\''), errno);
                 if (fd >= 0)
                     ::close(fd);
                 continue;

@@ -42,9 +42,13 @@ QString explanation(const DADValidatorPlugin &validator, const QString &text)
     int firstOtherScript = -1;
     for (int i = 0; i < text.size();) {
         const QChar c = text.at(i);
-        if (kept(c) || carried(c)) {
-            if (kept(c) && !isASCII(c) && otherScript++ == 0)
+        if (kept(c)) {
+            if (!isASCII(c) && otherScript++ == 0)
                 firstOtherScript = i;
+            ++i;
+            continue;
+        }
+        if (carried(c)) {
             ++i;
             continue;
         }

@@ -303,12 +303,12 @@ MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)
     if (d->format == Detect) {
         // MARCXML begins with '<' (after white space or a byte order mark);
         // ISO 2709 with the five digits of the record length.
-        if (!d->fill(1))
-            return InputError;
         d->format = ISO2709;
-        for (std::size_t i = d->start; i < d->buffer.size() || d->fill(i + 1 - d->start); ++i) {
+        for (std::size_t i = d->start;; ++i) {
+            if (!d->fill(i + 1 - d->start))
+                return InputError;
             if (i >= d->buffer.size())
-                break;
+                break; // the input ends before any: no records
             const unsigned char c = static_cast<unsigned char>(d->buffer[i]);
             if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == 0xef || c == 0xbb
                 || c == 0xbf)

@@ -1,5 +1,7 @@
 // issn marc over MARC 21 records made at test time from MARCXML text, and
 // converted to ISO 2709 (UTF-8 or MARC-8) by YAZ's own yaz-marcdump.
+#include "toolrun.h"
+
 #include <qtcompat.h>
 
 #include <QtCore/QDir>
@@ -8,24 +10,6 @@
 #include <QtTest/QtTest>
 
 namespace {
-
-struct Run
-{
-    QByteArray out;
-    QByteArray err;
-    int status;
-};
-
-Run runTool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QString::fromUtf8(ISSN_TOOL_PATH), arguments);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    Run run = { process.readAllStandardOutput(), process.readAllStandardError(),
-        process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1 };
-    return run;
-}
 
 const char header[] = "record\t001\ttag\tsubfield\tvalue\tissn\toutcome\treason\n";
 

@@ -1,5 +1,7 @@
 // The issn program, run as a user runs it: arguments, batches on standard
 // input, exit statuses, and plug-ins that are missing or are not validators.
+#include "toolrun.h"
+
 #include <qtcompat.h>
 
 #include <QtCore/QDir>
@@ -10,28 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Run
-{
-    QByteArray out;
-    QByteArray err;
-    int status;
-};
-
-Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray())
-{
-    QProcess process;
-    process.start(QString::fromUtf8(ISSN_TOOL_PATH), arguments);
-    process.waitForStarted();
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    Run run;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return run;
-}
 
 // A shell pipeline, for what QProcess cannot arrange (an output closed early).
 Run runShell(const QString &script)

@@ -1,0 +1,31 @@
+// Runs the issn program built with the tests, as a user runs it.
+#ifndef ISSN_TOOLRUN_H
+#define ISSN_TOOLRUN_H
+
+#include <QtCore/QByteArray>
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+
+struct Run
+{
+    QByteArray out;
+    QByteArray err;
+    int status; // -1 when the program did not end normally
+};
+
+inline Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray())
+{
+    QProcess process;
+    process.start(QString::fromUtf8(ISSN_TOOL_PATH), arguments);
+    process.waitForStarted();
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    Run run;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return run;
+}
+
+#endif // ISSN_TOOLRUN_H

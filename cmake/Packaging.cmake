@@ -12,6 +12,9 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "ISSN validator developers")
 set(CPACK_PACKAGE_CONTACT "ISSN validator developers <issn-validator@users.noreply.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "ISSN validator plug-in for Qt applications, and the issn tool")
+# Released under the MIT licence (LICENSE; the Debian packages' copyright
+# files carry its text).
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86)$")
     set(ISSN_PACKAGE_ARCHITECTURE i386)
@@ -27,7 +30,8 @@ if(QT_MAJOR_VERSION EQUAL 4)
            "${build_key_line}")
     configure_file(${CMAKE_CURRENT_LIST_DIR}/qt4-host-readme.txt.in
                    ${PROJECT_BINARY_DIR}/README-Qt4.8-host.txt @ONLY)
-    install(FILES ${PROJECT_BINARY_DIR}/README-Qt4.8-host.txt DESTINATION . COMPONENT qt4host)
+    install(FILES ${PROJECT_BINARY_DIR}/README-Qt4.8-host.txt ${PROJECT_SOURCE_DIR}/LICENSE
+            DESTINATION . COMPONENT qt4host)
 
     set(CPACK_GENERATOR "TGZ")
     set(CPACK_PACKAGE_FILE_NAME
@@ -102,5 +106,9 @@ records, one at a time or over files of millions of lines.")
         install(FILES ${changelog}.gz
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
     endforeach()
+    # Made with what they are installed beside, so that an install after
+    # building only the tool and the plug-in finds them.
+    add_dependencies(issnvalidator plugin_changelog devel_changelog)
+    add_dependencies(issn tools_changelog)
 endif()
 include(CPack)

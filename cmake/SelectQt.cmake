@@ -11,8 +11,6 @@ set(CMAKE_AUTOMOC ON)
 if(QT_MAJOR_VERSION EQUAL 4)
     # Point CMake at the Qt 4.8 installation with -DQT_QMAKE_EXECUTABLE=.../qmake.
     find_package(Qt4 4.8 REQUIRED QtCore QtTest)
-    include(${CMAKE_CURRENT_LIST_DIR}/Qt4Links.cmake)
-    issn_mend_qt4_links()
     set(ISSN_QT_CORE Qt4::QtCore)
     set(ISSN_QT_TEST Qt4::QtTest)
     set(ISSN_QT_REGEXP "")

@@ -18,12 +18,18 @@
 #define ISSN_HAVE_PLUGIN_METADATA 1
 // QtTest's QSKIP lost its second argument.
 #define ISSN_SKIP(message) QSKIP(message)
+// Whether the loader's unload() leaves the library mapped: QPluginLoader's
+// default hint since Qt 5 is PreventUnloadHint.
+#define ISSN_UNLOAD_KEEPS_MAPPED(loader) (((loader).loadHints() & QLibrary::PreventUnloadHint) != 0)
 #else
 // Qt 4: the verification record (.qtplugin section), qt_plugin_instance and
 // qt_plugin_query_verification_data.
 #define ISSN_EXPORT_PLUGIN(library, className) Q_EXPORT_PLUGIN2(library, className)
 #define ISSN_HAVE_PLUGIN_METADATA 0
 #define ISSN_SKIP(message) QSKIP(message, SkipSingle)
+// Qt 4 has no PreventUnloadHint, but the plug-in is linked NODELETE for Qt 4
+// (its CMakeLists.txt says why), so dlclose leaves it mapped.
+#define ISSN_UNLOAD_KEEPS_MAPPED(loader) ((void)(loader), true)
 #endif
 
 // text without what the QRegExp pattern matches (QString::remove(QRegExp)

@@ -29,10 +29,16 @@ for package in "${missing[@]}"; do
     fi
 done
 export DEBIAN_FRONTEND=noninteractive
+# A fresh machine often has another package manager (unattended upgrades, a
+# first-boot update) holding dpkg's lock: wait for it rather than fail.
+lock_wait=(-o DPkg::Lock::Timeout="${APT_LOCK_TIMEOUT:-600}")
+if fuser /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock >/dev/null 2>&1; then
+    echo "install-deps: another package manager holds the lock; waiting for it (up to ${APT_LOCK_TIMEOUT:-600} s)" >&2
+fi
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-if ! { "${sudo[@]}" apt-get update -qq &&
-       "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+if ! { "${sudo[@]}" apt-get "${lock_wait[@]}" update -qq &&
+       "${sudo[@]}" apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
     echo "install-deps: apt-get failed" >&2
     exit 1

@@ -12,14 +12,18 @@
 # Usage: scripts/test.sh [CONFIGURATION...]   (default: all of them)
 # Build trees go to build/ci/<configuration> (BUILD_DIR overrides build/ci).
 # Qt 4.8 is found through QT4_QMAKE (x86-64) and QT4_QMAKE_I386 when set,
-# else as ../shared/qt4/<arch>/bin/qmake beside the checkout; without one,
-# its configuration is reported as skipped.
+# else as ../shared/qt4/<arch>/bin/qmake beside the checkout. Without one,
+# its configuration is reported as skipped, except in CI (CI=true) or where
+# ../shared is beside the checkout: there the delivered build must be tested,
+# and a missing Qt 4.8 fails the run.
+# JOBS sets how many build and test jobs run at once (default: nproc).
 # Exits non-zero when any configuration fails to configure, to build or to
 # pass its tests.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 builds="${BUILD_DIR:-$root/build/ci}"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "test.sh: JOBS must be a positive whole number, not '$jobs'" >&2; exit 2; }
 configurations=("$@")
 [ ${#configurations[@]} -gt 0 ] || configurations=(qt4 qt4-i386 qt5 sanitizers tsan qt6 i386)
 
@@ -87,6 +91,11 @@ run_qt4_configuration() {
     shift 3
     local qmake
     qmake="$(qt4_qmake "$variable" "$arch")"
+    if [ -z "$qmake" ] && { [ "${CI:-}" = true ] || [ -d "$root/../shared" ]; }; then
+        fail_configuration "$name" "no Qt 4.8: $variable is not set and there is no ../shared/qt4/$arch/bin/qmake beside the checkout (in CI, or with ../shared present, the Qt 4.8 build cannot be skipped)"
+        echo "=== $name: no Qt 4.8 found: failed"
+        return
+    fi
     if [ -z "$qmake" ]; then
         summaries+=("$name: skipped (no Qt 4.8: $variable is not set and there is no ../shared/qt4/$arch/bin/qmake beside the checkout)")
         echo "=== $name: skipped, no Qt 4.8 found"
@@ -119,7 +128,7 @@ for configuration in "${configurations[@]}"; do
                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
                 -DISSN_SANITIZE=address,undefined -DISSN_BUILD_FUZZER=ON -DISSN_BUILD_BENCHMARKS=OFF ;;
         tsan)
-            run_configuration tsan "^tst_(threads|lifecycle|pluginshell|issnrules)$" \
+            run_configuration tsan "^tst_(threads|lifecycle|lifecycle_default_hints|pluginshell|issnrules)$" \
                 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
                 -DISSN_SANITIZE=thread -DISSN_BUILD_BENCHMARKS=OFF ;;
         qt6)

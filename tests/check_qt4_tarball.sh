@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Makes the Qt 4.8 tarball from a configured build tree, unpacks it and loads
-# the unpacked plug-in with the build's own issn tool; then shows what the
-# plug-in needs of the system and holds it to what old hosts have.
-# Usage: check_qt4_tarball.sh BUILD_DIR ISSN_TOOL
+# the unpacked plug-in with the build's own issn tool; builds hosts against
+# the unpacked tarball as its README-Qt4.8-host.txt says (qmake, and CMake's
+# find_package) and runs them, unloading and reloading the plug-in; then
+# shows what the plug-in needs of the system and holds it to what old hosts
+# have.
+# Usage: check_qt4_tarball.sh BUILD_DIR ISSN_TOOL QMAKE SOURCE_DIR [CMAKE_ARGS...]
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 tool="$2"
+qmake="$3"
+source="$(cd "$4" && pwd)"
+shift 4
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -35,6 +41,34 @@ echo "issn --plugin (unpacked) fix 0028-960: $answer"
 [ "$answer" = "0028-9604" ]
 "$tool" --plugin "$plugin" info | grep -qF "$plugin" ||
     { echo "issn did not load the unpacked plug-in"; "$tool" --plugin "$plugin" info; exit 1; }
+
+# A host built with qmake from the five-line project file of the README,
+# unloading the plug-in and asking for it again.
+top="$(cd "$(dirname "$header")/../.." && pwd)"
+mkdir "$scratch/qmake-host"
+cp "$source/tests/qt4host/reloadhost.cpp" "$scratch/qmake-host/main.cpp"
+cat >"$scratch/qmake-host/myhost.pro" <<PRO
+TEMPLATE = app
+TARGET = myhost
+QT = core
+INCLUDEPATH += $(dirname "$header")
+SOURCES = main.cpp
+PRO
+(cd "$scratch/qmake-host" && "$qmake" myhost.pro && make) >"$scratch/qmake.log" 2>&1 ||
+    { cat "$scratch/qmake.log"; exit 1; }
+echo "qmake host, unloading and reloading the unpacked plug-in:"
+"$scratch/qmake-host/myhost" "$plugin"
+
+# examples/host built with CMake against the tarball's CMake package alone.
+cmake -S "$source/examples/host" -B "$scratch/cmake-host" -DCMAKE_PREFIX_PATH="$top" \
+    -DQT_MAJOR_VERSION=4 -DQT_QMAKE_EXECUTABLE="$qmake" "$@" >"$scratch/cmake.log" 2>&1 &&
+    cmake --build "$scratch/cmake-host" >>"$scratch/cmake.log" 2>&1 ||
+    { cat "$scratch/cmake.log"; exit 1; }
+answer="$("$scratch/cmake-host/issnhost")"
+echo "find_package host prints: $answer"
+[ "$answer" = "00289604" ]
+pc="$(find "$scratch/root" -name issnvalidator.pc)"
+echo "pkg-config --cflags: $(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags issnvalidator)"
 
 # The libraries it needs: Qt's core and the C and C++ runtimes, nothing else.
 needed="$(readelf -d "$plugin" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')"

@@ -13,9 +13,20 @@ struct Run
     int status; // -1 when the program did not end normally
 };
 
-inline Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray())
+// environment: NAME=value settings added to the test's own environment.
+inline Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray(),
+    const QStringList &environment = QStringList())
 {
     QProcess process;
+    if (!environment.isEmpty()) {
+        QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
+        for (int i = 0; i < environment.size(); ++i) {
+            const QString &setting = environment.at(i);
+            const int equals = setting.indexOf(QLatin1Char('='));
+            settings.insert(setting.left(equals), setting.mid(equals + 1));
+        }
+        process.setProcessEnvironment(settings);
+    }
     process.start(QString::fromUtf8(ISSN_TOOL_PATH), arguments);
     process.waitForStarted();
     process.write(input);

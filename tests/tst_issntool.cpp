@@ -9,6 +9,9 @@
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +30,20 @@ Run runShell(const QString &script)
     run.err = process.readAllStandardError();
     run.status = process.exitCode();
     return run;
+}
+
+// Writes data to the file at path, given as bytes whatever the locale, and
+// makes its folder if there is none.
+bool writeFile(const QByteArray &path, const QByteArray &data)
+{
+    const QByteArray parent = path.left(path.lastIndexOf('/'));
+    if (::mkdir(parent.constData(), 0755) != 0 && errno != EEXIST)
+        return false;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, data.constData(), size_t(data.size())) == data.size();
+    return ::close(fd) == 0 && written;
 }
 
 QStringList words(const char *text)
@@ -56,6 +73,7 @@ private slots:
     void records();
     void recordSummaryAndMissingColumn();
     void inputsInOrder();
+    void nonAsciiPaths();
     void notUtf8IsSaid();
     void usageErrors_data();
     void usageErrors();
@@ -412,16 +430,53 @@ void tst_IssnTool::inputsInOrder()
     QCOMPARE(run.out, QByteArray("0028-9604\n0028-9604\n2434-561X\n0028-9604\n"));
     QCOMPARE(run.status, 0);
 
-    run = runTool(QStringList() << QLatin1String("fix") << path);
-    QCOMPARE(run.out, QByteArray("\n"));
-    QVERIFY2(run.err.contains(
-                 "is the name of a file, answered as a text; to read its lines: issn fix --file"),
+    // A file's name is never answered as a text: wherever the checkout is,
+    // its path may hold seven digits that would make an ISSN.
+    run = runTool(QStringList() << QLatin1String("fix") << QLatin1String("0028-960") << path);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("is the name of a file, not a text to answer; to read its lines: "
+                              "issn fix --file"),
         run.err.constData());
+    run = runTool(QStringList() << QLatin1String("check") << QString::fromUtf8(ISSN_TEST_WORK_DIR));
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("is the name of a folder"), run.err.constData());
 
     run = runTool(QStringList() << QLatin1String("fix") << QLatin1String("--file")
                                 << path + QLatin1String(".missing"));
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains("cannot read"), run.err.constData());
+}
+
+// Non-ASCII names of an input and of the plug-in name those files, not the
+// ones their ASCII characters alone would name.
+void tst_IssnTool::nonAsciiPaths()
+{
+    const QByteArray work = QByteArray(ISSN_TEST_WORK_DIR) + "/non-ascii";
+    const QByteArray cafe = work + "/caf\xc3\xa9.txt";
+    const QByteArray caf = work + "/caf.txt";
+    const QByteArray pluginFolder
+        = work + "/Zeitschriften \xc3\xbc\xc3\x9f \xe6\x9c\x9f\xe5\x88\x8a";
+    const QByteArray plugin = pluginFolder + "/libissnvalidator.so";
+    // Written with the bytes themselves, whatever locale the test runs in.
+    QVERIFY(writeFile(cafe, "0028-960\n"));
+    QVERIFY(writeFile(caf, "0317-847\n"));
+    QFile built(QString::fromUtf8(ISSN_PLUGIN_PATH));
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    QVERIFY(writeFile(plugin, built.readAll()));
+
+    const QStringList utf8Locale = QStringList() << QLatin1String("LC_ALL=C.UTF-8");
+    Run run = runTool(QStringList() << QLatin1String("--quiet") << QLatin1String("fix")
+                                    << QLatin1String("--file") << QString::fromUtf8(cafe),
+        QByteArray(), utf8Locale);
+    QCOMPARE(run.out, QByteArray("0028-9604\n"));
+    QCOMPARE(run.status, 0);
+
+    run = runTool(QStringList() << QLatin1String("--plugin") << QString::fromUtf8(plugin)
+                                << QLatin1String("info"),
+        QByteArray(), utf8Locale);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("plug-in: " + plugin + "\n"), run.out.constData());
 }
 
 // Lines that are not UTF-8 are answered, counted and named.

@@ -3,6 +3,8 @@
 // that are not plain ASCII.
 #include "loadedvalidator.h"
 
+#include <qtcompat.h>
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -74,6 +76,43 @@ KeptAnswers keep(DADValidatorPlugin *validator)
     return kept;
 }
 
+// A host's loader keeps Qt's default hints or clears them so that the
+// library may really go when it is unloaded. Once loaded with a hint that
+// keeps it, a library stays for the life of the process, so the two are
+// tested in two runs: ISSN_TEST_LOAD_HINTS=default keeps Qt's hints.
+bool hintsCleared()
+{
+    return qgetenv("ISSN_TEST_LOAD_HINTS") != "default";
+}
+
+void setUp(QPluginLoader &loader)
+{
+    loader.setFileName(builtPluginPath());
+    if (hintsCleared())
+        allowUnloading(loader);
+}
+
+void compareKept(const KeptAnswers &kept)
+{
+    QCOMPARE(kept.type, QString::fromLatin1("ISSN"));
+    QVERIFY(kept.description.startsWith(QLatin1String("ISSN - International")));
+    QCOMPARE(kept.validated, QString::fromLatin1("00289604"));
+    QCOMPARE(kept.converted, QString::fromLatin1("977002896000"));
+    QCOMPARE(kept.stripped, QString::fromLatin1("2434561x"));
+}
+
+// After the last unload: gone where the library can really go (Qt 5 and 6
+// with the hints cleared); where it stays (Qt 4, whose plug-in is linked
+// NODELETE; Qt 5 and 6 with their default hints), still mapped, which is
+// what keeps a later instance() safe.
+void checkMappingAfterUnload(const QPluginLoader &loader, const QString &path)
+{
+    if (ISSN_UNLOAD_KEEPS_MAPPED(loader))
+        QVERIFY2(isMapped(path), "the library is expected to stay mapped after unload()");
+    else
+        QVERIFY2(!isMapped(path), "the library is still mapped after its last loader unloaded it");
+}
+
 } // namespace
 
 class tst_Lifecycle : public QObject
@@ -82,19 +121,21 @@ class tst_Lifecycle : public QObject
 
 private slots:
     void loadUseDeleteUnloadRepeatedly();
+    void unloadThenInstanceOnOneLoader();
+    void secondLoaderAfterUnload();
     void twoLoadersShareOneObject();
     void loadsFromUnusualPaths_data();
     void loadsFromUnusualPaths();
 };
 
+// A fresh loader each round, the old one gone first; the object deleted by
+// the host and made afresh, then deleted by unload().
 void tst_Lifecycle::loadUseDeleteUnloadRepeatedly()
 {
     const QString path = builtPluginPath();
-    QVERIFY(!isMapped(path));
-    KeptAnswers kept;
     for (int round = 0; round < rounds; ++round) {
-        QPluginLoader loader(path);
-        allowUnloading(loader);
+        QPluginLoader loader;
+        setUp(loader);
         QVERIFY2(loader.load(), qPrintable(loader.errorString()));
         QVERIFY(isMapped(path));
         QPointer<QObject> first = loader.instance();
@@ -105,39 +146,94 @@ void tst_Lifecycle::loadUseDeleteUnloadRepeatedly()
         QPointer<QObject> fresh = loader.instance();
         QVERIFY(fresh);
         QVERIFY(answersLikeTheValidator(qobject_cast<DADValidatorPlugin *>(fresh)));
-        kept = keep(qobject_cast<DADValidatorPlugin *>(fresh));
+        const KeptAnswers kept = keep(qobject_cast<DADValidatorPlugin *>(fresh));
         // unload() deletes the object it handed out before closing the library.
         QVERIFY2(loader.unload(), qPrintable(loader.errorString()));
         QVERIFY(fresh.isNull());
         QVERIFY(!loader.isLoaded());
-        QVERIFY2(!isMapped(path), "the library is still mapped after its last loader unloaded it");
-
+        checkMappingAfterUnload(loader, path);
         // Strings the host kept outlive the library's code and data.
-        QCOMPARE(kept.type, QString::fromLatin1("ISSN"));
-        QVERIFY(kept.description.startsWith(QLatin1String("ISSN - International")));
-        QCOMPARE(kept.validated, QString::fromLatin1("00289604"));
-        QCOMPARE(kept.converted, QString::fromLatin1("977002896000"));
-        QCOMPARE(kept.stripped, QString::fromLatin1("2434561x"));
+        compareKept(kept);
     }
 }
 
+// One loader kept for the whole run: unload(), then instance() again. Qt 4.8
+// calls the entry point it resolved before the unload; the library is still
+// there to answer it.
+void tst_Lifecycle::unloadThenInstanceOnOneLoader()
+{
+    const QString path = builtPluginPath();
+    QPluginLoader loader;
+    setUp(loader);
+    for (int round = 0; round < rounds; ++round) {
+        QPointer<QObject> object = loader.instance();
+        QVERIFY2(answersLikeTheValidator(qobject_cast<DADValidatorPlugin *>(object)),
+            qPrintable(loader.errorString()));
+        const KeptAnswers kept = keep(qobject_cast<DADValidatorPlugin *>(object));
+        const bool wasLoaded = loader.isLoaded();
+        const bool unloaded = loader.unload();
+        // Qt 4 has closed the library on the first unload() and, serving the
+        // next instance() from the kept entry point, no longer counts itself
+        // loaded: its later unload() says false and leaves the object.
+        if (wasLoaded) {
+            QVERIFY2(unloaded, qPrintable(loader.errorString()));
+            QVERIFY(object.isNull());
+            checkMappingAfterUnload(loader, path);
+        }
+        compareKept(kept);
+    }
+    loader.unload();
+}
+
+// A second loader for the same file while the first, unloaded, still exists:
+// Qt shares one library record between them, entry point included.
+void tst_Lifecycle::secondLoaderAfterUnload()
+{
+    const QString path = builtPluginPath();
+    for (int round = 0; round < rounds; ++round) {
+        QPluginLoader first;
+        setUp(first);
+        QVERIFY2(answersLikeTheValidator(qobject_cast<DADValidatorPlugin *>(first.instance())),
+            qPrintable(first.errorString()));
+        const KeptAnswers kept = keep(qobject_cast<DADValidatorPlugin *>(first.instance()));
+        QVERIFY2(first.unload(), qPrintable(first.errorString()));
+        checkMappingAfterUnload(first, path);
+
+        QPluginLoader second;
+        setUp(second);
+        QPointer<QObject> object = second.instance();
+        QVERIFY2(answersLikeTheValidator(qobject_cast<DADValidatorPlugin *>(object)),
+            qPrintable(second.errorString()));
+        compareKept(kept);
+        // Under Qt 4 the object came from the kept entry point and no loader
+        // counts the library loaded: the host deletes what it was handed.
+        if (!second.unload())
+            delete object.data();
+        QVERIFY(object.isNull());
+    }
+}
+
+// Two loaders share one object; the library stays while either holds it.
 void tst_Lifecycle::twoLoadersShareOneObject()
 {
-    QPluginLoader first(builtPluginPath());
-    QPluginLoader second(builtPluginPath());
-    allowUnloading(first);
-    allowUnloading(second);
-    QObject *object = first.instance();
-    QVERIFY(object);
-    QCOMPARE(second.instance(), object);
+    const QString path = builtPluginPath();
+    for (int round = 0; round < rounds; ++round) {
+        QPluginLoader first;
+        QPluginLoader second;
+        setUp(first);
+        setUp(second);
+        QObject *object = first.instance();
+        QVERIFY(object);
+        QCOMPARE(second.instance(), object);
 
-    // The library stays until the last loader lets go.
-    second.unload();
-    QVERIFY(first.isLoaded());
-    QVERIFY(isMapped(builtPluginPath()));
-    QVERIFY(answersLikeTheValidator(qobject_cast<DADValidatorPlugin *>(first.instance())));
-    QVERIFY(first.unload());
-    QVERIFY(!isMapped(builtPluginPath()));
+        second.unload();
+        QVERIFY(first.isLoaded());
+        QVERIFY(isMapped(path));
+        QCOMPARE(first.instance(), object);
+        QVERIFY(answersLikeTheValidator(qobject_cast<DADValidatorPlugin *>(object)));
+        QVERIFY(first.unload());
+        checkMappingAfterUnload(first, path);
+    }
 }
 
 void tst_Lifecycle::loadsFromUnusualPaths_data()
@@ -160,11 +256,12 @@ void tst_Lifecycle::loadsFromUnusualPaths()
     QVERIFY(QFile::copy(builtPluginPath(), copy));
 
     QPluginLoader loader(copy);
-    allowUnloading(loader);
+    if (hintsCleared())
+        allowUnloading(loader);
     QVERIFY2(answersLikeTheValidator(qobject_cast<DADValidatorPlugin *>(loader.instance())),
         qPrintable(loader.errorString()));
     QVERIFY(loader.unload());
-    QVERIFY(!isMapped(copy));
+    checkMappingAfterUnload(loader, copy);
 }
 
 QTEST_MAIN(tst_Lifecycle)

@@ -5,7 +5,6 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -136,13 +135,6 @@ public:
         if (result.correctionWithheld)
             std::fprintf(stderr,
                 "issn fix: '%s': wrong check character, not corrected (--no-correct)\n",
-                utf8.constData());
-        // "issn fix journals.tsv" answers the name; a hint says how to read the file.
-        if (QFileInfo(text).isFile())
-            std::fprintf(stderr,
-                "issn %s: '%s' is the name of a file, answered as a text; to read its lines: "
-                "issn %s --file '%s' (or < '%s')\n",
-                commandName(command()), utf8.constData(), commandName(command()), utf8.constData(),
                 utf8.constData());
     }
 

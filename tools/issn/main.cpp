@@ -8,6 +8,7 @@
 #include "options.h"
 #include "pluginlocator.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -30,14 +31,6 @@ void printError(const QString &message)
 void printOut(const QString &text)
 {
     std::fputs(text.toUtf8().constData(), stdout);
-}
-
-QString programDirectory(const char *argv0)
-{
-    const QFileInfo self(QString::fromLatin1("/proc/self/exe"));
-    if (self.exists())
-        return QFileInfo(self.canonicalFilePath()).absolutePath();
-    return QFileInfo(QString::fromLocal8Bit(argv0)).absolutePath();
 }
 
 int printInfo(const QPluginLoader &loader, const DADValidatorPlugin &validator)
@@ -71,9 +64,13 @@ int main(int argc, char **argv)
     // A closed output shows up as a failed write, handled where it happens.
     std::signal(SIGPIPE, SIG_IGN);
 
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromUtf8(argv[i]);
+    // The application object comes first: under Qt 4 it is what sets the C
+    // locale from the environment, and with it the codec that QFile uses for
+    // file names and that decodes the arguments. Without it a non-ASCII file
+    // name loses its non-ASCII characters and names another file.
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
 
     Invocation invocation;
     QString error;
@@ -90,8 +87,25 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // "issn fix journals.txt" would answer the file's name, and a path with
+    // seven digits in it would make an ISSN: a text that names a file or
+    // folder is refused, with the way to read it.
+    for (int i = 0; i < invocation.inputs.size(); ++i) {
+        const Input &input = invocation.inputs.at(i);
+        const QFileInfo named(input.value);
+        if (input.kind != Input::Text || !named.exists())
+            continue;
+        const QString name = QString::fromUtf8(commandName(invocation.command));
+        const QString message = named.isDir()
+            ? QString::fromLatin1("issn %1: '%2' is the name of a folder, not a text to answer\n")
+            : QString::fromLatin1("issn %1: '%2' is the name of a file, not a text to answer; to "
+                                  "read its lines: issn %1 --file '%2' (or < '%2')\n");
+        std::fputs(message.arg(name, input.value).toUtf8().constData(), stderr);
+        return 2;
+    }
+
     const QString path = invocation.pluginPath.isNull()
-        ? choosePlugin(defaultPluginCandidates(programDirectory(argv[0])))
+        ? choosePlugin(defaultPluginCandidates(QCoreApplication::applicationDirPath()))
         : invocation.pluginPath;
     QPluginLoader loader;
     DADValidatorPlugin *validator = loadValidatorPlugin(loader, path, &error);

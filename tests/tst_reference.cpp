@@ -185,6 +185,9 @@ private slots:
     void generatedTextsAgree();
     void invariantsHold_data();
     void invariantsHold();
+    void departures_data();
+    void departures();
+    void departuresOnlyWhereNamed();
 
 private:
     QString firstDifference(const QString &text) const;
@@ -327,6 +330,74 @@ void tst_Reference::invariantsHold()
         QVERIFY2(validator->isType(text) == valid, where);
         const QString stripped = validator->strip(text);
         QVERIFY2(sameString(validator->strip(stripped), stripped), where);
+    }
+}
+
+// Where the plug-in's rules differ from the written ones, and which of the
+// two named departures makes the difference.
+void tst_Reference::departures_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("literalValid");
+    QTest::addColumn<QString>("literalValidated");
+    QTest::addColumn<bool>("pluginValid");
+    QTest::addColumn<QString>("pluginValidated");
+
+    const QString arabicZeros = QString(7, QChar(ushort(0x0660)));
+    const QString arabicBody
+        = QString::fromUtf8("\xd9\xa0\xd9\xa0\xd9\xa2\xd9\xa8\xd9\xa9\xd9\xa6\xd9\xa0");
+    // Seven Arabic-Indic zeros and an ASCII 0: valid as written (every
+    // digit counts 0, and so does the sum), not ASCII for the plug-in.
+    QTest::newRow("ASCII only") << arabicZeros + u("0") << true << arabicZeros + u("0") << false
+                                << QString();
+    // The Arabic-Indic body of 0028-960: as written it counts 0 and gets
+    // the check character 0; at its value it gets 4, and is no ASCII ISSN.
+    QTest::newRow("digits at their value")
+        << arabicBody << false << arabicBody + u("0") << false << QString();
+    QTest::newRow("ASCII agrees") << u("0028-960") << false << u("00289604") << false
+                                  << u("00289604");
+}
+
+void tst_Reference::departures()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, literalValid);
+    QFETCH(QString, literalValidated);
+    QFETCH(bool, pluginValid);
+    QFETCH(QString, pluginValidated);
+
+    QCOMPARE(ReferenceIssn::Literal::isValid(text), literalValid);
+    QVERIFY(sameString(ReferenceIssn::Literal::validate(text), literalValidated));
+    QCOMPARE(ReferenceIssn::Plugin::isValid(text), pluginValid);
+    QVERIFY(sameString(ReferenceIssn::Plugin::validate(text), pluginValidated));
+    QCOMPARE(m_loaded->isValid(text), pluginValid);
+    QVERIFY(sameString(m_loaded->validate(text), pluginValidated));
+}
+
+// The departures matter only for digits outside ASCII: on every text the
+// written rules and the plug-in's agree unless one of its ISSN characters
+// is such a digit.
+void tst_Reference::departuresOnlyWhereNamed()
+{
+    TextGenerator generator(seed + 2);
+    const QString ean = u("EAN");
+    for (int i = 0; i < 100000; ++i) {
+        const int length = generator.length(0, 40);
+        const QString text = i % 3 == 0 ? generator.nextSpread(length) : generator.next(length);
+        const QString stripped = ReferenceIssn::strip(text);
+        bool otherScript = false;
+        for (int k = 0; k < stripped.size() && !otherScript; ++k)
+            otherScript = stripped.at(k).unicode() >= 0x80;
+        if (otherScript)
+            continue;
+        using ReferenceIssn::Literal;
+        using ReferenceIssn::Plugin;
+        const QByteArray where = escaped(text);
+        QVERIFY2(Literal::isValid(text) == Plugin::isValid(text), where);
+        QVERIFY2(sameString(Literal::validate(text), Plugin::validate(text)), where);
+        QVERIFY2(Literal::mayType(text) == Plugin::mayType(text), where);
+        QVERIFY2(sameString(Literal::convert(text, ean), Plugin::convert(text, ean)), where);
+        QVERIFY2(sameString(Literal::checksum(text), Plugin::checksum(text)), where);
     }
 }
 

@@ -2,7 +2,7 @@
 // MARCXML, read with YAZ as issn marc reads them, and every ISSN subfield
 // found answered and explained by the loaded validator. Records are outside
 // input parsed by C code: nothing here may crash, leak or hang.
-#include "commands.h"
+#include "answers.h"
 #include "explanation.h"
 #include "fuzzedvalidator.h"
 #include "marcrecords.h"

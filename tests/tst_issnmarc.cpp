@@ -51,6 +51,7 @@ private slots:
     void report();
     void unreadableRecordInTheMiddle();
     void emptyInput();
+    void unopenableFileGoesOn();
 
 private:
     // path of the records in format: "marcxml", "iso2709" (UTF-8) or "marc8".
@@ -164,6 +165,18 @@ void tst_IssnMarc::report_data()
                "1\tl1\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned\t'ISSN' at position 1 "
                "cannot be in an ISSN\n")
         << 1;
+    // The ends of the linking entries' range, 760 and 787, both checked.
+    QTest::newRow("linking entries 760 and 787")
+        << collection(record("r1",
+               field("760", subfield('x', "0028-9605")) + field("787", subfield('x', "0028-960"))
+                   + field("759", subfield('x', "0028-9605"))
+                   + field("788", subfield('x', "0028-9605"))))
+        << QString::fromLatin1("iso2709") << none
+        << QByteArray("1\tr1\t760\tx\t0028-9605\t0028-9604\tcorrected\twrong check character 5: "
+                      "expected 4\n"
+                      "1\tr1\t787\tx\t0028-960\t0028-9604\tcompleted\tcheck character missing: "
+                      "it is 4\n")
+        << 1;
     QTest::newRow("a series' ISSN does not decide the status")
         << collection(record("s1", field("490", subfield('x', "0040-781"))))
         << QString::fromLatin1("marc8") << none
@@ -236,6 +249,22 @@ void tst_IssnMarc::emptyInput()
     QCOMPARE(run.err,
         QByteArray("issn marc: 0 records, 0 subfields checked, 0 valid; problems: 0 "
                    "cleaned, 0 completed, 0 corrected, 0 none\n"));
+}
+
+// A file that cannot be opened is named, the next is read, and the exit
+// status says the run did not read everything.
+void tst_IssnMarc::unopenableFileGoesOn()
+{
+    const QString good = write(collection(record("g1", field("022", subfield('a', "0028-9604")))),
+        QString::fromLatin1("marcxml"));
+    const QString missing = m_work.filePath(QLatin1String("missing.mrc"));
+    const Run run = runTool(QStringList() << QLatin1String("marc") << missing << good);
+    QCOMPARE(run.out, QByteArray(header) + "1\tg1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n");
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.startsWith(
+                 "issn marc: cannot read '" + missing.toUtf8() + "': No such file or directory\n"),
+        run.err.constData());
+    QVERIFY2(run.err.endsWith("; 1 input not read\n"), run.err.constData());
 }
 
 QTEST_MAIN(tst_IssnMarc)

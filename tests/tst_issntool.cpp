@@ -46,6 +46,11 @@ bool writeFile(const QByteArray &path, const QByteArray &data)
     return ::close(fd) == 0 && written;
 }
 
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 QStringList words(const char *text)
 {
     QStringList result = QString::fromUtf8(text).split(QLatin1Char(' '));
@@ -71,6 +76,8 @@ private slots:
     void findRows();
     void records_data();
     void records();
+    void recordFaults_data();
+    void recordFaults();
     void recordSummaryAndMissingColumn();
     void inputsInOrder();
     void nonAsciiPaths();
@@ -81,6 +88,8 @@ private slots:
     void pluginProblems();
     void helpForEveryCommand_data();
     void helpForEveryCommand();
+    void unreadableInputsDoNotStopTheRun();
+    void interruptedRunEndsWithWholeLines();
     void info();
     void summaryCountsOutcomes_data();
     void summaryCountsOutcomes();
@@ -89,6 +98,7 @@ private slots:
     void manyLinesStayAligned();
     void hostileBatches_data();
     void hostileBatches();
+    void unreadablePlugin_data();
     void unreadablePlugin();
 };
 
@@ -371,11 +381,8 @@ void tst_IssnTool::records_data()
         << QByteArray("a,issn\nx\"y,0028-960\n\"ok\",0028-960\n\"open,0028-960\n")
         << QByteArray(
                "a,issn,issn_fix,issn_outcome\nx\"y,0028-960,,none\n\"ok\",0028-960,0028-9604,"
-               "completed\n\"open,0028-960,,none\n")
-        << QByteArray("issn fix: standard input, line 2: record not well formed; passed through "
-                      "with an empty answer\n"
-                      "issn fix: standard input, line 4: record not well formed; passed through "
-                      "with an empty answer\n");
+               "completed\n\"open,0028-960\n")
+        << QByteArray();
     QTest::newRow("a record without the column")
         << words("fix --csv --column 3 --no-header") << QByteArray("a,b\n")
         << QByteArray("a,b,,none\n") << QByteArray();
@@ -400,6 +407,119 @@ void tst_IssnTool::records()
     QCOMPARE(run.err, err);
 }
 
+// Records as real exports have them, each row one fault once made: what is
+// written, what is said (no --quiet), and the exit status.
+void tst_IssnTool::recordFaults_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("a blank line passes through")
+        << words("check --csv --column issn") << QByteArray("t,issn\n\nN,0028-9604\n")
+        << QByteArray("t,issn,issn_check\n\nN,0028-9604,valid\n")
+        << QByteArray("issn check: 1 record, 1 valid, 0 invalid\n") << 0;
+    QTest::newRow("a quote open at the end gets nothing inside it")
+        << words("check --csv --column issn") << QByteArray("t,issn\n\"open,0028-9604\n")
+        << QByteArray("t,issn,issn_check\n\"open,0028-9604\n")
+        << QByteArray("issn check: standard input, line 2: record not well formed (a quote still "
+                      "open at the end); passed through as it is, without an answer\n"
+                      "issn check: 1 record, 0 valid, 1 invalid; 1 not well formed\n")
+        << 1;
+    QTest::newRow("a short record is padded to the header")
+        << words("fix --csv --column issn") << QByteArray("title,issn,eissn\nTime,0040-781X\n")
+        << QByteArray("title,issn,eissn,issn_fix,issn_outcome\nTime,0040-781X,,0040-781X,valid\n")
+        << QByteArray("issn fix: 1 record, 1 valid, 0 cleaned, 0 completed, 0 corrected, 0 none; 1 "
+                      "short record padded to the header's width\n")
+        << 0;
+    QTest::newRow("a long record is malformed")
+        << words("check --csv --column issn") << QByteArray("t,issn\nA,0028-9604,extra\n")
+        << QByteArray("t,issn,issn_check\nA,0028-9604,extra,\n")
+        << QByteArray("issn check: standard input, line 2: record not well formed (more fields "
+                      "than the header); passed through with an empty answer\n"
+                      "issn check: 1 record, 0 valid, 1 invalid; 1 not well formed\n")
+        << 1;
+    QTest::newRow("a doubled quote stays doubled")
+        << words("check --csv --column 2")
+        << QByteArray("t,issn\n\"The \"\"Review\"\"\",0028-9604\n")
+        << QByteArray("t,issn,issn_check\n\"The \"\"Review\"\"\",0028-9604,valid\n")
+        << QByteArray("issn check: 1 record, 1 valid, 0 invalid\n") << 0;
+    // explain's reason holds a quote: written quoted, the quote doubled.
+    QTest::newRow("a quote in an answer is doubled")
+        << words("explain --csv --column 1 --no-header") << QByteArray("\"0028\"\"9604\"\n")
+        << QByteArray("\"0028\"\"9604\",\"'\"\"' (U+0022) at position 5 cannot be in an "
+                      "ISSN\"\n")
+        << QByteArray("issn explain: 1 record, 0 valid, 1 invalid\n") << 1;
+    QTest::newRow("text after a closing quote is malformed")
+        << words("check --csv --column 2") << QByteArray("t,issn\n\"A\"x,0028-9604\n")
+        << QByteArray("t,issn,issn_check\n\"A\"x,0028-9604,\n")
+        << QByteArray("issn check: standard input, line 2: record not well formed; passed "
+                      "through with an empty answer\n"
+                      "issn check: 1 record, 0 valid, 1 invalid; 1 not well formed\n")
+        << 1;
+    QTest::newRow("CR LF inside quotes is kept")
+        << words("check --csv --column 2") << QByteArray("t,issn\r\n\"two\r\nlines\",0028-9604\r\n")
+        << QByteArray("t,issn,issn_check\r\n\"two\r\nlines\",0028-9604,valid\r\n")
+        << QByteArray("issn check: 1 record, 1 valid, 0 invalid\n") << 0;
+    QTest::newRow("the byte order mark stays on the file, not on the name")
+        << words("check --csv --column issn") << QByteArray("\xef\xbb\xbfissn\n0028-9604\n")
+        << QByteArray("\xef\xbb\xbfissn,issn_check\n0028-9604,valid\n")
+        << QByteArray("issn check: 1 record, 1 valid, 0 invalid\n") << 0;
+    QTest::newRow("a header name that is a number is matched by name")
+        << words("check --csv --column 2") << QByteArray("2,x\n0028-9604,0028-9605\n")
+        << QByteArray("2,x,2_check\n0028-9604,0028-9605,valid\n")
+        << QByteArray("issn check: 1 record, 1 valid, 0 invalid\n") << 0;
+    QTest::newRow("a semicolon export with --delimiter")
+        << words("check --csv --delimiter ; --column issn")
+        << QByteArray("title;issn\n\"A; B\";0028-9604\n")
+        << QByteArray("title;issn;issn_check\n\"A; B\";0028-9604;valid\n")
+        << QByteArray("issn check: 1 record, 1 valid, 0 invalid\n") << 0;
+    QTest::newRow("column past the header")
+        << words("check --csv --column 3") << QByteArray("t,issn\nA,0028-9604\n") << QByteArray()
+        << QByteArray("issn check: standard input: no column 3: the header has 2 columns: 't', "
+                      "'issn'\n")
+        << 2;
+    QTest::newRow("a name the header lacks, with a suggestion")
+        << words("check --csv --column issn") << QByteArray("Title, ISSN \nA,0028-9604\n")
+        << QByteArray()
+        << QByteArray("issn check: standard input: no column 'issn' in the header, which holds "
+                      "'Title', ' ISSN '; did you mean ' ISSN '?\n")
+        << 2;
+    QTest::newRow("a name the header holds twice")
+        << words("check --csv --column issn") << QByteArray("issn,t,issn\nA,B,C\n") << QByteArray()
+        << QByteArray("issn check: standard input: the header names column 'issn' 2 times "
+                      "(columns 1 and 3); give the column by number\n")
+        << 2;
+    QTest::newRow("the same name, given by number")
+        << words("check --csv --column 3") << QByteArray("issn,t,issn\nA,B,0028-9604\n")
+        << QByteArray("issn,t,issn,issn_check\nA,B,0028-9604,valid\n")
+        << QByteArray("issn check: 1 record, 1 valid, 0 invalid\n") << 0;
+    QTest::newRow("the wrong delimiter is named")
+        << words("check --csv --column issn") << QByteArray("title;issn\nA;0028-9604\n")
+        << QByteArray()
+        << QByteArray("issn check: standard input: the header holds no ',' but ';': give "
+                      "--delimiter ';'\n"
+                      "issn check: standard input: no column 'issn' in the header, which holds "
+                      "'title;issn'\n")
+        << 2;
+}
+
+void tst_IssnTool::recordFaults()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(int, status);
+
+    const Run run = runTool(arguments, input);
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.status, status);
+}
+
 void tst_IssnTool::recordSummaryAndMissingColumn()
 {
     Run run = runTool(words("fix --csv --column issn"), "issn\n0028-960\n0028-9605\n");
@@ -409,7 +529,9 @@ void tst_IssnTool::recordSummaryAndMissingColumn()
     QCOMPARE(run.status, 0);
     run = runTool(words("fix --csv --column eissn"), "issn\n0028-960\n");
     QCOMPARE(run.status, 2);
-    QCOMPARE(run.err, QByteArray("issn fix: standard input: no column 'eissn' in the header\n"));
+    QCOMPARE(run.err,
+        QByteArray("issn fix: standard input: no column 'eissn' in the header, which holds "
+                   "'issn'\n"));
 }
 
 // "-" is standard input and --file a file, in the order given; a text that
@@ -514,6 +636,14 @@ void tst_IssnTool::usageErrors_data()
     QTest::newRow("--csv with --tsv") << words("fix --csv --tsv --column 1");
     QTest::newRow("--file without a name") << words("fix --file");
     QTest::newRow("--max-line of letters") << words("fix --max-line many");
+    QTest::newRow("--max-line 0") << words("fix --max-line 0");
+    // Past what a QString holds (and past 32 bits): refused, not truncated.
+    QTest::newRow("--max-line 3000000000") << words("fix --max-line 3000000000");
+    QTest::newRow("--max-line 2^32 + 12") << words("fix --max-line 4294967308");
+    QTest::newRow("--delimiter of two characters") << words("fix --csv --column 1 --delimiter ab");
+    QTest::newRow("--delimiter a quote") << (words("fix --csv --column 1 --delimiter") << u("\""));
+    QTest::newRow("--delimiter without records") << words("fix --delimiter ;");
+    QTest::newRow("--column 0 without a header") << words("fix --csv --no-header --column 0");
 }
 
 void tst_IssnTool::usageErrors()
@@ -583,6 +713,49 @@ void tst_IssnTool::helpForEveryCommand()
     QVERIFY2(run.out.startsWith(usage), run.out.constData());
 }
 
+// An input that cannot be read is named and counted; the run goes on with
+// the next, and the exit status is the worst seen.
+void tst_IssnTool::unreadableInputsDoNotStopTheRun()
+{
+    const QDir work(QString::fromUtf8(ISSN_TEST_WORK_DIR));
+    const QString good = work.filePath(QLatin1String("good.txt"));
+    QFile file(good);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("0028-9604\n");
+    file.close();
+    const QString missing = work.filePath(QLatin1String("missing.txt"));
+
+    const Run run = runTool(QStringList() << QLatin1String("check") << QLatin1String("--file")
+                                          << missing << QLatin1String("--file") << good);
+    QCOMPARE(run.out, QByteArray("valid\n"));
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.err,
+        "issn check: cannot read '" + missing.toUtf8()
+            + "': No such file or directory\nissn check: 1 line, 1 valid, 0 invalid; 1 input not "
+              "read\n");
+    // --quiet silences the summary, not the error.
+    const Run quiet = runTool(QStringList()
+        << QLatin1String("--quiet") << QLatin1String("check") << QLatin1String("--file") << missing
+        << QLatin1String("--file") << good);
+    QCOMPARE(quiet.status, 2);
+    QCOMPARE(quiet.err,
+        "issn check: cannot read '" + missing.toUtf8() + "': No such file or directory\n");
+}
+
+// Ctrl-C ends the run between two lines: the output ends with a whole
+// line, and the message says which.
+void tst_IssnTool::interruptedRunEndsWithWholeLines()
+{
+    const Run run = runShell(QLatin1String(
+        "set -m; \"$ISSN\" check < <(echo 0028-9604; sleep 3; echo 0028-9605) > out.txt 2> err.txt "
+        "&"
+        " pid=$!; sleep 1; kill -INT $pid; wait $pid; echo \"status $?\"; cat out.txt err.txt;"
+        " rm -f out.txt err.txt"));
+    QCOMPARE(run.out,
+        QByteArray("status 130\nvalid\nissn check: interrupted by SIGINT; the output ends with "
+                   "standard input, line 1\nissn check: 1 line, 1 valid, 0 invalid\n"));
+}
+
 void tst_IssnTool::info()
 {
     const Run run = runTool(words("info"));
@@ -594,6 +767,11 @@ void tst_IssnTool::info()
     // The Qt it runs on, to the patch level, and the Qt it was built for.
     QVERIFY(run.out.contains(QByteArray("running on Qt: ") + qVersion() + "\n"));
     QVERIFY(run.out.contains("issn built for Qt: " QT_VERSION_STR "\n"));
+
+    // An output that cannot be written is said, as every command says it.
+    const Run full = runShell(QLatin1String("\"$ISSN\" info > /dev/full; echo \"status $?\""));
+    QCOMPARE(full.out, QByteArray("status 2\n"));
+    QCOMPARE(full.err, QByteArray("issn: cannot write standard output: No space left on device\n"));
 }
 
 // The summary begins with the command and counts in the command's words.
@@ -701,16 +879,26 @@ void tst_IssnTool::hostileBatches_data()
     // run goes on, in memory the limit bounds.
     QTest::newRow("100 MB line") << QString::fromLatin1(
         "{ head -c 100000000 /dev/zero | tr '\\0' ' '; echo 0028-960; echo 2434561; }"
-        " | \"$ISSN\" --quiet fix 2>&1; echo \"status ${PIPESTATUS[1]}\"")
-                                 << QByteArray("\nissn fix: standard input, line 1: longer than "
+        " | \"$ISSN\" check 2>&1; echo \"status ${PIPESTATUS[1]}\"")
+                                 << QByteArray("\nissn check: standard input, line 1: longer than "
                                                "67108864 bytes (--max-line); no answer\n"
-                                               "2434-561X\nstatus 1\n");
+                                               "invalid\nissn check: 2 lines, 0 valid, 2 invalid; "
+                                               "1 longer than --max-line\nstatus 1\n");
     QTest::newRow("a line past --max-line, at the limit, under it")
         << QString::fromLatin1(
                "printf 'ISSN 0028-9604\\n0028-960\\n0028-9604   \\n' | "
-               "\"$ISSN\" --quiet --max-line 12 fix 2>&1; echo \"status ${PIPESTATUS[1]}\"")
-        << QByteArray("\nissn fix: standard input, line 1: longer than 12 bytes (--max-line); no "
-                      "answer\n0028-9604\n0028-9604\nstatus 1\n");
+               "\"$ISSN\" --max-line 12 check 2>&1; echo \"status ${PIPESTATUS[1]}\"")
+        << QByteArray("\nissn check: standard input, line 1: longer than 12 bytes (--max-line); "
+                      "no answer\ninvalid\nvalid\nissn check: 3 lines, 1 valid, 2 invalid; 1 "
+                      "longer than --max-line\nstatus 1\n");
+    // The limit counts the line without its ending: a CR LF line of exactly
+    // the limit is taken however its bytes arrive (here one at a time).
+    QTest::newRow("CR LF line at the limit, bytes arriving one by one")
+        << QString::fromLatin1(
+               "for c in 0 0 2 8 - 9 6 0 4 ' ' ' ' ' ' $'\\r' $'\\n' 0 0 2 8 - 9 6 0 "
+               "4 ' ' ' ' ' ' ' ' $'\\r' $'\\n'; do printf %s \"$c\"; sleep 0.01; "
+               "done | \"$ISSN\" --quiet --max-line 12 check; echo \"status $?\"")
+        << QByteArray("valid\n\nstatus 1\n");
     QTest::newRow("60 MB line") << QString::fromLatin1(
         "{ head -c 60000000 /dev/zero | tr '\\0' ' '; echo 0028-960; echo 2434561; }"
         " | \"$ISSN\" --quiet fix; echo \"status $?\"")
@@ -742,19 +930,38 @@ void tst_IssnTool::hostileBatches()
     QCOMPARE(run.err, QByteArray());
 }
 
+// Plug-in files that cannot be loaded, whoever runs the test (root reads
+// any file, so permissions alone prove nothing in CI): one without read
+// permission, and one cut short, which nobody can load.
+void tst_IssnTool::unreadablePlugin_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no read permission") << u("permissions");
+    QTest::newRow("cut short") << u("truncated");
+}
+
 void tst_IssnTool::unreadablePlugin()
 {
-    if (geteuid() == 0)
-        ISSN_SKIP("root reads any file");
-    const QString copy
-        = QDir(QString::fromUtf8(ISSN_TEST_WORK_DIR)).filePath(QLatin1String("unreadable.so"));
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("permissions") && geteuid() == 0)
+        ISSN_SKIP("root reads any file; the truncated row holds as root");
+    const QString copy = QDir(QString::fromUtf8(ISSN_TEST_WORK_DIR))
+                             .filePath(QLatin1String("unreadable-") + kind + QLatin1String(".so"));
     QFile::remove(copy);
-    QVERIFY(QFile::copy(QString::fromUtf8(ISSN_PLUGIN_PATH), copy));
-    QVERIFY(QFile::setPermissions(copy, QFile::Permissions()));
+    QFile built(QString::fromUtf8(ISSN_PLUGIN_PATH));
+    QVERIFY(built.open(QIODevice::ReadOnly));
+    QFile file(copy);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray bytes = built.readAll();
+    file.write(kind == QLatin1String("truncated") ? bytes.left(bytes.size() / 3) : bytes);
+    file.close();
+    if (kind == QLatin1String("permissions"))
+        QVERIFY(QFile::setPermissions(copy, QFile::Permissions()));
     const Run run = runTool(QStringList()
         << QLatin1String("--plugin") << copy << QLatin1String("fix") << QLatin1String("0028-9604"));
     QFile::remove(copy);
     QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
     QVERIFY2(run.err.contains("cannot load plug-in"), run.err.constData());
 }
 

@@ -54,6 +54,14 @@ void tst_LineEdit::typing_data()
                                   << true;
     QTest::newRow("X in the body refused at the eighth")
         << QStringLiteral("X028-9604") << QStringLiteral("X028-960") << false;
+    // Characters that are neither ISSN characters nor separators are refused
+    // however short the text, letters and punctuation alike.
+    QTest::newRow("a letter is refused")
+        << QStringLiteral("0a028") << QStringLiteral("0028") << false;
+    QTest::newRow("a full stop is refused")
+        << QStringLiteral("0028.9604") << QStringLiteral("00289604") << true;
+    QTest::newRow("a blank is a separator")
+        << QStringLiteral("0028 9604") << QStringLiteral("0028 9604") << true;
 }
 
 void tst_LineEdit::typing()
@@ -79,8 +87,7 @@ void tst_LineEdit::enterCompletesOrCorrects_data()
     QTest::newRow("check character corrected")
         << QStringLiteral("0028-9605") << QStringLiteral("0028-9604");
     QTest::newRow("X supplied") << QStringLiteral("2434561") << QStringLiteral("2434-561X");
-    QTest::newRow("text around dropped")
-        << QStringLiteral("ISSN 0028-9604") << QStringLiteral("0028-9604");
+    QTest::newRow("blanks dropped") << QStringLiteral(" 0028 960") << QStringLiteral("0028-9604");
     QTest::newRow("too short stays") << QStringLiteral("0028-96") << QStringLiteral("0028-96");
 }
 

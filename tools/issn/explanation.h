@@ -1,5 +1,8 @@
-// Why a text is not a valid ISSN, in words, told from the plug-in's answers
-// and the text itself: the tool knows no ISSN rule of its own.
+// Why a text is not a valid ISSN, in words. Whether it is valid, which
+// characters count, which separators an ISSN may carry and what its check
+// character is are the plug-in's answers (isValid, strip, validate); to word
+// its reasons the explanation knows the shape every ISSN has besides: eight
+// characters, an X only in the last place.
 #ifndef ISSN_TOOL_EXPLANATION_H
 #define ISSN_TOOL_EXPLANATION_H
 

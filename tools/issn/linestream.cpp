@@ -1,5 +1,7 @@
 #include "linestream.h"
 
+#include "interruption.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,6 +51,25 @@ void OutputWriter::appendUtf8(const QString &text)
         m_buffer[at + std::size_t(i)] = char(c[i].unicode());
     if (m_buffer.size() >= chunkSize)
         flush();
+}
+
+void OutputWriter::appendEscaped(const char *data, std::size_t size)
+{
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        const char *escape = c == '\t' ? "\\t"
+            : c == '\n'                ? "\\n"
+            : c == '\r'                ? "\\r"
+            : c == '\\'                ? "\\\\"
+                                       : 0;
+        if (!escape)
+            continue;
+        append(data + from, i - from);
+        append(escape, 2);
+        from = i + 1;
+    }
+    append(data + from, size - from);
 }
 
 bool OutputWriter::finish(const char *who)
@@ -120,8 +141,11 @@ bool LineReader::next(const char **data, std::size_t *size)
         }
         m_scanned = m_end;
         // A line past the limit is dropped as it is read: memory stays
-        // bounded by the limit, whatever the line's length.
-        if (m_end - m_start > m_maxLine) {
+        // bounded by the limit, whatever the line's length. One byte more
+        // may be the CR of a CR LF ending, which does not count.
+        const std::size_t buffered = m_end - m_start;
+        if (buffered > m_maxLine + 1
+            || (buffered == m_maxLine + 1 && m_buffer[m_end - 1] != '\r')) {
             m_consumed += m_end - m_start;
             m_start = m_end = m_scanned = 0;
             m_skipping = true;
@@ -163,5 +187,7 @@ bool LineReader::fill()
             m_error = errno;
             return false;
         }
+        if (interruption())
+            return false;
     }
 }

@@ -20,6 +20,10 @@ public:
     void append(const char *data, std::size_t size);
     void append(char c) { append(&c, 1); }
     void appendUtf8(const QString &text);
+    // A TSV field: tab, line feed, carriage return and backslash written
+    // \t \n \r \\, so that the value cannot break the columns.
+    void appendEscaped(const char *data, std::size_t size);
+    void appendEscaped(const std::string &text) { appendEscaped(text.data(), text.size()); }
 
     // Writes out what is buffered; false once the output has failed.
     bool flush();
@@ -47,7 +51,8 @@ public:
         int fd, OutputWriter *flushBeforeWait = 0, std::size_t maxLine = std::size_t(64) << 20);
 
     // The next line without its LF or CR LF ending; a last line without an
-    // ending counts too. False at the end of the input or on a read error.
+    // ending counts too. False at the end of the input, on a read error, or
+    // when a signal interrupted the wait for input (interruption()).
     bool next(const char **data, std::size_t *size);
     // Whether the line next() gave last was past the limit.
     bool lineTooLong() const { return m_lastTooLong; }

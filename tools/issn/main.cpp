@@ -1,11 +1,8 @@
 // issn: a command-line host for validator plug-ins. It loads a plug-in the
 // way the host application does and asks it, through the validator interface
 // only, about ISSNs given as arguments or read from standard input.
-#include "batch.h"
-#if defined(ISSN_HAVE_MARC)
-#include "marcreport.h"
-#endif
 #include "options.h"
+#include "pipeline.h"
 #include "pluginlocator.h"
 
 #include <QtCore/QCoreApplication>
@@ -18,8 +15,10 @@
 #include <QtCore/QJsonObject>
 #endif
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -54,7 +53,11 @@ int printInfo(const QPluginLoader &loader, const DADValidatorPlugin &validator)
                                                                  : QLatin1String(""));
 #endif
     printOut(info);
-    return std::fflush(stdout) == 0 ? 0 : 2;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    printError(QString::fromLatin1("cannot write standard output: %1")
+                   .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    return 2;
 }
 
 } // namespace
@@ -115,9 +118,5 @@ int main(int argc, char **argv)
     }
     if (invocation.command == InfoCommand)
         return printInfo(loader, *validator);
-#if defined(ISSN_HAVE_MARC)
-    if (invocation.command == MarcCommand)
-        return runMarcReport(invocation, *validator);
-#endif
-    return runBatch(invocation, *validator);
+    return runPipeline(invocation, *validator);
 }

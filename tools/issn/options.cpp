@@ -153,10 +153,26 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             bool number = false;
             if (optionValue(arguments, &i, name, &bytes))
                 invocation->maxLineBytes = bytes.toLongLong(&number);
-            if (!number || invocation->maxLineBytes < 1) {
-                *error = QString::fromLatin1("--max-line needs a number of bytes, 1 or more");
+            if (!number || invocation->maxLineBytes < 1
+                || invocation->maxLineBytes > largestMaxLineBytes) {
+                *error = QString::fromLatin1("--max-line needs a number of bytes from 1 to %1 "
+                                             "(the longest line this build can hold)")
+                             .arg(largestMaxLineBytes);
                 return false;
             }
+        } else if (name == QLatin1String("--delimiter")) {
+            QString delimiter;
+            if (optionValue(arguments, &i, name, &delimiter)
+                && (delimiter == QLatin1String("\\t") || delimiter == QLatin1String("tab")))
+                delimiter = QLatin1String("\t");
+            if (delimiter.size() != 1 || delimiter.at(0).unicode() >= 0x80
+                || delimiter.at(0) == QLatin1Char('"') || delimiter.at(0) == QLatin1Char('\n')
+                || delimiter.at(0) == QLatin1Char('\r')) {
+                *error = QString::fromLatin1("--delimiter needs one ASCII character (not a quote "
+                                             "or a line break), or \\t for a tab");
+                return false;
+            }
+            invocation->delimiter = delimiter.at(0).toLatin1();
         } else if (name == QLatin1String("--variant")) {
             QString variant;
             if (!optionValue(arguments, &i, name, &variant) || !Ean13::isVariant(variant)) {
@@ -205,6 +221,10 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             *error = QString::fromLatin1("--csv and --tsv-in need --column NAME or --column N");
             return false;
         }
+        if (number && column < 1 && invocation->noHeader) {
+            *error = QString::fromLatin1("--column counts from 1, not %1").arg(column);
+            return false;
+        }
         if (invocation->noHeader && (!number || column < 1)) {
             *error = QString::fromLatin1("with --no-header, --column takes a number from 1");
             return false;
@@ -222,8 +242,9 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                                          "with --tsv or info");
             return false;
         }
-    } else if (!invocation->column.isEmpty() || invocation->noHeader) {
-        *error = QString::fromLatin1("--column and --no-header go with --csv or --tsv-in");
+    } else if (!invocation->column.isEmpty() || invocation->noHeader || invocation->delimiter) {
+        *error = QString::fromLatin1("--column, --no-header and --delimiter go with --csv or "
+                                     "--tsv-in");
         return false;
     }
     if (invocation->output.noCorrect && invocation->command != FixCommand) {
@@ -284,16 +305,20 @@ QString programHelp()
         "  --column NAME  the column to answer, by its header's name, or by its number\n"
         "  --column N     from 1\n"
         "  --no-header    the first record is data (--column then takes a number)\n"
-        "  --max-line N   a line of more than N bytes (default 64 MiB) gets an empty\n"
-        "                 answer and a message, and the run goes on\n"
-        "  -q, --quiet    no summary or progress on standard error\n"
+        "  --delimiter C  the records' delimiter instead of ',' or a tab (\\t for a tab)\n"
+        "  --max-line N   a line of more than N bytes (default 64 MiB), its ending not\n"
+        "                 counted, gets an empty answer and a message; the run goes on\n"
+        "  -q, --quiet    no summary, progress or notes about the data on standard\n"
+        "                 error; errors are still said\n"
         "  -h, --help     help; with a command, help for that command\n"
         "  --version      the program's version\n"
         "  --             every argument after this is a text, even one starting with '-'\n"
         "\n"
         "Exit status: 0 when every input had an answer (valid, fixed, converted), 1 when\n"
         "some did not, 2 on a usage error, a plug-in that cannot be used, or an input or\n"
-        "output error.\n"
+        "output error (an input that cannot be read is named and the run goes on with\n"
+        "the next), 130 when interrupted (Ctrl-C: the output ends with a whole line or\n"
+        "record, and the summary says where it stopped).\n"
         "\n"
         "Examples:\n"
         "  issn fix \"ISSN 0028-960\"           prints 0028-9604\n"

@@ -2,7 +2,7 @@
 #ifndef ISSN_TOOL_OPTIONS_H
 #define ISSN_TOOL_OPTIONS_H
 
-#include "commands.h"
+#include "answers.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -19,6 +19,10 @@ struct Input
 
 // Lines longer than this (64 MiB) get an empty answer and a message.
 const qint64 defaultMaxLineBytes = qint64(64) << 20;
+// The longest --max-line: a line is held twice, as bytes and as UTF-16 text,
+// and a QString holds fewer than 2^30 characters; a 32-bit process has room
+// for far less.
+const qint64 largestMaxLineBytes = sizeof(void *) > 4 ? qint64(1) << 29 : qint64(256) << 20;
 
 struct Invocation
 {
@@ -44,6 +48,7 @@ struct Invocation
     // Records instead of lines: --csv or --tsv-in, answering --column.
     enum Format { Lines, CSVRecords, TSVRecords } format = Lines;
     QString column; // a header's name, or a number from 1
+    char delimiter = 0; // --delimiter; 0: ',' for --csv, a tab for --tsv-in
     bool noHeader = false;
     // marc: "iso2709", "marcxml", or empty to tell from the input.
     QString marcFormat;

@@ -72,11 +72,13 @@ bool RecordReader::next(Record *record)
     record->ending = m_lines.lineEnding();
     record->line = ++m_line;
     record->tooLong = false;
+    record->unterminated = false;
     bool tooLong = m_lines.lineTooLong();
     while (!tooLong && parseFields(record->raw, m_delimiter, m_quoting, record) == InsideQuotes) {
         // A line break inside quotes belongs to the field.
         if (record->ending.empty() || !m_lines.next(&data, &size)) {
             record->wellFormed = false; // the input ends inside quotes
+            record->unterminated = true;
             return true;
         }
         ++m_line;

@@ -20,6 +20,9 @@ struct Record
     bool wellFormed = true;
     // Past the limit: its over-long lines are not kept.
     bool tooLong = false;
+    // The input ended inside quotes: whatever is appended would stand inside
+    // the open field.
+    bool unterminated = false;
 };
 
 class RecordReader

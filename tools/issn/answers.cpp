@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "answers.h"
 
 #include "ean13.h"
 #include "explanation.h"
@@ -72,7 +72,45 @@ Answer fromEan(
     return answer;
 }
 
+// $y, $z and $m hold numbers known to be wrong or cancelled.
+const char *expectedWrong(const std::string &tag, char code)
+{
+    if (tag != "022")
+        return 0;
+    switch (code) {
+    case 'y': return "incorrect ISSN (022 $y), recorded as wrong";
+    case 'z': return "cancelled ISSN (022 $z)";
+    case 'm': return "cancelled ISSN-L (022 $m)";
+    default: return 0;
+    }
+}
+
+// 022 $a, 022 $l and the linking entries' $x decide the exit status.
+bool decidesStatus(const std::string &tag, char code)
+{
+    if (tag == "022")
+        return code == 'a' || code == 'l';
+    return tag != "490";
+}
+
 } // namespace
+
+Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const std::string &tag, char code, const QString &value)
+{
+    Answer fixed = fix(validator, settings, value);
+    const char *known = expectedWrong(tag, code);
+    // A known-wrong number is a problem only when it is no ISSN at all.
+    fixed.problem = known ? fixed.outcome == NoResult : fixed.outcome != Valid;
+    fixed.failing = fixed.problem && decidesStatus(tag, code);
+    if (fixed.outcome != Valid)
+        fixed.reason = explanation(validator, value);
+    if (known)
+        fixed.reason = fixed.reason.isEmpty()
+            ? QString::fromLatin1(known)
+            : QString::fromLatin1(known) + QLatin1String("; ") + fixed.reason;
+    return fixed;
+}
 
 QList<FoundNumber> foundNumbers(
     const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &text)
@@ -161,7 +199,9 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
             if (!found.at(i).issn.isNull())
                 valid << found.at(i).issn;
         }
-        return Answer(valid.join(QLatin1String(" ")), valid.isEmpty() ? NoResult : Valid);
+        Answer result(valid.join(QLatin1String(" ")), valid.isEmpty() ? NoResult : Valid);
+        result.found = found;
+        return result;
     }
     case MarcCommand:
     case InfoCommand: break;

@@ -1,12 +1,16 @@
-// What each subcommand of the tool answers for one input line, using only
-// the validator interface: all ISSN knowledge stays in the plug-in.
-#ifndef ISSN_TOOL_COMMANDS_H
-#define ISSN_TOOL_COMMANDS_H
+// The answer step: what each command of the tool answers for one text, with
+// its outcome (and, where the command gives one, the reason), asked of the
+// plug-in through the validator interface. Every reader's texts come here;
+// every writer writes what comes out.
+#ifndef ISSN_TOOL_ANSWERS_H
+#define ISSN_TOOL_ANSWERS_H
 
 #include <dadvalidatorplugin.h>
 
 #include <QtCore/QList>
 #include <QtCore/QString>
+
+#include <string>
 
 enum CommandKind {
     CheckCommand,
@@ -52,22 +56,6 @@ enum Outcome {
 // the command never has.
 const char *outcomeWord(CommandKind command, Outcome outcome);
 
-struct Answer
-{
-    Answer(const QString &t, Outcome o)
-        : text(t)
-        , outcome(o)
-    {
-    }
-    QString text;
-    Outcome outcome;
-    bool correctionWithheld = false; // fix --no-correct: a correction not given
-    QString detail; // from-ean: the add-on, shown in a third --tsv column
-};
-
-Answer answer(CommandKind command, const DADValidatorPlugin &validator,
-    const OutputSettings &settings, const QString &input);
-
 // An ISSN found in running text: as written, and the plug-in's answer for it
 // (printed as --compact says), null when it is not a valid ISSN.
 struct FoundNumber
@@ -75,6 +63,36 @@ struct FoundNumber
     QString written;
     QString issn;
 };
+
+struct Answer
+{
+    Answer(const QString &t, Outcome o)
+        : text(t)
+        , outcome(o)
+        , failing(o == NoResult)
+    {
+    }
+    QString text;
+    Outcome outcome;
+    // Whether it makes the exit status 1: no answer; for a MARC subfield, a
+    // problem in a subfield that decides the status.
+    bool failing;
+    bool correctionWithheld = false; // fix --no-correct: a correction not given
+    QString detail; // from-ean: the add-on, shown in a third --tsv column
+    QString reason; // marc: why the value is not valid as written
+    bool problem = false; // marc: a row --only-problems keeps
+    QList<FoundNumber> found; // find: every number found, valid or not
+};
+
+Answer answer(CommandKind command, const DADValidatorPlugin &validator,
+    const OutputSettings &settings, const QString &input);
+
+// A MARC subfield that carries an ISSN (tag "022", code 'a', ...): fix's
+// answer and explain's reason, with what the subfield's meaning adds ($y,
+// $z and $m hold numbers known to be wrong) and whether it decides the
+// exit status.
+Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const std::string &tag, char code, const QString &value);
 
 // Every number written in text as an ISSN is, with the plug-in's answer.
 QList<FoundNumber> foundNumbers(
@@ -84,4 +102,4 @@ QList<FoundNumber> foundNumbers(
 // upper-case X. Texts of any other length are left as they are.
 QString printedIssn(const QString &issn);
 
-#endif // ISSN_TOOL_COMMANDS_H
+#endif // ISSN_TOOL_ANSWERS_H

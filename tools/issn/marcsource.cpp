@@ -1,0 +1,56 @@
+#include "marcsource.h"
+
+#include <cerrno>
+
+namespace {
+
+MarcReader::Format formatOf(const Invocation &invocation)
+{
+    if (invocation.marcFormat == QLatin1String("iso2709"))
+        return MarcReader::ISO2709;
+    if (invocation.marcFormat == QLatin1String("marcxml"))
+        return MarcReader::MARCXML;
+    return MarcReader::Detect;
+}
+
+} // namespace
+
+MarcSource::MarcSource(
+    int fd, const QString &input, const Invocation &invocation, Tally &tally, Notes &notes)
+    : m_reader(fd, formatOf(invocation))
+    , m_input(input)
+    , m_tally(tally)
+    , m_notes(notes)
+{
+}
+
+bool MarcSource::next(Item *item)
+{
+    while (m_next >= m_record.subfields.size()) {
+        m_next = 0;
+        m_record = MarcRecord();
+        std::string problem;
+        const MarcReader::Result result = m_reader.next(&m_record, &problem);
+        if (result == MarcReader::End)
+            return false;
+        if (result == MarcReader::InputError) {
+            m_error = errno ? errno : EIO;
+            return false;
+        }
+        ++m_tally.marcRecords;
+        if (result == MarcReader::Unreadable) {
+            ++m_tally.unreadableRecords;
+            m_notes.note(Notes::place(m_input, 0) + ", record " + std::to_string(m_record.number)
+                + " (byte offset " + std::to_string(m_record.offset) + "): " + problem);
+            m_record.subfields.clear();
+        }
+    }
+    const IssnSubfield &subfield = m_record.subfields[m_next++];
+    item->kind = Item::Text;
+    item->marcRecord = &m_record;
+    item->subfield = &subfield;
+    item->raw = subfield.value.data();
+    item->rawSize = subfield.value.size();
+    item->text = QString::fromUtf8(subfield.value.data(), int(subfield.value.size()));
+    return true;
+}

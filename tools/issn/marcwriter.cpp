@@ -1,0 +1,40 @@
+#include "marcwriter.h"
+
+#include "marcrecords.h"
+
+#include <cstring>
+#include <string>
+
+MarcWriter::MarcWriter(const Invocation &invocation, OutputWriter &out)
+    : m_out(out)
+    , m_onlyProblems(invocation.onlyProblems)
+{
+    const char header[] = "record\t001\ttag\tsubfield\tvalue\tissn\toutcome\treason\n";
+    m_out.append(header, sizeof header - 1);
+}
+
+void MarcWriter::write(const Item &item, const Answer &answer)
+{
+    if (m_onlyProblems && !answer.problem)
+        return;
+    const MarcRecord &record = *item.marcRecord;
+    const IssnSubfield &subfield = *item.subfield;
+    const std::string number = std::to_string(record.number);
+    m_out.append(number.data(), number.size());
+    m_out.append('\t');
+    m_out.appendEscaped(record.controlNumber);
+    m_out.append('\t');
+    m_out.append(subfield.tag.data(), subfield.tag.size());
+    m_out.append('\t');
+    m_out.append(subfield.code);
+    m_out.append('\t');
+    m_out.appendEscaped(subfield.value);
+    m_out.append('\t');
+    m_out.appendUtf8(answer.text);
+    m_out.append('\t');
+    const char *word = outcomeWord(FixCommand, answer.outcome);
+    m_out.append(word, std::strlen(word));
+    m_out.append('\t');
+    m_out.appendUtf8(answer.reason);
+    m_out.append('\n');
+}

@@ -1,0 +1,209 @@
+#include "pipeline.h"
+
+#include "interruption.h"
+#include "linesource.h"
+#include "linestream.h"
+#include "linewriter.h"
+#include "marcrecords.h"
+#include "notes.h"
+#include "progress.h"
+#include "recordsource.h"
+#include "recordwriter.h"
+#include "tally.h"
+#if defined(ISSN_HAVE_MARC)
+#include "marcsource.h"
+#include "marcwriter.h"
+#endif
+
+#include <QtCore/QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *signalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+}
+
+class Pipeline
+{
+public:
+    Pipeline(const Invocation &invocation, const DADValidatorPlugin &validator)
+        : m_invocation(invocation)
+        , m_validator(validator)
+        , m_out(STDOUT_FILENO)
+        , m_notes(invocation, m_out)
+        , m_tally(invocation)
+    {
+#if defined(ISSN_HAVE_MARC)
+        if (invocation.command == MarcCommand)
+            m_writer.reset(new MarcWriter(invocation, m_out));
+#endif
+        if (!m_writer && invocation.format != Invocation::Lines)
+            m_writer.reset(m_recordWriter = new RecordWriter(invocation, m_out));
+        if (!m_writer)
+            m_writer.reset(new LineWriter(invocation, m_out));
+    }
+
+    // The one input loop: every input in the order given, each that cannot
+    // be opened or read named and counted, the run going on with the next.
+    int run()
+    {
+        QList<Input> inputs = m_invocation.inputs;
+        if (inputs.isEmpty()) {
+            const Input standardInput = { Input::StandardInput, QString() };
+            inputs << standardInput;
+        }
+        for (int i = 0; i < inputs.size() && !stopped(); ++i) {
+            const Input &input = inputs.at(i);
+            if (input.kind == Input::Text) {
+                answerText(input.value);
+                continue;
+            }
+            m_tally.readInputs = true;
+            if (input.kind == Input::StandardInput) {
+                read(STDIN_FILENO, QString::fromLatin1("standard input"), -1);
+                continue;
+            }
+            const int fd = ::open(QFile::encodeName(input.value).constData(), O_RDONLY | O_CLOEXEC);
+            struct stat info;
+            if (fd < 0 || ::fstat(fd, &info) != 0) {
+                cannotRead(QLatin1Char('\'') + input.value + QLatin1Char('\''), errno);
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            read(fd, input.value, S_ISREG(info.st_mode) ? qint64(info.st_size) : -1);
+            ::close(fd);
+        }
+        return finish();
+    }
+
+private:
+    bool stopped() const
+    {
+        return m_tally.fatal || m_out.failed() || interruption();
+    }
+
+    void read(int fd, const QString &input, qint64 size)
+    {
+        std::unique_ptr<Reader> reader(makeReader(fd, input));
+        Progress progress(commandName(m_invocation.command),
+            !m_invocation.quiet && m_invocation.format == Invocation::Lines, input, size);
+        Item item;
+        m_lastInput = input;
+        while (!stopped() && reader->next(&item)) {
+            answer(item);
+            m_lastLine = item.line;
+            if (!item.note.empty())
+                m_notes.note(Notes::place(input, item.line) + ": " + item.note);
+            progress.update(m_tally.answered(), reader->consumed());
+        }
+        if (reader->fatal())
+            m_tally.fatal = true;
+        else if (reader->error())
+            cannotRead(input, reader->error());
+    }
+
+    Reader *makeReader(int fd, const QString &input)
+    {
+#if defined(ISSN_HAVE_MARC)
+        if (m_invocation.command == MarcCommand)
+            return new MarcSource(fd, input, m_invocation, m_tally, m_notes);
+#endif
+        if (m_invocation.format != Invocation::Lines) {
+            RecordSource *source
+                = new RecordSource(fd, input, m_invocation, m_out, m_tally, m_notes);
+            m_recordWriter->follow(source);
+            return source;
+        }
+        return new LineSource(fd, input, m_invocation, m_out, m_tally, m_notes);
+    }
+
+    // The answer step for one item, its answer written and counted.
+    void answer(const Item &item)
+    {
+        if (item.kind == Item::Header || item.kind == Item::PassThrough) {
+            m_writer->write(item, Answer(QString(), NoResult));
+            return;
+        }
+        const Answer result = item.kind == Item::NoAnswer ? Answer(QString(), NoResult)
+            : item.subfield
+            ? answerSubfield(m_validator, m_invocation.output, item.subfield->tag,
+                item.subfield->code, item.text)
+            : ::answer(m_invocation.command, m_validator, m_invocation.output, item.text);
+        m_writer->write(item, result);
+        m_tally.count(result);
+    }
+
+    // A text given on the command line; a correction is said, since the
+    // answer alone does not show it.
+    void answerText(const QString &text)
+    {
+        Item item;
+        item.text = text;
+        const Answer result
+            = ::answer(m_invocation.command, m_validator, m_invocation.output, item.text);
+        m_writer->write(item, result);
+        m_tally.count(result);
+        const std::string written = text.toUtf8().constData();
+        if (result.outcome == Corrected)
+            m_notes.note("'" + written + "': check character "
+                + QString(m_validator.strip(text).right(1)).toUtf8().constData()
+                + " replaced, giving " + result.text.toUtf8().constData()
+                + "; the number may name another serial (--no-correct refuses)");
+        if (result.correctionWithheld)
+            m_notes.note("'" + written + "': wrong check character, not corrected (--no-correct)");
+    }
+
+    // what (a file's name in quotes, "standard input") could not be read.
+    void cannotRead(const QString &what, int error)
+    {
+        ++m_tally.unreadableInputs;
+        m_notes.error(
+            std::string("cannot read ") + what.toUtf8().constData() + ": " + std::strerror(error));
+    }
+
+    int finish()
+    {
+        // A reader that went away (issn fix < big | head -1) is no error to
+        // report, and there is nothing to sum up for it.
+        if (!m_out.finish("issn") || m_tally.fatal)
+            return 2;
+        const int signal = interruption();
+        if (signal)
+            m_notes.error(std::string("interrupted by ") + signalName(signal)
+                + (m_lastLine ? "; the output ends with " + Notes::place(m_lastInput, m_lastLine)
+                              : std::string("; nothing read")));
+        if (m_tally.readInputs || m_invocation.command == MarcCommand)
+            m_notes.note(m_tally.summary());
+        return signal ? 128 + signal : m_tally.status();
+    }
+
+    const Invocation &m_invocation;
+    const DADValidatorPlugin &m_validator;
+    OutputWriter m_out;
+    Notes m_notes;
+    Tally m_tally;
+    std::unique_ptr<Writer> m_writer;
+    RecordWriter *m_recordWriter = 0;
+    // The last line or record answered, for an interrupted run's message.
+    QString m_lastInput;
+    unsigned long long m_lastLine = 0;
+};
+
+} // namespace
+
+int runPipeline(const Invocation &invocation, const DADValidatorPlugin &validator)
+{
+    catchInterruptions();
+    Pipeline pipeline(invocation, validator);
+    return pipeline.run();
+}

@@ -1,0 +1,77 @@
+#include "tally.h"
+
+namespace {
+
+std::string counted(unsigned long long count, const char *one, const char *many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+Tally::Tally(const Invocation &invocation)
+    : m_command(invocation.command)
+{
+}
+
+void Tally::count(const Answer &answer)
+{
+    ++m_answered;
+    ++m_outcomes[answer.outcome];
+    if (answer.problem)
+        ++m_problems[answer.outcome];
+    m_withheld += answer.correctionWithheld ? 1 : 0;
+    m_failing = m_failing || answer.failing;
+}
+
+std::string Tally::summary() const
+{
+    std::string summary = m_command == MarcCommand ? marcSummary() : lineSummary();
+    if (notUtf8)
+        summary += "; " + std::to_string(notUtf8) + " not UTF-8";
+    if (tooLong)
+        summary += "; " + std::to_string(tooLong) + " longer than --max-line";
+    if (malformed)
+        summary += "; " + std::to_string(malformed) + " not well formed";
+    if (padded)
+        summary += "; " + counted(padded, "short record", "short records")
+            + " padded to the header's width";
+    if (unreadableRecords)
+        summary += "; " + counted(unreadableRecords, "unreadable record", "unreadable records");
+    if (unreadableInputs)
+        summary += "; " + counted(unreadableInputs, "input", "inputs") + " not read";
+    return summary;
+}
+
+std::string Tally::lineSummary() const
+{
+    std::string summary
+        = counted(m_answered, records ? "record" : "line", records ? "records" : "lines");
+    for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
+        const char *word = outcomeWord(m_command, Outcome(outcome));
+        if (word)
+            summary += ", " + std::to_string(m_outcomes[outcome]) + " " + word;
+    }
+    if (m_withheld)
+        summary += " (" + std::to_string(m_withheld) + " not corrected: --no-correct)";
+    return summary;
+}
+
+// "2 records, 8 subfields checked, 3 valid; problems: 1 cleaned, ..."
+std::string Tally::marcSummary() const
+{
+    std::string summary = counted(marcRecords, "record", "records") + ", "
+        + std::to_string(m_answered) + " subfields checked, " + std::to_string(m_outcomes[Valid])
+        + " valid; problems:";
+    for (int outcome = Cleaned; outcome < OutcomeCount; ++outcome)
+        summary += std::string(outcome == Cleaned ? " " : ", ")
+            + std::to_string(m_problems[outcome]) + " " + outcomeWord(FixCommand, Outcome(outcome));
+    return summary;
+}
+
+int Tally::status() const
+{
+    if (fatal || unreadableInputs || unreadableRecords)
+        return 2;
+    return m_failing ? 1 : 0;
+}

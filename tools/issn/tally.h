@@ -1,0 +1,51 @@
+// The one tally of a run: what every answer and every input came to, from
+// which the summary and the exit status are made.
+#ifndef ISSN_TOOL_TALLY_H
+#define ISSN_TOOL_TALLY_H
+
+#include "answers.h"
+#include "options.h"
+
+#include <string>
+
+class Tally
+{
+public:
+    explicit Tally(const Invocation &invocation);
+
+    // Every text answered (and every line or record that got no answer).
+    void count(const Answer &answer);
+
+    unsigned long long answered() const { return m_answered; }
+
+    // What the readers saw besides.
+    unsigned long long notUtf8 = 0; // lines or fields decoded with U+FFFD
+    unsigned long long tooLong = 0; // lines past --max-line
+    unsigned long long malformed = 0; // records not well formed
+    unsigned long long padded = 0; // records shorter than the header, padded
+    unsigned long long marcRecords = 0; // MARC records read
+    unsigned long long unreadableRecords = 0; // MARC records not read whole
+    unsigned long long unreadableInputs = 0; // inputs that could not be opened or read
+    bool readInputs = false; // a file or standard input was read (not texts alone)
+    bool records = false; // the unit is a record (CSV, TSV), not a line
+    bool fatal = false; // a usage error found in an input
+
+    // "4 lines, 1 valid, 1 cleaned, 1 completed, 0 corrected, 1 none"
+    std::string summary() const;
+    // 2 when an input or a record could not be read or the run stopped on
+    // a usage error; else 1 when some answer fails, else 0.
+    int status() const;
+
+private:
+    std::string lineSummary() const;
+    std::string marcSummary() const;
+
+    CommandKind m_command;
+    unsigned long long m_answered = 0;
+    unsigned long long m_outcomes[OutcomeCount] = {};
+    unsigned long long m_problems[OutcomeCount] = {}; // marc: the problem rows
+    unsigned long long m_withheld = 0;
+    bool m_failing = false;
+};
+
+#endif // ISSN_TOOL_TALLY_H

@@ -1,0 +1,33 @@
+// Input bytes as text. The tool's input is UTF-8; a line or field that is
+// not is decoded with U+FFFD for the bytes that are not, counted, and the
+// first few named.
+#ifndef ISSN_TOOL_TEXTDECODER_H
+#define ISSN_TOOL_TEXTDECODER_H
+
+#include "notes.h"
+#include "tally.h"
+
+#include <QtCore/QString>
+
+#include <cstddef>
+
+class TextDecoder
+{
+public:
+    TextDecoder(Tally &tally, Notes &notes);
+
+    // The bytes as text, into text (which keeps its memory from one call
+    // to the next); line says where they are, for the note about bytes that
+    // are not UTF-8.
+    void decode(const char *data, std::size_t size, const QString &input, unsigned long long line,
+        QString *text);
+
+private:
+    Tally &m_tally;
+    Notes &m_notes;
+};
+
+// Whether the bytes are well-formed UTF-8.
+bool isUtf8(const char *data, std::size_t size);
+
+#endif // ISSN_TOOL_TEXTDECODER_H

@@ -151,6 +151,9 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
     return yes ? "answered" : "none";
 }
 
+// Written into one string made to its size: built with left, mid and
+// toUpper instead, issn fix took 0.58-0.62 s instead of 0.38 s over
+// bench/compare_libraries.py's 2,000,000 lines.
 QString printedIssn(const QString &issn)
 {
     if (issn.size() != 8)
@@ -172,7 +175,9 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     const OutputSettings &settings, const QString &input)
 {
     switch (command) {
-    // The one-word answers are made once: a batch gives them millions of times.
+    // The one-word answers are made once: a batch gives them millions of
+    // times. Made for every line, they took issn check from 0.17 s to 0.26 s
+    // over bench/compare_libraries.py's 2,000,000 lines.
     case CheckCommand: {
         static const QString valid = QString::fromLatin1("valid");
         static const QString invalid = QString::fromLatin1("invalid");

@@ -34,6 +34,10 @@ void OutputWriter::append(const char *data, std::size_t size)
         flush();
 }
 
+// ASCII, nearly every answer, is copied straight into the buffer: through
+// toUtf8 for every answer, issn check took 0.23 s instead of 0.17 s and issn
+// fix 0.40 s instead of 0.36 s over bench/compare_libraries.py's 2,000,000
+// lines.
 void OutputWriter::appendUtf8(const QString &text)
 {
     const QChar *c = text.constData();

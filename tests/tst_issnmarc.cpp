@@ -11,6 +11,11 @@
 
 namespace {
 
+QString u(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
 const char header[] = "record\t001\ttag\tsubfield\tvalue\tissn\toutcome\treason\n";
 
 // A MARCXML collection of records, each given as its 001 and its data fields.
@@ -39,6 +44,41 @@ QByteArray subfield(char code, const char *value)
     return QByteArray("<subfield code=\"") + code + "\">" + value + "</subfield>";
 }
 
+// ISO 2709 written by hand, for what YAZ would refuse to write: the leader
+// (record type, character coding, indicator count and subfield code
+// length as given), the directory and the fields, each ended as MARC ends
+// it unless the data already says otherwise.
+struct IsoField
+{
+    QByteArray tag;
+    QByteArray data; // a data field: indicators, then '\x1f' code value ...
+};
+
+QByteArray isoRecord(const QList<IsoField> &fields, char type = 'a', char coding = 'a',
+    const QByteArray &counts = "22")
+{
+    QByteArray directory;
+    QByteArray data;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QByteArray bytes = fields.at(i).data + '\x1e';
+        directory += fields.at(i).tag + QByteArray::number(bytes.size()).rightJustified(4, '0')
+            + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += bytes;
+    }
+    directory += '\x1e';
+    const int base = 24 + directory.size();
+    const int length = base + data.size() + 1;
+    const QByteArray leader = QByteArray::number(length).rightJustified(5, '0') + 'n' + type + "s "
+        + coding + counts + QByteArray::number(base).rightJustified(5, '0') + "   4500";
+    return leader + directory + data + '\x1d';
+}
+
+// A data field's bytes: blank indicators and one subfield.
+QByteArray issnField(char code, const char *value)
+{
+    return QByteArray("  \x1f") + code + value;
+}
+
 } // namespace
 
 class tst_IssnMarc : public QObject
@@ -52,6 +92,11 @@ private slots:
     void unreadableRecordInTheMiddle();
     void emptyInput();
     void unopenableFileGoesOn();
+    void realFiles_data();
+    void realFiles();
+    void findingsEnd_data();
+    void findingsEnd();
+    void severalFiles();
 
 private:
     // path of the records in format: "marcxml", "iso2709" (UTF-8) or "marc8".
@@ -233,7 +278,7 @@ void tst_IssnMarc::unreadableRecordInTheMiddle()
     QVERIFY2(run.err.contains(named), run.err.constData());
     QVERIFY2(
         run.err.contains("issn marc: 3 records, 2 subfields checked, 2 valid; problems: 0 cleaned, "
-                         "0 completed, 0 corrected, 0 none; 1 unreadable record\n"),
+                         "0 completed, 0 corrected, 0 none; 1 record not read whole\n"),
         run.err.constData());
 }
 
@@ -259,12 +304,221 @@ void tst_IssnMarc::unopenableFileGoesOn()
         QString::fromLatin1("marcxml"));
     const QString missing = m_work.filePath(QLatin1String("missing.mrc"));
     const Run run = runTool(QStringList() << QLatin1String("marc") << missing << good);
-    QCOMPARE(run.out, QByteArray(header) + "1\tg1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n");
+    QCOMPARE(run.out,
+        "file\t" + QByteArray(header) + good.toUtf8()
+            + "\t1\tg1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n");
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.startsWith(
                  "issn marc: cannot read '" + missing.toUtf8() + "': No such file or directory\n"),
         run.err.constData());
     QVERIFY2(run.err.endsWith("; 1 input not read\n"), run.err.constData());
+}
+
+// Files as library systems and SRU or OAI-PMH servers write them, each row
+// a way records were once lost: the bytes, the rows, what is said, the
+// exit status.
+void tst_IssnMarc::realFiles_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QByteArray>("said"); // a part of standard error, or empty
+    QTest::addColumn<int>("status");
+
+    const QByteArray slim = "http://www.loc.gov/MARC21/slim";
+    const QByteArray one = record("t1", field("022", subfield('a', "0028-9604")));
+    const QByteArray two = record("t2", field("022", subfield('a', "0028-9605")));
+    const QByteArray three = record("t3", field("022", subfield('a', "2434-561x")));
+    const QByteArray rows = "1\tt1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"
+                            "2\tt2\t022\ta\t0028-9605\t0028-9604\tcorrected\twrong check "
+                            "character 5: expected 4\n"
+                            "3\tt3\t022\ta\t2434-561x\t2434-561X\tvalid\t\n";
+    QByteArray touching = one + two + three;
+    touching.replace("\n", "");
+    QTest::newRow("MARCXML records that touch")
+        << collection(touching) << rows << QByteArray() << 1;
+    // Records of more than 4 KB, one after another with no collection.
+    const QByteArray padding = field("500", subfield('a', QByteArray(5000, 'p').constData()));
+    QTest::newRow("several roots, no collection")
+        << (record("t1", padding + field("022", subfield('a', "0028-9604")))
+               + record("t2", padding + field("022", subfield('a', "0028-9605")))
+               + record("t3", padding + field("022", subfield('a', "2434-561x"))))
+        << rows << QByteArray() << 1;
+    QTest::newRow("an SRU answer")
+        << ("<?xml version=\"1.0\"?><zs:searchRetrieveResponse "
+            "xmlns:zs=\"http://www.loc.gov/zing/srw/\"><zs:records><zs:record>"
+            "<zs:recordSchema>marcxml</zs:recordSchema><zs:recordData><record xmlns=\""
+               + slim + "\">" + one.mid(8)
+               + "</zs:recordData></zs:record><zs:record><zs:recordData>"
+               + "<marc:record xmlns:marc=\"" + slim + "\"><marc:leader>00000cas a2200000 a "
+               + "4500</marc:leader><marc:controlfield tag=\"001\">t2</marc:controlfield>"
+               + "<marc:datafield tag=\"022\" ind1=\" \" ind2=\" \"><marc:subfield code=\"a\">"
+               + "0028-9605</marc:subfield></marc:datafield></marc:record></zs:recordData>"
+               + "</zs:record></zs:records></zs:searchRetrieveResponse>\n")
+        << QByteArray(rows).left(rows.indexOf("3\tt3")) << QByteArray() << 1;
+    QTest::newRow("an OAI-PMH answer")
+        << ("<OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\"><ListRecords><record>"
+            "<header><identifier>oai:x:1</identifier></header><metadata><marc:collection "
+            "xmlns:marc=\""
+               + slim + "\"><marc:record><marc:leader>00000cas a2200000 a 4500</marc:leader>"
+               + "<marc:controlfield tag=\"001\">t1</marc:controlfield><marc:datafield tag=\"022\" "
+               + "ind1=\" \" ind2=\" \"><marc:subfield code=\"a\">0028-9604</marc:subfield>"
+               + "</marc:datafield></marc:record></marc:collection></metadata></record>"
+               + "</ListRecords></OAI-PMH>")
+        << QByteArray("1\tt1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n") << QByteArray() << 0;
+    QTest::newRow("a malformed MARCXML record between two good ones")
+        << collection(one
+               + "<record><leader>00000cas a2200000 a 4500</leader><datafield tag=\"022\" "
+                 "ind1=\" \" ind2=\" \"><subfield code=\"a\">0028-9605</datafield></record>\n"
+               + three)
+        << QByteArray("1\tt1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"
+                      "3\tt3\t022\ta\t2434-561x\t2434-561X\tvalid\t\n")
+        << QByteArray(", record 2 (byte offset 281, line 4): not well-formed XML; going on") << 2;
+
+    // ISO 2709 by hand.
+    const QByteArray good = isoRecord(QList<IsoField>()
+        << IsoField { "001", "i1" } << IsoField { "022", issnField('a', "0028-9604") });
+    QTest::newRow("a field without its terminator does not eat the next")
+        << isoRecord(QList<IsoField>() << IsoField { "001", "i1" }
+                                       << IsoField { "245",
+                                              "00\x1f"
+                                              "aTitle\x1e\x1e" }
+                                       << IsoField { "022", issnField('a', "0028-9605") })
+        << QByteArray("1\ti1\t022\ta\t0028-9605\t0028-9604\tcorrected\twrong check character 5: "
+                      "expected 4\n")
+        << QByteArray() << 1;
+    QByteArray outside = good;
+    outside.replace(24 + 12 + 3, 4, "0900"); // 022's length, far past the record's end
+    QTest::newRow("a directory entry pointing outside the record")
+        << (outside + good) << QByteArray("2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
+        << QByteArray("record 1 (byte offset 0, 001 i1): damaged (the directory entry for 022 "
+                      "points outside the record)")
+        << 2;
+    QByteArray base = good;
+    base.replace(12, 5, "00099"); // a base address past the directory's end
+    QTest::newRow("a base address that is not the directory's end")
+        << base << QByteArray("1\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
+        << QByteArray("the leader's base address 00099 is not where the directory ends") << 0;
+    // UTF-8 text under a length counted in characters (one fewer for é).
+    QByteArray counted = isoRecord(QList<IsoField>()
+        << IsoField { "001", "caf\xc3\xa9" } << IsoField { "022", issnField('a', "0028-9604") });
+    counted.replace(0, 5, QByteArray::number(counted.size() - 1).rightJustified(5, '0'));
+    QTest::newRow("a record length counted in characters")
+        << (counted + good)
+        << QByteArray("1\tcaf\xc3\xa9\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"
+                      "2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
+        << QByteArray("does not end on its record terminator") << 0;
+    QTest::newRow("Ctrl-Z, NULs and extra terminators between records")
+        << (good + "\x1d\x1d" + QByteArray(3, '\0') + good + "\x1a")
+        << QByteArray("1\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"
+                      "2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
+        << QByteArray("; 6 stray bytes between records skipped") << 0;
+    QTest::newRow("UTF-8 under a MARC-8 leader")
+        << isoRecord(QList<IsoField>() << IsoField { "001", "\xc3\xa9t\xc3\xa9" }
+                                       << IsoField { "022", issnField('a', "0028-9604") },
+               'a', ' ')
+        << QByteArray("1\t\xc3\xa9t\xc3\xa9\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
+        << QByteArray("the leader says MARC-8, the bytes are UTF-8: read as UTF-8") << 0;
+    QTest::newRow("a leader with other indicator and subfield code counts")
+        << isoRecord(
+               QList<IsoField>() << IsoField { "022", issnField('a', "0028-9604") }, 'a', 'a', "07")
+        << QByteArray("1\t\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
+        << QByteArray("indicator count of 0 and a subfield code length of 7; read as MARC 21's")
+        << 0;
+    QTest::newRow("series entries, and ISBD punctuation after a series' ISSN")
+        << isoRecord(QList<IsoField>()
+               << IsoField { "001", "s1" } << IsoField { "440", issnField('x', "0028-9604") }
+               << IsoField { "490", issnField('x', "1798-7105 ;") }
+               << IsoField { "800", issnField('x', "0028-9605") }
+               << IsoField { "810", issnField('x', "0028-9604") }
+               << IsoField { "811", issnField('x', "0028-9604") }
+               << IsoField { "830", issnField('x', "0028-960") })
+        << QByteArray("1\ts1\t440\tx\t0028-9604\t0028-9604\tvalid\t\n"
+                      "1\ts1\t490\tx\t1798-7105 ;\t1798-7105\tvalid\tISBD punctuation ';' after "
+                      "the ISSN, dropped\n"
+                      "1\ts1\t800\tx\t0028-9605\t0028-9604\tcorrected\twrong check character 5: "
+                      "expected 4\n"
+                      "1\ts1\t810\tx\t0028-9604\t0028-9604\tvalid\t\n"
+                      "1\ts1\t811\tx\t0028-9604\t0028-9604\tvalid\t\n"
+                      "1\ts1\t830\tx\t0028-960\t0028-9604\tcompleted\tcheck character missing: "
+                      "it is 4\n")
+        << QByteArray() << 1;
+    QTest::newRow("an authority record's linking tags are not ISSNs")
+        << (isoRecord(QList<IsoField>()
+                    << IsoField { "001", "z1" } << IsoField { "776", issnField('x', "junk") },
+                'z')
+               + good)
+        << QByteArray("2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
+        << QByteArray("; 1 record not bibliographic (authority, holdings, ...), not checked") << 0;
+}
+
+void tst_IssnMarc::realFiles()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, rows);
+    QFETCH(QByteArray, said);
+    QFETCH(int, status);
+
+    const QString path = m_work.filePath(QString::fromLatin1("real%1").arg(++m_files));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(input);
+    file.close();
+    const Run run = runTool(QStringList() << QLatin1String("marc") << path);
+    QCOMPARE(run.out, QByteArray(header) + rows);
+    QVERIFY2(run.err.contains(said), run.err.constData());
+    QCOMPARE(run.status, status);
+}
+
+// Inputs that once hung the reader or made it read past a buffer: each
+// ends, with every record it can read named or reported.
+void tst_IssnMarc::findingsEnd_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("status");
+
+    QTest::newRow("<record> alone") << u("marcxml-hang-8-bytes.xml") << 2;
+    QTest::newRow("a declaration, <record> and garbage") << u("marcxml-hang-74-bytes.xml") << 2;
+    // Well formed but for a stray end tag, which is passed over.
+    QTest::newRow("mismatched tags") << u("marcxml-hang-mismatched-tags.xml") << 1;
+    // Its last record is cut short.
+    QTest::newRow("MARCXML leader with odd counts") << u("marcxml-leader-overread.xml") << 2;
+    QTest::newRow("ISO 2709 leader with odd counts") << u("iso2709-leader-overread.mrc") << 2;
+}
+
+void tst_IssnMarc::findingsEnd()
+{
+    QFETCH(QString, name);
+    QFETCH(int, status);
+
+    const Run run = runTool(
+        QStringList() << QLatin1String("marc") << QString::fromUtf8(ISSN_FINDINGS_DIR "/") + name);
+    QCOMPARE(run.status, status);
+    QVERIFY(run.out.startsWith(header));
+}
+
+// Several files: a file column, record numbers per file, a summary for each
+// and one for all.
+void tst_IssnMarc::severalFiles()
+{
+    const QString first = write(collection(record("a1", field("022", subfield('a', "0028-9604")))),
+        QString::fromLatin1("marcxml"));
+    const QString second = write(collection(record("b1", field("022", subfield('a', "0028-9605")))),
+        QString::fromLatin1("iso2709"));
+    const Run run = runTool(QStringList() << QLatin1String("marc") << first << second);
+    QCOMPARE(run.out,
+        "file\t" + QByteArray(header) + first.toUtf8()
+            + "\t1\ta1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n" + second.toUtf8()
+            + "\t1\tb1\t022\ta\t0028-9605\t0028-9604\tcorrected\twrong check character 5: "
+              "expected 4\n");
+    QCOMPARE(run.err,
+        "issn marc: " + first.toUtf8()
+            + ": 1 record, 1 subfields checked, 1 valid; problems: 0 cleaned, 0 completed, 0 "
+              "corrected, 0 none\nissn marc: "
+            + second.toUtf8()
+            + ": 1 record, 1 subfields checked, 0 valid; problems: 0 cleaned, 0 completed, 1 "
+              "corrected, 0 none\nissn marc: 2 records, 2 subfields checked, 1 valid; problems: 0 "
+              "cleaned, 0 completed, 1 corrected, 0 none\n");
+    QCOMPARE(run.status, 1);
 }
 
 QTEST_MAIN(tst_IssnMarc)

@@ -96,8 +96,21 @@ bool decidesStatus(const std::string &tag, char code)
 } // namespace
 
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
-    const std::string &tag, char code, const QString &value)
+    const std::string &tag, char code, const QString &written)
 {
+    // Cataloguing practice ends a series' ISSN with ISBD punctuation
+    // ("1798-7105 ;"): it is dropped before the plug-in is asked.
+    QString value = written;
+    QString punctuation;
+    static const char *const isbd[] = { " ;", " :", " =", " .", " /" };
+    const bool mayEndSo = value.size() > 2 && value.at(value.size() - 2) == QLatin1Char(' ');
+    for (const char *mark : isbd) {
+        if (mayEndSo && value.endsWith(QLatin1String(mark))) {
+            punctuation = QLatin1String(mark);
+            value.chop(2);
+            break;
+        }
+    }
     Answer fixed = fix(validator, settings, value);
     const char *known = expectedWrong(tag, code);
     // A known-wrong number is a problem only when it is no ISSN at all.
@@ -109,6 +122,11 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
         fixed.reason = fixed.reason.isEmpty()
             ? QString::fromLatin1(known)
             : QString::fromLatin1(known) + QLatin1String("; ") + fixed.reason;
+    if (!punctuation.isEmpty()) {
+        const QString said = QString::fromLatin1("ISBD punctuation '%1' after the ISSN, dropped")
+                                 .arg(punctuation.trimmed());
+        fixed.reason = fixed.reason.isEmpty() ? said : said + QLatin1String("; ") + fixed.reason;
+    }
     return fixed;
 }
 

@@ -33,10 +33,25 @@ QString explanation(const DADValidatorPlugin &validator, const QString &text)
     // Each character strip drops is asked of the plug-in between the halves
     // of a valid ISSN: is it a separator an ISSN may carry? Runs of those
     // that are not are named together ("'ISSN' at position 1").
-    const auto carried = [&validator](QChar c) {
-        return validator.isValid(QLatin1String("0028") + QString(c) + QLatin1String("9604"));
+    // The plug-in's answers for an ASCII character are kept for the rest of
+    // the text: a run such as "ISSN " asks once for each character, which
+    // took a fifth of issn marc's time on bench/compare_marc.py's records.
+    enum Kind : unsigned char { Unknown, Kept, Carried, Neither };
+    Kind known[128] = {};
+    const auto kind = [&validator, &known](QChar c) {
+        const ushort code = c.unicode();
+        if (code < 128 && known[code] != Unknown)
+            return known[code];
+        const Kind answer = !validator.strip(QString(c)).isEmpty() ? Kept
+            : validator.isValid(QLatin1String("0028") + QString(c) + QLatin1String("9604"))
+            ? Carried
+            : Neither;
+        if (code < 128)
+            known[code] = answer;
+        return answer;
     };
-    const auto kept = [&validator](QChar c) { return !validator.strip(QString(c)).isEmpty(); };
+    const auto carried = [&kind](QChar c) { return kind(c) == Carried; };
+    const auto kept = [&kind](QChar c) { return kind(c) == Kept; };
     int runs = 0;
     int otherScript = 0;
     int firstOtherScript = -1;

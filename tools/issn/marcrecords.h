@@ -1,7 +1,9 @@
-// MARC 21 records from ISO 2709 (.mrc) or MARCXML input, read with YAZ, and
-// the subfields of each that carry ISSNs: 022 $a (ISSN), $y (incorrect), $z
-// (cancelled), $l (ISSN-L), $m (cancelled ISSN-L); 490 $x (series); $x of
-// the linking entries 760 to 787.
+// MARC 21 records from ISO 2709 (.mrc) or MARCXML input, and the subfields
+// of each that carry ISSNs: 022 $a (ISSN), $y (incorrect), $z (cancelled),
+// $l (ISSN-L), $m (cancelled ISSN-L); $x of the series statements 440 and
+// 490 and the series added entries 800, 810, 811 and 830; and, in
+// bibliographic records, $x of the linking entries 760 to 787. Values come
+// as UTF-8 (MARC-8 records converted with YAZ).
 #ifndef ISSN_TOOL_MARCRECORDS_H
 #define ISSN_TOOL_MARCRECORDS_H
 
@@ -18,9 +20,21 @@ struct IssnSubfield
 struct MarcRecord
 {
     unsigned long long number = 0; // in the input, from 1
-    unsigned long long offset = 0; // its first byte's, from 0 (ISO 2709)
+    unsigned long long offset = 0; // its first byte's, from 0
+    unsigned long long line = 0; // MARCXML: the line it begins on, from 1
     std::string controlNumber; // 001, or empty
+    char type = ' '; // leader position 6
+    // Leader position 6 says it is not a bibliographic record (authority,
+    // holdings, classification, community): its tags mean other things and
+    // it is not checked.
+    bool notBibliographic = false;
     std::vector<IssnSubfield> subfields;
+    // Why it could not be read whole; its subfields are those that could be
+    // read safely. Empty when it was read whole.
+    std::string damage;
+    // What the reading took in its stride (a leader that lies, UTF-8 under a
+    // MARC-8 leader): said about the record, not counted against it.
+    std::vector<std::string> notes;
 };
 
 class MarcReader
@@ -35,9 +49,14 @@ public:
     MarcReader(const MarcReader &) = delete;
     MarcReader &operator=(const MarcReader &) = delete;
 
-    // The next record. Unreadable: record->number and ->offset say which,
-    // problem why; the next call goes on with the record after it.
+    // The next record. Unreadable: record->number, ->offset (and ->line)
+    // say which, problem why; the next call goes on with what follows it.
+    // Read with record->damage set: read in part.
     Result next(MarcRecord *record, std::string *problem);
+
+    // Bytes between records that belong to none (Ctrl-Z, NUL, extra record
+    // terminators), skipped so far.
+    unsigned long long strayBytes() const;
 
 private:
     struct Private;

@@ -24,6 +24,23 @@ MarcSource::MarcSource(
 {
 }
 
+// "'a.mrc', record 2 (byte offset 1234, line 40, 001 ser002)"
+std::string MarcSource::where() const
+{
+    std::string place = Notes::place(m_input, 0) + ", record " + std::to_string(m_record.number)
+        + " (byte offset " + std::to_string(m_record.offset);
+    if (m_record.line)
+        place += ", line " + std::to_string(m_record.line);
+    if (!m_record.controlNumber.empty())
+        place += ", 001 " + m_record.controlNumber;
+    return place + ")";
+}
+
+MarcSource::~MarcSource()
+{
+    m_tally.strayBytes += m_reader.strayBytes();
+}
+
 bool MarcSource::next(Item *item)
 {
     while (m_next >= m_record.subfields.size()) {
@@ -38,10 +55,20 @@ bool MarcSource::next(Item *item)
             return false;
         }
         ++m_tally.marcRecords;
+        for (std::size_t i = 0; i < m_record.notes.size(); ++i)
+            m_notes.note(where() + ": " + m_record.notes[i]);
         if (result == MarcReader::Unreadable) {
             ++m_tally.unreadableRecords;
-            m_notes.note(Notes::place(m_input, 0) + ", record " + std::to_string(m_record.number)
-                + " (byte offset " + std::to_string(m_record.offset) + "): " + problem);
+            m_notes.note(where() + ": " + problem + "; going on with the next record");
+            m_record.subfields.clear();
+        } else if (!m_record.damage.empty()) {
+            // Read in part: what could be read safely is checked, its rows
+            // say the record is damaged.
+            ++m_tally.unreadableRecords;
+            m_notes.note(where() + ": damaged (" + m_record.damage
+                + "); its fields that could be read are checked");
+        } else if (m_record.notBibliographic) {
+            ++m_tally.notBibliographic;
             m_record.subfields.clear();
         }
     }

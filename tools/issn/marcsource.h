@@ -15,10 +15,14 @@ public:
     MarcSource(
         int fd, const QString &input, const Invocation &invocation, Tally &tally, Notes &notes);
 
+    ~MarcSource() override;
+
     bool next(Item *item) override;
     int error() const override { return m_error; }
 
 private:
+    std::string where() const;
+
     MarcReader m_reader;
     QString m_input;
     Tally &m_tally;

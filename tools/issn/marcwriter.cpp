@@ -2,13 +2,18 @@
 
 #include "marcrecords.h"
 
+#include <QtCore/QByteArray>
+
 #include <cstring>
 #include <string>
 
 MarcWriter::MarcWriter(const Invocation &invocation, OutputWriter &out)
     : m_out(out)
     , m_onlyProblems(invocation.onlyProblems)
+    , m_withFile(invocation.inputs.size() > 1)
 {
+    if (m_withFile)
+        m_out.append("file\t", 5);
     const char header[] = "record\t001\ttag\tsubfield\tvalue\tissn\toutcome\treason\n";
     m_out.append(header, sizeof header - 1);
 }
@@ -19,6 +24,11 @@ void MarcWriter::write(const Item &item, const Answer &answer)
         return;
     const MarcRecord &record = *item.marcRecord;
     const IssnSubfield &subfield = *item.subfield;
+    if (m_withFile && item.input) {
+        const QByteArray file = item.input->toUtf8();
+        m_out.appendEscaped(file.constData(), std::size_t(file.size()));
+        m_out.append('\t');
+    }
     const std::string number = std::to_string(record.number);
     m_out.append(number.data(), number.size());
     m_out.append('\t');
@@ -35,6 +45,11 @@ void MarcWriter::write(const Item &item, const Answer &answer)
     const char *word = outcomeWord(FixCommand, answer.outcome);
     m_out.append(word, std::strlen(word));
     m_out.append('\t');
+    if (!record.damage.empty()) {
+        const std::string damaged
+            = "record damaged: " + record.damage + (answer.reason.isEmpty() ? "" : "; ");
+        m_out.append(damaged.data(), damaged.size());
+    }
     m_out.appendUtf8(answer.reason);
     m_out.append('\n');
 }

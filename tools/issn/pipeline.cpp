@@ -99,7 +99,9 @@ private:
             !m_invocation.quiet && m_invocation.format == Invocation::Lines, input, size);
         Item item;
         m_lastInput = input;
+        const Tally before = m_tally;
         while (!stopped() && reader->next(&item)) {
+            item.input = &input;
             answer(item);
             m_lastLine = item.line;
             if (!item.note.empty())
@@ -110,6 +112,10 @@ private:
             m_tally.fatal = true;
         else if (reader->error())
             cannotRead(input, reader->error());
+        reader.reset();
+        // A report over several files sums up each, then all.
+        if (m_invocation.command == MarcCommand && m_invocation.inputs.size() > 1)
+            m_notes.note(Notes::place(input, 0) + ": " + m_tally.since(before).summary());
     }
 
     Reader *makeReader(int fd, const QString &input)

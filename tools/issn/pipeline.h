@@ -33,6 +33,7 @@ struct Item
     QString text; // what the plug-in is asked about
     const char *raw = 0; // the bytes as read (--tsv echoes them)
     std::size_t rawSize = 0;
+    const QString *input = 0; // its input's name, "standard input", or null for an argument
     unsigned long long line = 0; // where it begins in its input, from 1; 0 for an argument
     // Said about it once it is written ("longer than ... (--max-line); no
     // answer"), unless empty.

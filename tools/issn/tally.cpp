@@ -37,7 +37,13 @@ std::string Tally::summary() const
         summary += "; " + counted(padded, "short record", "short records")
             + " padded to the header's width";
     if (unreadableRecords)
-        summary += "; " + counted(unreadableRecords, "unreadable record", "unreadable records");
+        summary += "; " + counted(unreadableRecords, "record", "records") + " not read whole";
+    if (notBibliographic)
+        summary += "; " + counted(notBibliographic, "record", "records")
+            + " not bibliographic (authority, holdings, ...), not checked";
+    if (strayBytes)
+        summary
+            += "; " + counted(strayBytes, "stray byte", "stray bytes") + " between records skipped";
     if (unreadableInputs)
         summary += "; " + counted(unreadableInputs, "input", "inputs") + " not read";
     return summary;
@@ -67,6 +73,27 @@ std::string Tally::marcSummary() const
         summary += std::string(outcome == Cleaned ? " " : ", ")
             + std::to_string(m_problems[outcome]) + " " + outcomeWord(FixCommand, Outcome(outcome));
     return summary;
+}
+
+Tally Tally::since(const Tally &earlier) const
+{
+    Tally difference = *this;
+    difference.notUtf8 -= earlier.notUtf8;
+    difference.tooLong -= earlier.tooLong;
+    difference.malformed -= earlier.malformed;
+    difference.padded -= earlier.padded;
+    difference.marcRecords -= earlier.marcRecords;
+    difference.unreadableRecords -= earlier.unreadableRecords;
+    difference.notBibliographic -= earlier.notBibliographic;
+    difference.strayBytes -= earlier.strayBytes;
+    difference.unreadableInputs -= earlier.unreadableInputs;
+    difference.m_answered -= earlier.m_answered;
+    difference.m_withheld -= earlier.m_withheld;
+    for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
+        difference.m_outcomes[outcome] -= earlier.m_outcomes[outcome];
+        difference.m_problems[outcome] -= earlier.m_problems[outcome];
+    }
+    return difference;
 }
 
 int Tally::status() const

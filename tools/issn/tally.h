@@ -25,6 +25,8 @@ public:
     unsigned long long padded = 0; // records shorter than the header, padded
     unsigned long long marcRecords = 0; // MARC records read
     unsigned long long unreadableRecords = 0; // MARC records not read whole
+    unsigned long long notBibliographic = 0; // MARC records of other kinds, not checked
+    unsigned long long strayBytes = 0; // between MARC records, belonging to none
     unsigned long long unreadableInputs = 0; // inputs that could not be opened or read
     bool readInputs = false; // a file or standard input was read (not texts alone)
     bool records = false; // the unit is a record (CSV, TSV), not a line
@@ -32,6 +34,8 @@ public:
 
     // "4 lines, 1 valid, 1 cleaned, 1 completed, 0 corrected, 1 none"
     std::string summary() const;
+    // What has been counted since earlier, a copy of this tally taken then.
+    Tally since(const Tally &earlier) const;
     // 2 when an input or a record could not be read or the run stopped on
     // a usage error; else 1 when some answer fails, else 0.
     int status() const;

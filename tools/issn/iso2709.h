@@ -1,0 +1,63 @@
+// One ISO 2709 record read from its own structure: the 24-byte leader, the
+// directory's 12-byte entries (tag, field length, starting position), and
+// the fields they point to at the base address, with MARC 21's field and
+// subfield delimiters. Nothing is trusted that would read outside the
+// record: a damaged record gives what can be read safely and says what is
+// wrong. MARC 21's indicator count and subfield code length (2 and 2) and
+// its entry map (4500) are taken whatever the leader says.
+#ifndef ISSN_TOOL_ISO2709_H
+#define ISSN_TOOL_ISO2709_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace Iso2709 {
+
+const char recordTerminator = '\x1d';
+const char fieldTerminator = '\x1e';
+const char subfieldDelimiter = '\x1f';
+const std::size_t leaderLength = 24;
+
+struct Subfield
+{
+    char code;
+    std::string value; // the bytes, in the record's encoding
+};
+
+struct Field
+{
+    std::string tag;
+    bool control = false; // 001 to 009: data without indicators or subfields
+    std::string data; // a control field's bytes
+    std::string indicators; // a data field's two
+    std::vector<Subfield> subfields;
+    std::size_t offset = 0; // of its first byte in the record
+    std::size_t length = 0; // its bytes, the field terminator included
+};
+
+struct Record
+{
+    std::string leader;
+    std::vector<Field> fields; // in the directory's order
+    // Why the record could not be read whole (a directory entry pointing
+    // outside it, a directory that does not end, ...): empty when it was.
+    std::string damage;
+    // Departures the reading took in its stride (a leader's indicator count
+    // other than 2, a field without its terminator): notes, not damage.
+    std::vector<std::string> notes;
+};
+
+// Which data fields to read into subfields, by tag; the others keep their
+// place and bytes only.
+typedef bool (*TagFilter)(const char *tag);
+
+// The record in data[0, size), its record terminator included or not;
+// wanted, when given, says which data fields are split into subfields
+// (reading only what is asked for is half of issn marc's reading time on
+// bench/compare_marc.py's records).
+Record parse(const char *data, std::size_t size, TagFilter wanted = 0);
+
+} // namespace Iso2709
+
+#endif // ISSN_TOOL_ISO2709_H

@@ -372,7 +372,10 @@ void tst_IssnMarc::realFiles_data()
                + three)
         << QByteArray("1\tt1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"
                       "3\tt3\t022\ta\t2434-561x\t2434-561X\tvalid\t\n")
-        << QByteArray(", record 2 (byte offset 281, line 4): not well-formed XML; going on") << 2;
+        << QByteArray(
+               ", record 2 (byte offset 281, line 4): not well-formed XML (</datafield> closes "
+               "<subfield>); going on")
+        << 2;
 
     // ISO 2709 by hand.
     const QByteArray good = isoRecord(QList<IsoField>()

@@ -8,7 +8,9 @@
 #include <libxml/tree.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -144,6 +146,67 @@ Tag parseTag(const char *p, std::size_t size)
     return tag;
 }
 
+// A tag's name and kind without its attributes, which most tags need not
+// have read (parsing every tag whole took a quarter of issn marc's time on
+// bench/compare_marc.py's MARCXML).
+Tag tagName(const char *p, std::size_t size)
+{
+    Tag tag;
+    std::size_t at = 1;
+    if (at < size && p[at] == '/') {
+        tag.end = true;
+        ++at;
+    }
+    const std::size_t begin = at;
+    while (at < size && p[at] != ' ' && p[at] != '\t' && p[at] != '\n' && p[at] != '\r'
+        && p[at] != '>' && p[at] != '/')
+        ++at;
+    tag.name.assign(p + begin, at - begin);
+    tag.empty = size >= 2 && p[size - 2] == '/';
+    return tag;
+}
+
+// The value of the attribute name in the tag at [p, p + size), as written,
+// into value; false when the tag has none.
+bool findAttribute(const char *p, std::size_t size, const char *name, std::string *value)
+{
+    const std::size_t length = std::strlen(name);
+    for (std::size_t i = 1; i + length + 2 < size; ++i) {
+        if (p[i] != name[0] || std::memcmp(p + i, name, length) != 0)
+            continue;
+        const char before = p[i - 1];
+        if (before != ' ' && before != '\t' && before != '\n' && before != '\r')
+            continue;
+        std::size_t at = i + length;
+        while (at < size && (p[at] == ' ' || p[at] == '\t' || p[at] == '\n' || p[at] == '\r'))
+            ++at;
+        if (at >= size || p[at] != '=')
+            continue;
+        ++at;
+        while (at < size && (p[at] == ' ' || p[at] == '\t' || p[at] == '\n' || p[at] == '\r'))
+            ++at;
+        if (at >= size || (p[at] != '"' && p[at] != '\''))
+            continue;
+        const char quote = p[at++];
+        const void *close = std::memchr(p + at, quote, size - at);
+        if (!close)
+            return false;
+        value->assign(p + at, std::size_t(static_cast<const char *>(close) - (p + at)));
+        return true;
+    }
+    return false;
+}
+
+bool mentions(const char *p, std::size_t size, const char *word)
+{
+    const std::size_t length = std::strlen(word);
+    for (std::size_t i = 0; i + length <= size; ++i) {
+        if (p[i] == word[0] && std::memcmp(p + i, word, length) == 0)
+            return true;
+    }
+    return false;
+}
+
 std::string localName(const std::string &name)
 {
     const std::size_t colon = name.find(':');
@@ -206,8 +269,17 @@ struct MarcReader::Private
     std::vector<Element> open;
     std::string encoding;
     unsigned long long line = 1;
+    // One parser for every record: a fresh one each time (xmlReadMemory)
+    // made reading MARCXML five times slower on bench/compare_marc.py's
+    // records.
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
 
-    ~Private() { yaz_iconv_close(fromMarc8); }
+    ~Private()
+    {
+        if (parser)
+            xmlFreeParserCtxt(parser);
+        yaz_iconv_close(fromMarc8);
+    }
 
     char byte(unsigned long long position) const { return buffer[std::size_t(position - base)]; }
     const char *bytes(unsigned long long position) const
@@ -422,30 +494,37 @@ struct MarcReader::Private
         else if (available >= 2 && std::memcmp(b, "<?", 2) == 0)
             terminator = "?>";
         const std::size_t length = std::strlen(terminator);
+        // A tag's '>' may stand inside a quoted attribute value; a
+        // declaration's inside its brackets ([...]).
+        const bool tag = length == 1;
+        const bool declaration = tag && byte(p + 1) == '!';
         char quote = 0;
         int brackets = 0;
-        const bool tag = length == 1;
-        for (unsigned long long q = p + 1;; ++q) {
+        for (unsigned long long q = p + 1;;) {
             if (!fill(q + length))
                 return 0;
             if (q + length > end())
                 return 0;
-            const char c = byte(q);
-            if (tag && quote) {
-                if (c == quote)
-                    quote = 0;
-                continue;
+            const char *data = bytes(q);
+            const std::size_t available = std::size_t(end() - q) - (length - 1);
+            std::size_t i = 0;
+            for (; i < available; ++i) {
+                const char c = data[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (tag && !declaration && (c == '"' || c == '\'')) {
+                    quote = c;
+                } else if (declaration && c == '[') {
+                    ++brackets;
+                } else if (declaration && c == ']') {
+                    --brackets;
+                } else if (c == terminator[0] && brackets <= 0
+                    && std::memcmp(data + i, terminator, length) == 0) {
+                    return q + i + length;
+                }
             }
-            if (tag && (c == '"' || c == '\'') && byte(p + 1) != '!') {
-                quote = c;
-                continue;
-            }
-            if (tag && c == '[')
-                ++brackets;
-            if (tag && c == ']')
-                --brackets;
-            if (brackets <= 0 && std::memcmp(bytes(q), terminator, length) == 0)
-                return q + length;
+            q += i;
             if (q - p > longestMarcxml)
                 return 0;
         }
@@ -467,11 +546,22 @@ struct MarcReader::Private
                 release(at);
             // Text up to the next markup.
             unsigned long long p = at;
-            for (;; ++p) {
+            for (;;) {
                 if (!fill(p + 1))
                     return InputError;
-                if (p >= end() || byte(p) == '<')
+                if (p >= end())
                     break;
+                const void *found = std::memchr(bytes(p), '<', std::size_t(end() - p));
+                if (found) {
+                    p = base + std::size_t(static_cast<const char *>(found) - buffer.data());
+                    break;
+                }
+                p = end();
+                if (!inRecord) {
+                    countLines(at, p);
+                    at = p;
+                    release(at);
+                }
             }
             countLines(at, p);
             at = p;
@@ -491,9 +581,10 @@ struct MarcReader::Private
                 return cutShort(record, problem, recordStart, recordLine);
             }
             const char second = byte(p + 1);
-            const Tag tag = second == '!' || second == '?'
-                ? Tag()
-                : parseTag(bytes(p), std::size_t(markup - p));
+            const std::size_t markupSize = std::size_t(markup - p);
+            const Tag tag = second == '!' || second == '?' ? Tag()
+                : mentions(bytes(p), markupSize, "xmlns")  ? parseTag(bytes(p), markupSize)
+                                                           : tagName(bytes(p), markupSize);
             if (second == '?' && markup - p > 5 && std::memcmp(bytes(p), "<?xml", 5) == 0)
                 noteEncoding(p, markup);
             countLines(p, markup);
@@ -520,6 +611,9 @@ struct MarcReader::Private
                         recordStart = p;
                         recordLine = line;
                         recordDepth = open.size();
+                        if (!tag.empty)
+                            return wholeRecord(
+                                tag.name, record, problem, p, recordLine, recordDepth);
                     }
                 }
                 if (tag.empty) {
@@ -546,6 +640,66 @@ struct MarcReader::Private
             }
             open.resize(match - 1);
         }
+    }
+
+    // The first place from `from` where needle stands followed by one of
+    // the bytes in after, or end() when the input ends first (or 0 on a
+    // read error).
+    unsigned long long find(unsigned long long from, const std::string &needle, const char *after)
+    {
+        for (;;) {
+            if (!fill(from + needle.size() + 1))
+                return 0;
+            if (from + needle.size() + 1 > end())
+                return end();
+            const char *data = bytes(from);
+            const std::size_t available = std::size_t(end() - from) - needle.size();
+            for (std::size_t i = 0; i < available;) {
+                const char *hit
+                    = static_cast<const char *>(std::memchr(data + i, needle[0], available - i));
+                if (!hit)
+                    break;
+                i = std::size_t(hit - data);
+                if (std::memcmp(hit, needle.data(), needle.size()) == 0
+                    && std::strchr(after, hit[needle.size()]) && hit[needle.size()] != '\0')
+                    return from + i;
+                ++i;
+            }
+            from += available;
+            if (from - at > longestMarcxml)
+                return end();
+        }
+    }
+
+    // A record element that starts at start, up to its end tag: the tool's
+    // own reader checks how its elements nest. A start tag of the same name
+    // that comes first means this record was cut short.
+    Result wholeRecord(const std::string &name, MarcRecord *record, std::string *problem,
+        unsigned long long start, unsigned long long startLine, std::size_t depth)
+    {
+        const unsigned long long close = find(at, "</" + name, "> \t\r\n");
+        const unsigned long long next = find(at, "<" + name, "> \t\r\n/");
+        if (error)
+            return InputError;
+        if (close >= end() || next < close) {
+            open.resize(depth - 1);
+            record->number = ++number;
+            record->offset = start;
+            record->line = startLine;
+            *problem = next < end() ? "cut short: another record begins before its end tag"
+                                    : "cut short: the input ends inside the record";
+            countLines(at, next);
+            at = next;
+            return Unreadable;
+        }
+        const unsigned long long finish = markupEnd(close);
+        if (!finish)
+            return error ? InputError : cutShort(record, problem, start, startLine);
+        countLines(at, finish);
+        at = finish;
+        const Result result = readMarcxml(start, finish, startLine, depth, record, problem);
+        open.resize(depth - 1);
+        return result;
     }
 
     Result cutShort(MarcRecord *record, std::string *problem, unsigned long long start,
@@ -576,14 +730,228 @@ struct MarcReader::Private
             encoding = declaration.substr(quote + 1, close - quote - 1);
     }
 
-    // The record element in [start, finish), parsed on its own with the
-    // namespaces declared around it.
+    // The record element in [start, finish). In UTF-8, as MARCXML nearly
+    // always is, the tool reads it itself; in another declared encoding
+    // libxml2 parses it.
     Result readMarcxml(unsigned long long start, unsigned long long finish,
         unsigned long long startLine, std::size_t depth, MarcRecord *record, std::string *problem)
     {
         record->number = ++number;
         record->offset = start;
         record->line = startLine;
+        if (isUtf8Name(encoding))
+            return readUtf8Marcxml(bytes(start), std::size_t(finish - start), record, problem);
+        return readMarcxmlWithLibxml2(start, finish, depth, record, problem);
+    }
+
+    static bool isUtf8Name(const std::string &name)
+    {
+        std::string lower;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            lower += char(std::tolower(static_cast<unsigned char>(name[i])));
+        return lower.empty() || lower == "utf-8" || lower == "utf8";
+    }
+
+    // A record element read with the tool's own small XML reader: elements
+    // must nest (an end tag that closes another element makes the record
+    // not well formed), text and attribute values have their character
+    // references and the five predefined entities decoded. A fresh libxml2
+    // parse for every record took four fifths of issn marc's time on
+    // bench/compare_marc.py's MARCXML.
+    Result readUtf8Marcxml(
+        const char *data, std::size_t size, MarcRecord *record, std::string *problem)
+    {
+        std::vector<std::string> names; // open elements, local names
+        std::string tag; // of the open controlfield or datafield
+        std::string code; // of the open subfield
+        std::string text; // of the open leader, controlfield or subfield
+        std::vector<std::pair<std::string, std::string>> values; // tag and code, value
+        std::string leader;
+        std::size_t at = 0;
+        bool collecting = false;
+        bool wantedField = false;
+        while (at < size) {
+            if (data[at] != '<') {
+                const char *next
+                    = static_cast<const char *>(std::memchr(data + at, '<', size - at));
+                const std::size_t end = next ? std::size_t(next - data) : size;
+                if (collecting && !decode(data + at, end - at, &text)) {
+                    *problem = "not well-formed XML (an unknown entity)";
+                    return Unreadable;
+                }
+                at = end;
+                continue;
+            }
+            std::size_t close = at + 1;
+            const char *terminator = ">";
+            if (size - at >= 4 && std::memcmp(data + at, "<!--", 4) == 0)
+                terminator = "-->";
+            else if (size - at >= 9 && std::memcmp(data + at, "<![CDATA[", 9) == 0)
+                terminator = "]]>";
+            else if (size - at >= 2 && data[at + 1] == '?')
+                terminator = "?>";
+            const std::size_t length = std::strlen(terminator);
+            char quote = 0;
+            for (; close + length <= size; ++close) {
+                const char c = data[close];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (length == 1 && (c == '"' || c == '\'')) {
+                    quote = c;
+                } else if (c == terminator[0]
+                    && std::memcmp(data + close, terminator, length) == 0) {
+                    break;
+                }
+            }
+            if (close + length > size) {
+                *problem = "not well-formed XML (markup that does not end)";
+                return Unreadable;
+            }
+            const std::size_t after = close + length;
+            if (length == 3 && terminator[0] == ']') {
+                if (collecting)
+                    text.append(data + at + 9, close - at - 9);
+                at = after;
+                continue;
+            }
+            if (length != 1 || data[at + 1] == '!') {
+                at = after;
+                continue;
+            }
+            const Tag parsed = tagName(data + at, after - at);
+            const std::string name = localName(parsed.name);
+            if (parsed.end) {
+                if (names.empty() || names.back() != parsed.name) {
+                    *problem = "not well-formed XML (</" + parsed.name + "> closes "
+                        + (names.empty() ? std::string("nothing") : "<" + names.back() + ">") + ")";
+                    return Unreadable;
+                }
+                names.pop_back();
+                if (collecting) {
+                    if (names.size() == 1 && name == "leader")
+                        leader = text;
+                    else if (names.size() == 1 && name == "controlfield")
+                        record->controlNumber = text;
+                    else if (names.size() == 2 && name == "subfield")
+                        values.push_back(std::make_pair(tag + code, text));
+                }
+                collecting = false;
+                at = after;
+                continue;
+            }
+            if (!parsed.empty)
+                names.push_back(parsed.name);
+            const std::size_t depth = names.size() - (parsed.empty ? 0 : 1);
+            collecting = false;
+            text.clear();
+            std::string raw;
+            if (depth == 1 && name == "leader") {
+                collecting = !parsed.empty;
+            } else if (depth == 1 && (name == "controlfield" || name == "datafield")) {
+                tag.clear();
+                if (findAttribute(data + at, after - at, "tag", &raw)
+                    && !decode(raw.data(), raw.size(), &tag)) {
+                    *problem = "not well-formed XML (an unknown entity)";
+                    return Unreadable;
+                }
+                // Only the 001 of the control fields, only the data fields
+                // that may hold an ISSN, are read further.
+                wantedField = name == "controlfield" ? tag == "001" && record->controlNumber.empty()
+                                                     : tag.size() == 3 && mayHoldIssn(tag.c_str());
+                collecting = name == "controlfield" && wantedField && !parsed.empty;
+            } else if (depth == 2 && name == "subfield" && wantedField) {
+                code.clear();
+                if (findAttribute(data + at, after - at, "code", &raw)
+                    && !decode(raw.data(), raw.size(), &code)) {
+                    *problem = "not well-formed XML (an unknown entity)";
+                    return Unreadable;
+                }
+                collecting = !parsed.empty;
+            }
+            at = after;
+        }
+        if (!names.empty()) {
+            *problem = "not well-formed XML (<" + names.back() + "> is not closed)";
+            return Unreadable;
+        }
+        record->type = leader.size() > 6 ? leader[6] : ' ';
+        record->notBibliographic = !isBibliographic(record->type);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::string &key = values[i].first;
+            if (key.size() == 4
+                && isIssnSubfield(key.substr(0, 3), key[3], !record->notBibliographic)) {
+                const IssnSubfield issn = { key.substr(0, 3), key[3], values[i].second };
+                record->subfields.push_back(issn);
+            }
+        }
+        return Read;
+    }
+
+    // XML text with its references decoded, appended to out; false for an
+    // entity XML does not define.
+    static bool decode(const char *data, std::size_t size, std::string *out)
+    {
+        std::size_t at = 0;
+        while (at < size) {
+            const char *amp = static_cast<const char *>(std::memchr(data + at, '&', size - at));
+            const std::size_t end = amp ? std::size_t(amp - data) : size;
+            out->append(data + at, end - at);
+            if (!amp)
+                return true;
+            const char *semicolon = static_cast<const char *>(std::memchr(amp, ';', size - end));
+            if (!semicolon)
+                return false;
+            const std::string entity(amp + 1, std::size_t(semicolon - amp - 1));
+            if (entity == "lt")
+                *out += '<';
+            else if (entity == "gt")
+                *out += '>';
+            else if (entity == "amp")
+                *out += '&';
+            else if (entity == "quot")
+                *out += '"';
+            else if (entity == "apos")
+                *out += '\'';
+            else if (entity.size() > 1 && entity[0] == '#') {
+                char *rest = 0;
+                const unsigned long code = entity[1] == 'x'
+                    ? std::strtoul(entity.c_str() + 2, &rest, 16)
+                    : std::strtoul(entity.c_str() + 1, &rest, 10);
+                if (!rest || *rest || code == 0 || code > 0x10ffff
+                    || (code >= 0xd800 && code < 0xe000))
+                    return false;
+                appendUtf8(code, out);
+            } else {
+                return false;
+            }
+            at = std::size_t(semicolon - data) + 1;
+        }
+        return true;
+    }
+
+    static void appendUtf8(unsigned long code, std::string *out)
+    {
+        if (code < 0x80) {
+            *out += char(code);
+        } else if (code < 0x800) {
+            *out += char(0xc0 | (code >> 6));
+            *out += char(0x80 | (code & 0x3f));
+        } else if (code < 0x10000) {
+            *out += char(0xe0 | (code >> 12));
+            *out += char(0x80 | ((code >> 6) & 0x3f));
+            *out += char(0x80 | (code & 0x3f));
+        } else {
+            *out += char(0xf0 | (code >> 18));
+            *out += char(0x80 | ((code >> 12) & 0x3f));
+            *out += char(0x80 | ((code >> 6) & 0x3f));
+            *out += char(0x80 | (code & 0x3f));
+        }
+    }
+
+    Result readMarcxmlWithLibxml2(unsigned long long start, unsigned long long finish,
+        std::size_t depth, MarcRecord *record, std::string *problem)
+    {
         std::string document;
         if (!encoding.empty())
             document = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>";
@@ -600,8 +968,10 @@ struct MarcReader::Private
         document += ">";
         document.append(bytes(start), std::size_t(finish - start));
         document += "</wrapper>";
-        xmlDoc *doc = xmlReadMemory(document.data(), int(document.size()), 0, 0,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+        xmlDoc *doc = parser
+            ? xmlCtxtReadMemory(parser, document.data(), int(document.size()), 0, 0,
+                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA)
+            : 0;
         xmlNode *root = doc ? xmlDocGetRootElement(doc) : 0;
         xmlNode *element = root ? root->children : 0;
         while (element && element->type != XML_ELEMENT_NODE)

@@ -5,9 +5,10 @@ Usage: compare_marc.py BUILD_DIR [RECORDS]
 
 Generates RECORDS (default 100,000) MARC 21 serial records (022 $a, $l, some
 $y and $z, 245, 776 $x, now and then a mistyped or incomplete ISSN) as
-MARCXML, converts them to ISO 2709 with yaz-marcdump, then times
-'issn marc' writing its report and 'yaz-marcdump' printing the same file in
-line format, each to /dev/null, best of three; and the peak memory of
+MARCXML, converts them to ISO 2709 with yaz-marcdump, then times, for each
+of the two formats, 'issn marc' writing its report and 'yaz-marcdump'
+printing the same file in line format, each to /dev/null, best of three;
+and the peak memory of
 'issn marc' on a tenth of the records and on all of them, to show it stays
 flat. Prints figures only; nothing here passes or fails.
 """
@@ -74,18 +75,21 @@ def main():
             make_marcxml(xml, count)
             with open(mrc, "wb") as out:
                 subprocess.run(["yaz-marcdump", "-i", "marcxml", "-o", "marc", xml], stdout=out, check=True)
-            files[count] = mrc
-        big = files[records]
-        ours = min(timed([tool, "--quiet", "marc", big])[0] for _ in range(3))
-        yaz = min(timed(["yaz-marcdump", big])[0] for _ in range(3))
-        _, small_kb = timed([tool, "--quiet", "marc", files[records // 10]])
-        _, big_kb = timed([tool, "--quiet", "marc", big])
-    print(f"{records:,} serial records, ISO 2709, one thread:")
-    print(f"  issn marc (report)        {ours:7.2f} s  {records / ours:10,.0f} records/s")
-    print(f"  yaz-marcdump (line format){yaz:7.2f} s  {records / yaz:10,.0f} records/s"
-          f"  (issn marc {yaz / ours:.2f}x as fast)")
-    print(f"  peak memory of issn marc: {small_kb:,} kB for {records // 10:,} records, {big_kb:,} kB for {records:,}")
-
+            files[count] = (mrc, xml)
+        rows = []
+        for name, index, yaz_input in (("ISO 2709", 0, []), ("MARCXML", 1, ["-i", "marcxml"])):
+            big = files[records][index]
+            ours = min(timed([tool, "--quiet", "marc", big])[0] for _ in range(3))
+            yaz = min(timed(["yaz-marcdump"] + yaz_input + [big])[0] for _ in range(3))
+            _, small_kb = timed([tool, "--quiet", "marc", files[records // 10][index]])
+            _, big_kb = timed([tool, "--quiet", "marc", big])
+            rows.append((name, ours, yaz, small_kb, big_kb))
+    for name, ours, yaz, small_kb, big_kb in rows:
+        print(f"{records:,} serial records, {name}, one thread:")
+        print(f"  issn marc (report)        {ours:7.2f} s  {records / ours:10,.0f} records/s")
+        print(f"  yaz-marcdump (line format){yaz:7.2f} s  {records / yaz:10,.0f} records/s"
+              f"  (issn marc {yaz / ours:.2f}x as fast)")
+        print(f"  peak memory of issn marc: {small_kb:,} kB for {records // 10:,} records, {big_kb:,} kB for {records:,}")
 
 if __name__ == "__main__":
     main()

@@ -486,6 +486,11 @@ void tst_IssnMarc::findingsEnd_data()
     // Its last record is cut short.
     QTest::newRow("MARCXML leader with odd counts") << u("marcxml-leader-overread.xml") << 2;
     QTest::newRow("ISO 2709 leader with odd counts") << u("iso2709-leader-overread.mrc") << 2;
+    // Found by the MARC fuzz target: a '<' as the input's last byte read
+    // one byte past the input.
+    QTest::newRow("a lone '<'") << u("marcxml-lone-lt.xml") << 0;
+    QTest::newRow("ISO 2709 records read as MARCXML, ending in '<'")
+        << u("iso2709-then-lt.mrc") << 2;
 }
 
 void tst_IssnMarc::findingsEnd()

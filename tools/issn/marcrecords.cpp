@@ -486,6 +486,8 @@ struct MarcReader::Private
         if (!fill(p + 9))
             return 0;
         const std::size_t available = std::size_t(end() - p);
+        if (available < 2)
+            return 0; // a '<' that is the input's last byte
         const char *b = bytes(p);
         if (available >= 4 && std::memcmp(b, "<!--", 4) == 0)
             terminator = "-->";

@@ -96,7 +96,7 @@ bool decidesStatus(const std::string &tag, char code)
 } // namespace
 
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
-    const std::string &tag, char code, const QString &written)
+    const Explainer &explainer, const std::string &tag, char code, const QString &written)
 {
     // Cataloguing practice ends a series' ISSN with ISBD punctuation
     // ("1798-7105 ;"): it is dropped before the plug-in is asked.
@@ -117,7 +117,7 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     fixed.problem = known ? fixed.outcome == NoResult : fixed.outcome != Valid;
     fixed.failing = fixed.problem && decidesStatus(tag, code);
     if (fixed.outcome != Valid)
-        fixed.reason = explanation(validator, value);
+        fixed.reason = explainer.explain(value);
     if (known)
         fixed.reason = fixed.reason.isEmpty()
             ? QString::fromLatin1(known)

@@ -5,6 +5,8 @@
 #ifndef ISSN_TOOL_ANSWERS_H
 #define ISSN_TOOL_ANSWERS_H
 
+#include "explanation.h"
+
 #include <dadvalidatorplugin.h>
 
 #include <QtCore/QList>
@@ -91,8 +93,9 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
 // answer and explain's reason, with what the subfield's meaning adds ($y,
 // $z and $m hold numbers known to be wrong) and whether it decides the
 // exit status.
+// explainer words the reasons (and keeps what it asked of the plug-in).
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
-    const std::string &tag, char code, const QString &value);
+    const Explainer &explainer, const std::string &tag, char code, const QString &value);
 
 // Every number written in text as an ISSN is, with the plug-in's answer.
 QList<FoundNumber> foundNumbers(

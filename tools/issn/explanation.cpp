@@ -24,8 +24,35 @@ bool isASCII(QChar c)
 
 } // namespace
 
+Explainer::Explainer(const DADValidatorPlugin &validator)
+    : m_validator(validator)
+{
+}
+
+// Is the character one the plug-in keeps (strip), one an ISSN may carry
+// between its halves (a separator), or neither? The plug-in keeps no state,
+// so its answer for an ASCII character is kept for the explainer's life.
+Explainer::Kind Explainer::kind(QChar c) const
+{
+    const ushort code = c.unicode();
+    if (code < 128 && m_known[code] != Unknown)
+        return Kind(m_known[code]);
+    const Kind answer = !m_validator.strip(QString(c)).isEmpty()                          ? Kept
+        : m_validator.isValid(QLatin1String("0028") + QString(c) + QLatin1String("9604")) ? Carried
+                                                                                          : Neither;
+    if (code < 128)
+        m_known[code] = answer;
+    return answer;
+}
+
 QString explanation(const DADValidatorPlugin &validator, const QString &text)
 {
+    return Explainer(validator).explain(text);
+}
+
+QString Explainer::explain(const QString &text) const
+{
+    const DADValidatorPlugin &validator = m_validator;
     if (validator.isValid(text))
         return QString::fromLatin1("valid");
 
@@ -33,23 +60,7 @@ QString explanation(const DADValidatorPlugin &validator, const QString &text)
     // Each character strip drops is asked of the plug-in between the halves
     // of a valid ISSN: is it a separator an ISSN may carry? Runs of those
     // that are not are named together ("'ISSN' at position 1").
-    // The plug-in's answers for an ASCII character are kept for the rest of
-    // the text: a run such as "ISSN " asks once for each character, which
-    // took a fifth of issn marc's time on bench/compare_marc.py's records.
-    enum Kind : unsigned char { Unknown, Kept, Carried, Neither };
-    Kind known[128] = {};
-    const auto kind = [&validator, &known](QChar c) {
-        const ushort code = c.unicode();
-        if (code < 128 && known[code] != Unknown)
-            return known[code];
-        const Kind answer = !validator.strip(QString(c)).isEmpty() ? Kept
-            : validator.isValid(QLatin1String("0028") + QString(c) + QLatin1String("9604"))
-            ? Carried
-            : Neither;
-        if (code < 128)
-            known[code] = answer;
-        return answer;
-    };
+    const auto kind = [this](QChar c) { return this->kind(c); };
     const auto carried = [&kind](QChar c) { return kind(c) == Carried; };
     const auto kept = [&kind](QChar c) { return kind(c) == Kept; };
     int runs = 0;

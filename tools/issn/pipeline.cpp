@@ -41,6 +41,7 @@ public:
         , m_out(STDOUT_FILENO)
         , m_notes(invocation, m_out)
         , m_tally(invocation)
+        , m_explainer(validator)
     {
 #if defined(ISSN_HAVE_MARC)
         if (invocation.command == MarcCommand)
@@ -142,7 +143,7 @@ private:
         }
         const Answer result = item.kind == Item::NoAnswer ? Answer(QString(), NoResult)
             : item.subfield
-            ? answerSubfield(m_validator, m_invocation.output, item.subfield->tag,
+            ? answerSubfield(m_validator, m_invocation.output, m_explainer, item.subfield->tag,
                 item.subfield->code, item.text)
             : ::answer(m_invocation.command, m_validator, m_invocation.output, item.text);
         m_writer->write(item, result);
@@ -198,6 +199,7 @@ private:
     OutputWriter m_out;
     Notes m_notes;
     Tally m_tally;
+    Explainer m_explainer;
     std::unique_ptr<Writer> m_writer;
     RecordWriter *m_recordWriter = 0;
     // The last line or record answered, for an interrupted run's message.

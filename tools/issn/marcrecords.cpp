@@ -100,8 +100,10 @@ struct Tag
     bool empty = false; // <x/>
 };
 
-// Parses the markup in [p, p + size) that starts with '<' and ends with '>'.
-Tag parseTag(const char *p, std::size_t size)
+// A tag's name and kind without its attributes, which most tags need not
+// have read (parsing every tag whole took a quarter of issn marc's time on
+// bench/compare_marc.py's MARCXML).
+Tag tagName(const char *p, std::size_t size)
 {
     Tag tag;
     std::size_t at = 1;
@@ -109,21 +111,30 @@ Tag parseTag(const char *p, std::size_t size)
         tag.end = true;
         ++at;
     }
+    const std::size_t begin = at;
+    while (at < size && p[at] != ' ' && p[at] != '\t' && p[at] != '\n' && p[at] != '\r'
+        && p[at] != '>' && p[at] != '/')
+        ++at;
+    tag.name.assign(p + begin, at - begin);
+    tag.empty = size >= 2 && p[size - 2] == '/';
+    return tag;
+}
+
+// Parses the markup in [p, p + size) that starts with '<' and ends with '>':
+// its name, then its attributes.
+Tag parseTag(const char *p, std::size_t size)
+{
+    Tag tag = tagName(p, size);
     const auto isNameEnd = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '=';
     };
-    std::size_t begin = at;
-    while (at < size && !isNameEnd(p[at]))
-        ++at;
-    tag.name.assign(p + begin, at - begin);
+    std::size_t at = (tag.end ? 2 : 1) + tag.name.size();
     while (at < size) {
         while (at < size && (p[at] == ' ' || p[at] == '\t' || p[at] == '\n' || p[at] == '\r'))
             ++at;
-        if (at >= size || p[at] == '>' || p[at] == '/') {
-            tag.empty = at < size && p[at] == '/';
+        if (at >= size || p[at] == '>' || p[at] == '/')
             break;
-        }
-        begin = at;
+        std::size_t begin = at;
         while (at < size && !isNameEnd(p[at]))
             ++at;
         const std::string name(p + begin, at - begin);
@@ -143,26 +154,6 @@ Tag parseTag(const char *p, std::size_t size)
         tag.attributes.push_back(std::make_pair(name, std::string(p + begin, at - begin)));
         ++at;
     }
-    return tag;
-}
-
-// A tag's name and kind without its attributes, which most tags need not
-// have read (parsing every tag whole took a quarter of issn marc's time on
-// bench/compare_marc.py's MARCXML).
-Tag tagName(const char *p, std::size_t size)
-{
-    Tag tag;
-    std::size_t at = 1;
-    if (at < size && p[at] == '/') {
-        tag.end = true;
-        ++at;
-    }
-    const std::size_t begin = at;
-    while (at < size && p[at] != ' ' && p[at] != '\t' && p[at] != '\n' && p[at] != '\r'
-        && p[at] != '>' && p[at] != '/')
-        ++at;
-    tag.name.assign(p + begin, at - begin);
-    tag.empty = size >= 2 && p[size - 2] == '/';
     return tag;
 }
 

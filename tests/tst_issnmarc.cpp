@@ -97,6 +97,9 @@ private slots:
     void findingsEnd_data();
     void findingsEnd();
     void severalFiles();
+    void fixWritesMendedRecords_data();
+    void fixWritesMendedRecords();
+    void fixSetsAsideRecordsNotReadWhole();
 
 private:
     // path of the records in format: "marcxml", "iso2709" (UTF-8) or "marc8".
@@ -527,6 +530,128 @@ void tst_IssnMarc::severalFiles()
               "corrected, 0 none\nissn marc: 2 records, 2 subfields checked, 1 valid; problems: 0 "
               "cleaned, 0 completed, 1 corrected, 0 none\n");
     QCOMPARE(run.status, 1);
+}
+
+// issn marc --fix OUT: the change report, OUT as the input but for the
+// changes (compared as bytes, and read back by yaz-marcdump and by issn
+// marc), in each format.
+void tst_IssnMarc::fixWritesMendedRecords_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("changes"); // the report's rows
+    QTest::addColumn<QByteArray>("recheck"); // issn marc --only-problems on OUT
+
+    const QStringList none;
+    QTest::newRow("ISO 2709, UTF-8")
+        << u("iso2709") << none
+        << QByteArray("2\tm2\t022\ta\t0028-0837\t\tmoved to $y: correcting it may name another "
+                      "serial (--fix-correct asks for it): wrong check character 7: expected 6\n"
+                      "2\tm2\t022\tl\t2434561x\t2434-561X\twritten as ISSNs are printed\n"
+                      "2\tm2\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position 1 "
+                      "cannot be in an ISSN\n")
+        << QByteArray("2\tm2\t490\tx\t0040-781\t0040-781X\tcompleted\tcheck character missing: it "
+                      "is X\n");
+    QTest::newRow("ISO 2709, MARC-8, corrections asked for")
+        << u("marc8") << (QStringList() << u("--fix-correct") << u("--fix-complete"))
+        << QByteArray("2\tm2\t022\ta\t0028-0837\t0028-0836\tcorrected, the old text kept in $y: "
+                      "wrong check character 7: expected 6\n"
+                      "2\tm2\t022\tl\t2434561x\t2434-561X\twritten as ISSNs are printed\n"
+                      "2\tm2\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position 1 "
+                      "cannot be in an ISSN\n")
+        << QByteArray("2\tm2\t490\tx\t0040-781\t0040-781X\tcompleted\tcheck character missing: it "
+                      "is X\n");
+    QTest::newRow("MARCXML")
+        << u("marcxml") << (QStringList() << u("--fix-correct"))
+        << QByteArray("2\tm2\t022\ta\t0028-0837\t0028-0836\tcorrected, the old text kept in $y: "
+                      "wrong check character 7: expected 6\n"
+                      "2\tm2\t022\tl\t2434561x\t2434-561X\twritten as ISSNs are printed\n"
+                      "2\tm2\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position 1 "
+                      "cannot be in an ISSN\n")
+        << QByteArray("2\tm2\t490\tx\t0040-781\t0040-781X\tcompleted\tcheck character missing: it "
+                      "is X\n");
+}
+
+void tst_IssnMarc::fixWritesMendedRecords()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, changes);
+    QFETCH(QByteArray, recheck);
+
+    const QByteArray untouched = record("m1",
+        field("245", subfield('a', "Revue d'\xc3\xa9tudes"))
+            + field("022", subfield('a', "0028-9604")));
+    const QByteArray mended = record("m2",
+        field("022", subfield('a', "0028-0837") + subfield('l', "2434561x"))
+            + field("245", subfield('a', "Caf\xc3\xa9 &amp; Co."))
+            + field("490", subfield('a', "Series") + subfield('x', "0040-781"))
+            + field("780", subfield('x', "ISSN 0140-6736")));
+    const QString in = write(collection(untouched + mended), format);
+    const QString out = in + QLatin1String(".fixed");
+    Run run
+        = runTool(QStringList() << u("--quiet") << u("marc") << options << u("--fix") << out << in);
+    QCOMPARE(run.out, "record\t001\ttag\tsubfield\tbefore\tafter\twhy\n" + changes);
+    QCOMPARE(run.err, QByteArray());
+
+    // The untouched record's bytes stand in OUT as they stood in the input.
+    QFile inFile(in), outFile(out);
+    QVERIFY(inFile.open(QIODevice::ReadOnly) && outFile.open(QIODevice::ReadOnly));
+    const QByteArray before = inFile.readAll(), after = outFile.readAll();
+    const int second = format == QLatin1String("marcxml")
+        ? before.indexOf("<record>", before.indexOf("m1"))
+        : before.indexOf('\x1d') + 1;
+    QVERIFY(second > 0);
+    QCOMPARE(after.left(second), before.left(second));
+
+    // Read back: YAZ reads it, and what is left to mend is what fix leaves.
+    QProcess yaz;
+    yaz.start(QLatin1String("yaz-marcdump"),
+        QStringList() << (format == QLatin1String("marcxml")
+                ? (QStringList() << u("-i") << u("marcxml"))
+                : QStringList())
+                      << out);
+    QVERIFY(yaz.waitForFinished(60000));
+    QCOMPARE(yaz.exitCode(), 0);
+    const QByteArray dump = yaz.readAllStandardOutput();
+    QVERIFY2(dump.contains("780    $x 0140-6736"), dump.constData());
+    QVERIFY2(!dump.contains("Separator") && !dump.contains("<!--"), dump.constData());
+    run = runTool(QStringList() << u("marc") << u("--only-problems") << out);
+    QCOMPARE(run.out, QByteArray(header) + recheck);
+}
+
+// A record cut short is written unchanged, or with --bad to another file.
+void tst_IssnMarc::fixSetsAsideRecordsNotReadWhole()
+{
+    const QString good = write(collection(record("g1", field("022", subfield('a', "0028-9604")))),
+        QString::fromLatin1("iso2709"));
+    QFile in(good);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const QByteArray one = in.readAll();
+    const QString path = m_work.filePath(QLatin1String("fix-cut.mrc"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(one + one.left(60) + one);
+    file.close();
+
+    const QString out = path + QLatin1String(".out");
+    Run run = runTool(QStringList() << u("--quiet") << u("marc") << u("--fix") << out << path);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out,
+        QByteArray("record\t001\ttag\tsubfield\tbefore\tafter\twhy\n"
+                   "2\t\t\t\t\t\trecord not read whole: written unchanged\n"));
+    QFile written(out);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), one + one.left(60) + one);
+
+    const QString bad = path + QLatin1String(".bad");
+    run = runTool(QStringList() << u("--quiet") << u("marc") << u("--fix") << out << u("--bad")
+                                << bad << path);
+    QCOMPARE(run.status, 2);
+    QFile mended(out), setAside(bad);
+    QVERIFY(mended.open(QIODevice::ReadOnly) && setAside.open(QIODevice::ReadOnly));
+    QCOMPARE(mended.readAll(), one + one);
+    QCOMPARE(setAside.readAll(), one.left(60));
 }
 
 QTEST_MAIN(tst_IssnMarc)

@@ -644,6 +644,13 @@ void tst_IssnTool::usageErrors_data()
     QTest::newRow("--delimiter a quote") << (words("fix --csv --column 1 --delimiter") << u("\""));
     QTest::newRow("--delimiter without records") << words("fix --delimiter ;");
     QTest::newRow("--column 0 without a header") << words("fix --csv --no-header --column 0");
+    QTest::newRow("--fix for another command") << words("fix --fix out.mrc 0028-9604");
+    QTest::newRow("--bad without --fix") << words("marc --bad bad.mrc in.mrc");
+    QTest::newRow("--fix-correct without --fix") << words("marc --fix-correct in.mrc");
+    QTest::newRow("--fix of two files") << words("marc --fix out.mrc a.mrc b.mrc");
+    QTest::newRow("--fix of standard input") << words("marc --fix out.mrc -");
+    QTest::newRow("--fix with --only-problems")
+        << words("marc --fix out.mrc --only-problems a.mrc");
 }
 
 void tst_IssnTool::usageErrors()

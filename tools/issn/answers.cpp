@@ -95,22 +95,25 @@ bool decidesStatus(const std::string &tag, char code)
 
 } // namespace
 
+QString isbdPunctuation(const QString &value)
+{
+    static const char *const isbd[] = { " ;", " :", " =", " .", " /" };
+    if (value.size() > 2 && value.at(value.size() - 2) == QLatin1Char(' ')) {
+        for (const char *mark : isbd) {
+            if (value.endsWith(QLatin1String(mark)))
+                return QLatin1String(mark);
+        }
+    }
+    return QString();
+}
+
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
     const Explainer &explainer, const std::string &tag, char code, const QString &written)
 {
     // Cataloguing practice ends a series' ISSN with ISBD punctuation
     // ("1798-7105 ;"): it is dropped before the plug-in is asked.
-    QString value = written;
-    QString punctuation;
-    static const char *const isbd[] = { " ;", " :", " =", " .", " /" };
-    const bool mayEndSo = value.size() > 2 && value.at(value.size() - 2) == QLatin1Char(' ');
-    for (const char *mark : isbd) {
-        if (mayEndSo && value.endsWith(QLatin1String(mark))) {
-            punctuation = QLatin1String(mark);
-            value.chop(2);
-            break;
-        }
-    }
+    const QString punctuation = isbdPunctuation(written);
+    const QString value = written.left(written.size() - punctuation.size());
     Answer fixed = fix(validator, settings, value);
     const char *known = expectedWrong(tag, code);
     // A known-wrong number is a problem only when it is no ISSN at all.

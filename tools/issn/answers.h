@@ -93,6 +93,10 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
 // answer and explain's reason, with what the subfield's meaning adds ($y,
 // $z and $m hold numbers known to be wrong) and whether it decides the
 // exit status.
+// The ISBD punctuation that ends the value (" ;", " :", " =", " .", " /"),
+// or an empty string.
+QString isbdPunctuation(const QString &value);
+
 // explainer words the reasons (and keeps what it asked of the plug-in).
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
     const Explainer &explainer, const std::string &tag, char code, const QString &value);

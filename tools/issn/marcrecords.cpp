@@ -159,7 +159,8 @@ Tag parseTag(const char *p, std::size_t size)
 
 // The value of the attribute name in the tag at [p, p + size), as written,
 // into value; false when the tag has none.
-bool findAttribute(const char *p, std::size_t size, const char *name, std::string *value)
+bool findAttribute(
+    const char *p, std::size_t size, const char *name, std::string *value, std::size_t *where = 0)
 {
     const std::size_t length = std::strlen(name);
     for (std::size_t i = 1; i + length + 2 < size; ++i) {
@@ -183,6 +184,8 @@ bool findAttribute(const char *p, std::size_t size, const char *name, std::strin
         if (!close)
             return false;
         value->assign(p + at, std::size_t(static_cast<const char *>(close) - (p + at)));
+        if (where)
+            *where = at;
         return true;
     }
     return false;
@@ -416,8 +419,12 @@ struct MarcReader::Private
             for (std::size_t k = 0; k < field.subfields.size(); ++k) {
                 const Iso2709::Subfield &subfield = field.subfields[k];
                 if (isIssnSubfield(field.tag, subfield.code, !record->notBibliographic)) {
-                    const IssnSubfield issn
-                        = { field.tag, subfield.code, text(subfield.value, utf8) };
+                    IssnSubfield issn;
+                    issn.tag = field.tag;
+                    issn.code = subfield.code;
+                    issn.value = text(subfield.value, utf8);
+                    issn.field = i;
+                    issn.subfield = k;
                     record->subfields.push_back(issn);
                 }
             }
@@ -758,7 +765,8 @@ struct MarcReader::Private
         std::string tag; // of the open controlfield or datafield
         std::string code; // of the open subfield
         std::string text; // of the open leader, controlfield or subfield
-        std::vector<std::pair<std::string, std::string>> values; // tag and code, value
+        std::vector<IssnSubfield> values; // every subfield of the fields that may hold an ISSN
+        IssnSubfield current; // the subfield being read
         std::string leader;
         std::size_t at = 0;
         bool collecting = false;
@@ -826,8 +834,15 @@ struct MarcReader::Private
                         leader = text;
                     else if (names.size() == 1 && name == "controlfield")
                         record->controlNumber = text;
-                    else if (names.size() == 2 && name == "subfield")
-                        values.push_back(std::make_pair(tag + code, text));
+                    else if (names.size() == 2 && name == "subfield" && code.size() == 1) {
+                        current.tag = tag;
+                        current.code = code[0];
+                        current.value = text;
+                        current.textEnd = at;
+                        current.elementEnd = after;
+                        current.element = parsed.name;
+                        values.push_back(current);
+                    }
                 }
                 collecting = false;
                 at = after;
@@ -855,11 +870,14 @@ struct MarcReader::Private
                 collecting = name == "controlfield" && wantedField && !parsed.empty;
             } else if (depth == 2 && name == "subfield" && wantedField) {
                 code.clear();
-                if (findAttribute(data + at, after - at, "code", &raw)
+                std::size_t codeAt = 0;
+                if (findAttribute(data + at, after - at, "code", &raw, &codeAt)
                     && !decode(raw.data(), raw.size(), &code)) {
                     *problem = "not well-formed XML (an unknown entity)";
                     return Unreadable;
                 }
+                current.codeAt = at + codeAt;
+                current.textBegin = after;
                 collecting = !parsed.empty;
             }
             at = after;
@@ -871,13 +889,10 @@ struct MarcReader::Private
         record->type = leader.size() > 6 ? leader[6] : ' ';
         record->notBibliographic = !isBibliographic(record->type);
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const std::string &key = values[i].first;
-            if (key.size() == 4
-                && isIssnSubfield(key.substr(0, 3), key[3], !record->notBibliographic)) {
-                const IssnSubfield issn = { key.substr(0, 3), key[3], values[i].second };
-                record->subfields.push_back(issn);
-            }
+            if (isIssnSubfield(values[i].tag, values[i].code, !record->notBibliographic))
+                record->subfields.push_back(values[i]);
         }
+        record->placed = true;
         return Read;
     }
 
@@ -996,7 +1011,10 @@ struct MarcReader::Private
                     continue;
                 const std::string code = attribute(sub, "code");
                 if (code.size() == 1 && isIssnSubfield(tag, code[0], !record->notBibliographic)) {
-                    const IssnSubfield issn = { tag, code[0], content(sub) };
+                    IssnSubfield issn;
+                    issn.tag = tag;
+                    issn.code = code[0];
+                    issn.value = content(sub);
                     record->subfields.push_back(issn);
                 }
             }
@@ -1047,5 +1065,9 @@ MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)
     }
     const Result result
         = d->format == MARCXML ? d->nextMARCXML(record, problem) : d->nextISO2709(record, problem);
+    if (result == Read || result == Unreadable) {
+        record->size = d->at - record->offset;
+        record->marcxml = d->format == MARCXML;
+    }
     return d->error ? InputError : result;
 }

@@ -15,12 +15,29 @@ struct IssnSubfield
     std::string tag; // "022", "490", "776", ...
     char code; // 'a', 'y', 'z', 'l', 'm', 'x'
     std::string value; // UTF-8, as written
+    // Where it stands, for writing the record back mended. ISO 2709: the
+    // field's place in the directory and the subfield's in the field.
+    std::size_t field = 0;
+    std::size_t subfield = 0;
+    // MARCXML, from the record's first byte: its text (the content between
+    // the subfield's tags), its code attribute's value, the end of its end
+    // tag, and the subfield element's name as written ("marc:subfield").
+    std::size_t textBegin = 0;
+    std::size_t textEnd = 0;
+    std::size_t codeAt = 0;
+    std::size_t elementEnd = 0;
+    std::string element;
 };
 
 struct MarcRecord
 {
     unsigned long long number = 0; // in the input, from 1
     unsigned long long offset = 0; // its first byte's, from 0
+    unsigned long long size = 0; // its bytes in the input
+    bool marcxml = false; // read from MARCXML (else ISO 2709)
+    // MARCXML: read by the tool's own reader, so that the positions of its
+    // subfields are known (not so in another encoding than UTF-8).
+    bool placed = false;
     unsigned long long line = 0; // MARCXML: the line it begins on, from 1
     std::string controlNumber; // 001, or empty
     char type = ' '; // leader position 6

@@ -36,6 +36,19 @@ std::string MarcSource::where() const
     return place + ")";
 }
 
+// A record not read whole is handed on as it is, before its subfields (if
+// any could be read): a writer of mended records puts it aside.
+bool MarcSource::notReadWhole(Item *item)
+{
+    item->kind = Item::PassThrough;
+    item->marcRecord = &m_record;
+    item->subfield = 0;
+    item->raw = 0;
+    item->rawSize = 0;
+    item->text.clear();
+    return true;
+}
+
 MarcSource::~MarcSource()
 {
     m_tally.strayBytes += m_reader.strayBytes();
@@ -61,12 +74,14 @@ bool MarcSource::next(Item *item)
             ++m_tally.unreadableRecords;
             m_notes.note(where() + ": " + problem + "; going on with the next record");
             m_record.subfields.clear();
+            return notReadWhole(item);
         } else if (!m_record.damage.empty()) {
             // Read in part: what could be read safely is checked, its rows
             // say the record is damaged.
             ++m_tally.unreadableRecords;
             m_notes.note(where() + ": damaged (" + m_record.damage
                 + "); its fields that could be read are checked");
+            return notReadWhole(item);
         } else if (m_record.notBibliographic) {
             ++m_tally.notBibliographic;
             m_record.subfields.clear();

@@ -22,6 +22,7 @@ public:
 
 private:
     std::string where() const;
+    bool notReadWhole(Item *item);
 
     MarcReader m_reader;
     QString m_input;

@@ -20,7 +20,7 @@ MarcWriter::MarcWriter(const Invocation &invocation, OutputWriter &out)
 
 void MarcWriter::write(const Item &item, const Answer &answer)
 {
-    if (m_onlyProblems && !answer.problem)
+    if (item.kind == Item::PassThrough || (m_onlyProblems && !answer.problem))
         return;
     const MarcRecord &record = *item.marcRecord;
     const IssnSubfield &subfield = *item.subfield;

@@ -128,6 +128,17 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             invocation->noHeader = true;
         } else if (argument == QLatin1String("--only-problems")) {
             invocation->onlyProblems = true;
+        } else if (argument == QLatin1String("--fix-complete")) {
+            invocation->fixComplete = true;
+        } else if (argument == QLatin1String("--fix-correct")) {
+            invocation->fixCorrect = true;
+        } else if (name == QLatin1String("--fix") || name == QLatin1String("--bad")) {
+            QString *path
+                = name == QLatin1String("--fix") ? &invocation->fixPath : &invocation->badPath;
+            if (!optionValue(arguments, &i, name, path) || path->isEmpty()) {
+                *error = QString::fromLatin1("%1 needs the name of a file to write").arg(name);
+                return false;
+            }
         } else if (name == QLatin1String("--format")) {
             if (!optionValue(arguments, &i, name, &invocation->marcFormat)
                 || (invocation->marcFormat != QLatin1String("iso2709")
@@ -198,8 +209,27 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         return false;
     }
     const bool marc = invocation->command == MarcCommand;
-    if ((!invocation->marcFormat.isNull() || invocation->onlyProblems) && !marc) {
-        *error = QString::fromLatin1("--format and --only-problems go with the marc command");
+    const bool fixing = !invocation->fixPath.isNull();
+    if ((!invocation->marcFormat.isNull() || invocation->onlyProblems || fixing) && !marc) {
+        *error
+            = QString::fromLatin1("--format, --only-problems and --fix go with the marc command");
+        return false;
+    }
+    if ((invocation->fixComplete || invocation->fixCorrect || !invocation->badPath.isNull())
+        && !fixing) {
+        *error = QString::fromLatin1("--fix-complete, --fix-correct and --bad go with --fix OUT");
+        return false;
+    }
+    if (fixing && invocation->onlyProblems) {
+        *error = QString::fromLatin1("--fix reports the changes it makes; it takes no "
+                                     "--only-problems");
+        return false;
+    }
+    if (fixing
+        && (invocation->inputs.size() != 1
+            || invocation->inputs.at(0).kind == Input::StandardInput)) {
+        *error = QString::fromLatin1("--fix mends the records of one file: give exactly one FILE "
+                                     "(not standard input)");
         return false;
     }
     if (marc) {
@@ -434,6 +464,7 @@ QString commandHelp(CommandKind command)
     case MarcCommand:
         return QString::fromLatin1(
                    "Usage: issn marc [--format iso2709|marcxml] [--only-problems] [FILE...]\n"
+                   "       issn marc --fix OUT [--fix-complete] [--fix-correct] [--bad BAD] FILE\n"
                    "Reads MARC 21 records, ISO 2709 (.mrc) or MARCXML (told from the input, or\n"
                    "--format; MARCXML inside SRU and OAI-PMH answers too), from each FILE ('-'\n"
                    "or none: standard input), MARC-8 or UTF-8 as leader position 9 says, and\n"
@@ -449,13 +480,32 @@ QString commandHelp(CommandKind command)
                    "Values of $y, $z and $m are expected to be wrong or cancelled: their rows\n"
                    "say so, and they are problems only when they are no ISSN at all.\n"
                    "  --only-problems   only the rows that are problems\n"
+                   "  --fix OUT         write FILE's records to OUT mended, in FILE's format; "
+                   "every\n"
+                   "                    other byte as read; standard output gets a row for every\n"
+                   "                    change (record, 001, tag, subfield, before, after, why)\n"
+                   "                    instead of the report. Mended: an ISSN valid once other "
+                   "text\n"
+                   "                    is dropped, or without its hyphen, or with a lower-case "
+                   "x,\n"
+                   "                    is written NNNN-NNNC; an 022 $a that is not valid moves "
+                   "to\n"
+                   "                    $y (incorrect ISSN), no $a guessed in its place\n"
+                   "  --fix-complete    a missing check character supplied in 022 $a instead, the\n"
+                   "                    old text kept in a new $y\n"
+                   "  --fix-correct     a wrong check character replaced in 022 $a instead, the "
+                   "old\n"
+                   "                    text kept in a new $y\n"
+                   "  --bad BAD         records not read whole go to BAD instead of OUT (always\n"
+                   "                    unchanged)\n"
                    "A record that cannot be read whole is named with its number, byte offset and\n"
                    "001, and the run goes on; where its directory is damaged, the fields that\n"
                    "can be read safely are checked. Exit status 0 when every 022 $a and $l and\n"
                    "every linking $x is valid as written, 1 when some is not, 2 when a record or\n"
                    "an input could not be read whole.\n"
                    "Example:\n"
-                   "  issn marc --only-problems serials.mrc > problems.tsv\n")
+                   "  issn marc --only-problems serials.mrc > problems.tsv\n"
+                   "  issn marc --fix mended.mrc serials.mrc > changes.tsv\n")
             + (haveMarc() ? QString()
                           : QString::fromLatin1("This issn was built without YAZ (libyaz-dev): "
                                                 "it cannot read MARC records.\n"));

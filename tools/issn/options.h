@@ -53,6 +53,12 @@ struct Invocation
     // marc: "iso2709", "marcxml", or empty to tell from the input.
     QString marcFormat;
     bool onlyProblems = false;
+    // marc --fix OUT: the records written back mended; --bad FILE takes those
+    // not read whole; --fix-complete and --fix-correct allow those answers.
+    QString fixPath;
+    QString badPath;
+    bool fixComplete = false;
+    bool fixCorrect = false;
 };
 
 // Whether this build reads MARC records (it was built with YAZ).

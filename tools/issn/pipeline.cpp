@@ -11,6 +11,7 @@
 #include "recordwriter.h"
 #include "tally.h"
 #if defined(ISSN_HAVE_MARC)
+#include "marcfixwriter.h"
 #include "marcsource.h"
 #include "marcwriter.h"
 #endif
@@ -44,7 +45,9 @@ public:
         , m_explainer(validator)
     {
 #if defined(ISSN_HAVE_MARC)
-        if (invocation.command == MarcCommand)
+        if (invocation.command == MarcCommand && !invocation.fixPath.isNull())
+            m_writer.reset(new MarcFixWriter(invocation, m_out, m_notes, m_tally));
+        else if (invocation.command == MarcCommand)
             m_writer.reset(new MarcWriter(invocation, m_out));
 #endif
         if (!m_writer && invocation.format != Invocation::Lines)
@@ -114,6 +117,7 @@ private:
         else if (reader->error())
             cannotRead(input, reader->error());
         reader.reset();
+        m_writer->endInput();
         // A report over several files sums up each, then all.
         if (m_invocation.command == MarcCommand && m_invocation.inputs.size() > 1)
             m_notes.note(Notes::place(input, 0) + ": " + m_tally.since(before).summary());

@@ -10,7 +10,8 @@ std::string counted(unsigned long long count, const char *one, const char *many)
 } // namespace
 
 Tally::Tally(const Invocation &invocation)
-    : m_command(invocation.command)
+    : fixing(!invocation.fixPath.isEmpty())
+    , m_command(invocation.command)
 {
 }
 
@@ -46,6 +47,12 @@ std::string Tally::summary() const
             += "; " + counted(strayBytes, "stray byte", "stray bytes") + " between records skipped";
     if (unreadableInputs)
         summary += "; " + counted(unreadableInputs, "input", "inputs") + " not read";
+    if (fixing)
+        summary += "; " + counted(mendedRecords, "record", "records") + " mended ("
+            + counted(changes, "change", "changes") + ")"
+            + (setAside
+                    ? ", " + counted(setAside, "record", "records") + " not read whole set aside"
+                    : std::string());
     return summary;
 }
 
@@ -87,6 +94,9 @@ Tally Tally::since(const Tally &earlier) const
     difference.notBibliographic -= earlier.notBibliographic;
     difference.strayBytes -= earlier.strayBytes;
     difference.unreadableInputs -= earlier.unreadableInputs;
+    difference.mendedRecords -= earlier.mendedRecords;
+    difference.changes -= earlier.changes;
+    difference.setAside -= earlier.setAside;
     difference.m_answered -= earlier.m_answered;
     difference.m_withheld -= earlier.m_withheld;
     for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
@@ -98,7 +108,7 @@ Tally Tally::since(const Tally &earlier) const
 
 int Tally::status() const
 {
-    if (fatal || unreadableInputs || unreadableRecords)
+    if (fatal || unreadableInputs || unreadableRecords || writeFailed)
         return 2;
     return m_failing ? 1 : 0;
 }

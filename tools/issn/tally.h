@@ -28,6 +28,11 @@ public:
     unsigned long long notBibliographic = 0; // MARC records of other kinds, not checked
     unsigned long long strayBytes = 0; // between MARC records, belonging to none
     unsigned long long unreadableInputs = 0; // inputs that could not be opened or read
+    unsigned long long mendedRecords = 0; // marc --fix: records rewritten
+    unsigned long long changes = 0; // marc --fix: subfields changed
+    unsigned long long setAside = 0; // marc --fix: records not read whole, not mended
+    bool writeFailed = false; // marc --fix: the mended records could not be written
+    bool fixing; // marc --fix
     bool readInputs = false; // a file or standard input was read (not texts alone)
     bool records = false; // the unit is a record (CSV, TSV), not a line
     bool fatal = false; // a usage error found in an input

@@ -1,0 +1,383 @@
+#include "marcfixwriter.h"
+
+#include "answers.h"
+#include "iso2709.h"
+
+#include <QtCore/QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string number(std::size_t value, int width)
+{
+    std::string digits = std::to_string(value);
+    return std::string(std::size_t(width) - std::min<std::size_t>(digits.size(), width), '0')
+        + digits;
+}
+
+std::string escapedXml(const std::string &text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        default: out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().constData();
+}
+
+} // namespace
+
+MarcFixWriter::MarcFixWriter(
+    const Invocation &invocation, OutputWriter &report, Notes &notes, Tally &tally)
+    : m_invocation(invocation)
+    , m_report(report)
+    , m_notes(notes)
+    , m_tally(tally)
+{
+    const char header[] = "record\t001\ttag\tsubfield\tbefore\tafter\twhy\n";
+    m_report.append(header, sizeof header - 1);
+}
+
+MarcFixWriter::~MarcFixWriter()
+{
+    for (int fd : { m_in, m_out, m_bad }) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+bool MarcFixWriter::openFiles(const QString &input)
+{
+    if (m_in >= 0 || m_failed)
+        return !m_failed;
+    m_in = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
+    m_out = ::open(QFile::encodeName(m_invocation.fixPath).constData(),
+        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (!m_invocation.badPath.isEmpty())
+        m_bad = ::open(QFile::encodeName(m_invocation.badPath).constData(),
+            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const QString failed = m_in < 0                      ? input
+        : m_out < 0                                      ? m_invocation.fixPath
+        : (!m_invocation.badPath.isEmpty() && m_bad < 0) ? m_invocation.badPath
+                                                         : QString();
+    if (!failed.isNull()) {
+        m_notes.error("cannot open '" + utf8(failed) + "': " + std::strerror(errno));
+        m_failed = true;
+        m_tally.writeFailed = true;
+    }
+    return !m_failed;
+}
+
+void MarcFixWriter::writeOut(int fd, const char *data, std::size_t size)
+{
+    while (!m_failed && size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_notes.error(std::string("cannot write the mended records: ") + std::strerror(errno));
+            m_failed = true;
+            m_tally.writeFailed = true;
+            return;
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+}
+
+// The input's bytes from where the last record ended up to offset, as read.
+void MarcFixWriter::copyInputTo(unsigned long long offset, int fd)
+{
+    char chunk[65536];
+    while (!m_failed && m_copied < offset) {
+        const std::size_t want
+            = std::size_t(std::min<unsigned long long>(sizeof chunk, offset - m_copied));
+        const ssize_t got = ::pread(m_in, chunk, want, off_t(m_copied));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break; // the end of the input
+        writeOut(fd, chunk, std::size_t(got));
+        m_copied += std::size_t(got);
+    }
+}
+
+void MarcFixWriter::reportRow(const std::string &tag, const std::string &code,
+    const std::string &before, const std::string &after, const std::string &why)
+{
+    const std::string row = std::to_string(m_pending.number) + '\t';
+    m_report.append(row.data(), row.size());
+    m_report.appendEscaped(m_pending.controlNumber);
+    m_report.append('\t');
+    m_report.append(tag.data(), tag.size());
+    m_report.append('\t');
+    m_report.append(code.data(), code.size());
+    m_report.append('\t');
+    m_report.appendEscaped(before);
+    m_report.append('\t');
+    m_report.appendEscaped(after);
+    m_report.append('\t');
+    m_report.append(why.data(), why.size());
+    m_report.append('\n');
+}
+
+void MarcFixWriter::write(const Item &item, const Answer &answer)
+{
+    if (!item.marcRecord || !item.input || !openFiles(*item.input))
+        return;
+    if (!m_havePending || item.marcRecord->number != m_pending.number) {
+        finishRecord();
+        m_pending = *item.marcRecord;
+        m_havePending = true;
+        m_pendingBad = false;
+    }
+    if (item.kind == Item::PassThrough)
+        m_pendingBad = true;
+    // A record not read whole is set aside as it is, not mended.
+    if (item.kind == Item::PassThrough || !item.subfield || m_pendingBad)
+        return;
+    const IssnSubfield &subfield = *item.subfield;
+    const QString written = QString::fromUtf8(subfield.value.data(), int(subfield.value.size()));
+    const std::string punctuation = utf8(isbdPunctuation(written));
+    const std::string printed
+        = utf8(answer.text.size() == 8 ? printedIssn(answer.text) : answer.text) + punctuation;
+    const std::string reason = utf8(answer.reason);
+    Change change = { subfield, Replace, printed, std::string() };
+    if (answer.outcome == Valid) {
+        // Valid, but not as ISSNs are printed (no hyphen, a lower-case x).
+        if (printed == subfield.value)
+            return;
+        change.why = "written as ISSNs are printed";
+    } else if (answer.outcome == Cleaned) {
+        change.why = "cleaned: " + reason;
+    } else if (subfield.tag == "022" && subfield.code == 'a') {
+        const bool asked = (answer.outcome == Completed && m_invocation.fixComplete)
+            || (answer.outcome == Corrected && m_invocation.fixCorrect);
+        if (asked) {
+            change.action = ReplaceKeepingY;
+            change.why = std::string(answer.outcome == Completed ? "completed" : "corrected")
+                + ", the old text kept in $y: " + reason;
+        } else {
+            change.action = MoveToY;
+            change.after.clear();
+            change.why = answer.outcome == Completed
+                ? "moved to $y: completing it would be a guess (--fix-complete asks for it): "
+                    + reason
+                : answer.outcome == Corrected
+                ? "moved to $y: correcting it may name another serial (--fix-correct asks for it): "
+                    + reason
+                : "moved to $y: no ISSN can be made of it: " + reason;
+        }
+    } else {
+        return;
+    }
+    m_changes.push_back(change);
+}
+
+void MarcFixWriter::finishRecord()
+{
+    if (!m_havePending || m_failed)
+        return;
+    m_havePending = false;
+    const bool bad = m_pendingBad;
+    if (!bad && m_changes.empty())
+        return; // copied with the bytes around it
+    copyInputTo(m_pending.offset, m_out);
+    std::string raw(std::size_t(m_pending.size), '\0');
+    const ssize_t got
+        = raw.empty() ? 0 : ::pread(m_in, &raw[0], raw.size(), off_t(m_pending.offset));
+    if (got != ssize_t(raw.size())) {
+        m_notes.error(
+            "cannot read record " + std::to_string(m_pending.number) + " again to mend it");
+        m_failed = true;
+        m_tally.writeFailed = true;
+        return;
+    }
+    m_copied = m_pending.offset + m_pending.size;
+    if (bad) {
+        const int fd = m_bad >= 0 ? m_bad : m_out;
+        writeOut(fd, raw.data(), raw.size());
+        ++m_tally.setAside;
+        reportRow("", "", "", "",
+            m_bad >= 0 ? "record not read whole: written unchanged to " + utf8(m_invocation.badPath)
+                       : "record not read whole: written unchanged");
+        m_changes.clear();
+        return;
+    }
+    std::string mended;
+    std::string why;
+    const bool rewritten = m_pending.marcxml ? rewriteMarcxml(raw, &mended, &why)
+                                             : rewriteIso2709(raw, &mended, &why);
+    if (!rewritten) {
+        writeOut(m_out, raw.data(), raw.size());
+        reportRow("", "", "", "", "not mended: " + why + "; written unchanged");
+        m_changes.clear();
+        return;
+    }
+    writeOut(m_out, mended.data(), mended.size());
+    ++m_tally.mendedRecords;
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        const Change &change = m_changes[i];
+        m_tally.changes += 1;
+        reportRow(change.subfield.tag, std::string(1, change.subfield.code), change.subfield.value,
+            change.after, change.why);
+    }
+    m_changes.clear();
+}
+
+void MarcFixWriter::endInput()
+{
+    finishRecord();
+    if (m_in >= 0 && m_out >= 0)
+        copyInputTo(~0ULL, m_out);
+}
+
+// The changed fields written anew, every other field's bytes as they were,
+// in the data's order; the directory and the leader's length and base
+// address made to fit.
+bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, std::string *why)
+{
+    const Iso2709::Record parsed = Iso2709::parse(raw.data(), raw.size());
+    if (!parsed.damage.empty() || !parsed.notes.empty()) {
+        *why = "the record departs from ISO 2709 ("
+            + (parsed.damage.empty() ? parsed.notes[0] : parsed.damage) + ")";
+        return false;
+    }
+    std::vector<std::string> bytes(parsed.fields.size());
+    for (std::size_t i = 0; i < parsed.fields.size(); ++i)
+        bytes[i] = raw.substr(parsed.fields[i].offset, parsed.fields[i].length);
+    std::vector<bool> changed(parsed.fields.size(), false);
+    std::vector<Iso2709::Field> fields = parsed.fields;
+    // From the last subfield to the first, so that an added $y does not
+    // move a subfield still to be changed.
+    std::vector<Change> changes = m_changes;
+    std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) {
+        return a.subfield.field != b.subfield.field ? a.subfield.field > b.subfield.field
+                                                    : a.subfield.subfield > b.subfield.subfield;
+    });
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Change &change = changes[i];
+        if (change.subfield.field >= fields.size()
+            || change.subfield.subfield >= fields[change.subfield.field].subfields.size()) {
+            *why = "its subfields are not where they were read";
+            return false;
+        }
+        std::vector<Iso2709::Subfield> &subfields = fields[change.subfield.field].subfields;
+        Iso2709::Subfield &subfield = subfields[change.subfield.subfield];
+        const Iso2709::Subfield old = subfield;
+        if (change.action == MoveToY) {
+            subfield.code = 'y';
+        } else {
+            subfield.value = change.after;
+            if (change.action == ReplaceKeepingY) {
+                Iso2709::Subfield kept = old;
+                kept.code = 'y';
+                subfields.insert(subfields.begin() + long(change.subfield.subfield) + 1, kept);
+            }
+        }
+        changed[change.subfield.field] = true;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!changed[i])
+            continue;
+        std::string field = fields[i].indicators;
+        for (std::size_t k = 0; k < fields[i].subfields.size(); ++k)
+            field += Iso2709::subfieldDelimiter + std::string(1, fields[i].subfields[k].code)
+                + fields[i].subfields[k].value;
+        bytes[i] = field + Iso2709::fieldTerminator;
+    }
+    // The data in the order it had.
+    std::vector<std::size_t> order(fields.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&parsed](std::size_t a, std::size_t b) {
+        return parsed.fields[a].offset < parsed.fields[b].offset;
+    });
+    std::vector<std::size_t> start(fields.size());
+    std::string data;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        start[order[i]] = data.size();
+        data += bytes[order[i]];
+    }
+    std::string directory;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (bytes[i].size() > 9999 || start[i] > 99999) {
+            *why = "a field would be longer than ISO 2709 can say";
+            return false;
+        }
+        directory += fields[i].tag + number(bytes[i].size(), 4) + number(start[i], 5);
+    }
+    directory += Iso2709::fieldTerminator;
+    const std::size_t base = Iso2709::leaderLength + directory.size();
+    const std::size_t length = base + data.size() + 1;
+    if (length > 99999) {
+        *why = "the record would be longer than ISO 2709 can say";
+        return false;
+    }
+    std::string leader = parsed.leader;
+    leader.replace(0, 5, number(length, 5));
+    leader.replace(12, 5, number(base, 5));
+    *mended = leader + directory + data + Iso2709::recordTerminator;
+    return true;
+}
+
+// Only the changed subfields' bytes are written anew: the text between
+// their tags, the code of one moved to $y, a $y added after one corrected.
+bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, std::string *why)
+{
+    if (!m_pending.placed) {
+        *why = "the document is not in UTF-8, where the tool knows where each subfield stands";
+        return false;
+    }
+    struct Edit
+    {
+        std::size_t at;
+        std::size_t length;
+        std::string text;
+    };
+    std::vector<Edit> edits;
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        const Change &change = m_changes[i];
+        const IssnSubfield &subfield = change.subfield;
+        if (subfield.textEnd > raw.size() || subfield.textBegin > subfield.textEnd
+            || subfield.elementEnd > raw.size() || subfield.codeAt >= raw.size()) {
+            *why = "its subfields are not where they were read";
+            return false;
+        }
+        if (change.action == MoveToY) {
+            if (raw[subfield.codeAt] != 'a') {
+                *why = "its subfield code is written in a way the tool does not change";
+                return false;
+            }
+            edits.push_back(Edit { subfield.codeAt, 1, "y" });
+            continue;
+        }
+        edits.push_back(Edit {
+            subfield.textBegin, subfield.textEnd - subfield.textBegin, escapedXml(change.after) });
+        if (change.action == ReplaceKeepingY)
+            edits.push_back(Edit { subfield.elementEnd, 0,
+                "<" + subfield.element + " code=\"y\">"
+                    + raw.substr(subfield.textBegin, subfield.textEnd - subfield.textBegin) + "</"
+                    + subfield.element + ">" });
+    }
+    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });
+    *mended = raw;
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        mended->replace(edits[i].at, edits[i].length, edits[i].text);
+    return true;
+}

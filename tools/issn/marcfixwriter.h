@@ -1,0 +1,73 @@
+// Writer of mended MARC records (issn marc --fix OUT): every byte of the
+// input is copied to OUT as read, but for the records with something to
+// mend, which are rewritten there in the input's format (ISO 2709 or
+// MARCXML), and the records not read whole, which go to --bad FILE when
+// one is given. Standard output gets a TSV row for every change: record,
+// 001, tag, subfield, before, after, why.
+//
+// What is mended: an ISSN that is cleaned (other text around it, a missing
+// hyphen, a lower-case x) is written in its printed form NNNN-NNNC in
+// place; an 022 $a that is not valid is moved to $y (incorrect ISSN) and no
+// $a is guessed, unless --fix-complete (a missing check character) or
+// --fix-correct (a wrong one) asks for the completed or corrected ISSN in
+// $a, the old text then kept in a new $y after it. A changed ISO 2709
+// record keeps every byte of the fields it does not touch, in their order
+// and encoding; only the changed fields, the directory and the leader's
+// record length and base address are written anew. A changed MARCXML
+// record keeps every byte but those of the changed subfields.
+#ifndef ISSN_TOOL_MARCFIXWRITER_H
+#define ISSN_TOOL_MARCFIXWRITER_H
+
+#include "linestream.h"
+#include "marcrecords.h"
+#include "notes.h"
+#include "pipeline.h"
+#include "tally.h"
+
+#include <string>
+#include <vector>
+
+class MarcFixWriter : public Writer
+{
+public:
+    MarcFixWriter(const Invocation &invocation, OutputWriter &report, Notes &notes, Tally &tally);
+    ~MarcFixWriter() override;
+
+    void write(const Item &item, const Answer &answer) override;
+    void endInput() override;
+
+private:
+    enum Action { Replace, MoveToY, ReplaceKeepingY };
+    struct Change
+    {
+        IssnSubfield subfield;
+        Action action;
+        std::string after; // the new value, in the record's encoding (ASCII)
+        std::string why;
+    };
+
+    bool openFiles(const QString &input);
+    void finishRecord();
+    void copyInputTo(unsigned long long offset, int fd);
+    bool rewriteIso2709(const std::string &raw, std::string *mended, std::string *why);
+    bool rewriteMarcxml(const std::string &raw, std::string *mended, std::string *why);
+    void reportRow(const std::string &tag, const std::string &code, const std::string &before,
+        const std::string &after, const std::string &why);
+    void writeOut(int fd, const char *data, std::size_t size);
+
+    const Invocation &m_invocation;
+    OutputWriter &m_report;
+    Notes &m_notes;
+    Tally &m_tally;
+    int m_in = -1;
+    int m_out = -1;
+    int m_bad = -1;
+    unsigned long long m_copied = 0; // input bytes dealt with so far
+    bool m_havePending = false;
+    bool m_pendingBad = false; // not read whole: set aside unchanged
+    MarcRecord m_pending; // the record whose changes are being gathered
+    std::vector<Change> m_changes;
+    bool m_failed = false;
+};
+
+#endif // ISSN_TOOL_MARCFIXWRITER_H

@@ -1,7 +1,6 @@
 #include "iso2709.h"
 
 #include <cstring>
-#include <utility>
 
 namespace Iso2709 {
 
@@ -30,25 +29,29 @@ std::string printable(char c)
 // False when bytes stand between the indicators and the first subfield.
 bool readDataField(const char *p, std::size_t size, Field *field)
 {
+    std::size_t count = 0; // subfields, each kept in its place from the last record
     field->indicators.assign(p, size < 2 ? size : 2);
     std::size_t at = size < 2 ? size : 2;
     const bool clean = at == size || p[at] == subfieldDelimiter;
     // Bytes before the first delimiter belong to no subfield.
-    while (at < size && p[at] != subfieldDelimiter)
-        ++at;
+    const auto next = [p, size](std::size_t from) {
+        const void *found = from < size ? std::memchr(p + from, subfieldDelimiter, size - from) : 0;
+        return found ? std::size_t(static_cast<const char *>(found) - p) : size;
+    };
+    at = next(at);
     while (at < size) {
         const std::size_t begin = at + 1;
-        std::size_t end = begin;
-        while (end < size && p[end] != subfieldDelimiter)
-            ++end;
+        const std::size_t end = next(begin);
         if (end > begin) {
-            Subfield subfield;
+            if (count == field->subfields.size())
+                field->subfields.emplace_back();
+            Subfield &subfield = field->subfields[count++];
             subfield.code = p[begin];
             subfield.value.assign(p + begin + 1, end - begin - 1);
-            field->subfields.push_back(subfield);
         }
         at = end;
     }
+    field->subfields.resize(count);
     return clean;
 }
 
@@ -57,11 +60,23 @@ bool readDataField(const char *p, std::size_t size, Field *field)
 Record parse(const char *data, std::size_t size, TagFilter wanted)
 {
     Record record;
+    parse(data, size, &record, wanted);
+    return record;
+}
+
+void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
+{
+    Record &record = *into;
+    record.leader.clear();
+    record.damage.clear();
+    record.notes.clear();
+    std::size_t used = 0; // fields, each kept in its place from the last record
     if (size > 0 && data[size - 1] == recordTerminator)
         --size;
     if (size < leaderLength) {
         record.damage = "shorter than its 24-byte leader";
-        return record;
+        record.fields.clear();
+        return;
     }
     record.leader.assign(data, leaderLength);
     if (data[10] != '2' || data[11] != '2')
@@ -84,7 +99,8 @@ Record parse(const char *data, std::size_t size, TagFilter wanted)
     }
     if (!directoryEnd) {
         record.damage = "its directory has no end";
-        return record;
+        record.fields.clear();
+        return;
     }
     // Where the leader's base address says otherwise, the directory's own
     // end is taken: it is the structure, the number is only a number.
@@ -93,28 +109,32 @@ Record parse(const char *data, std::size_t size, TagFilter wanted)
         record.notes.push_back("the leader's base address " + std::string(data + 12, 5)
             + " is not where the directory ends; read from " + std::to_string(base));
 
-    record.fields.reserve((directoryEnd - leaderLength) / 12);
     for (std::size_t entry = leaderLength; entry + 12 <= directoryEnd; entry += 12) {
         const char *p = data + entry;
         const long length = digits(p + 3, 4);
         const long start = digits(p + 7, 5);
-        const std::string tag(p, 3);
         if (length < 1 || start < 0 || base + std::size_t(start) + std::size_t(length) > size) {
             if (record.damage.empty())
-                record.damage = "the directory entry for " + tag + " points outside the record";
+                record.damage
+                    = "the directory entry for " + std::string(p, 3) + " points outside the record";
             continue;
         }
-        Field field;
-        field.tag = tag;
+        if (used == record.fields.size())
+            record.fields.emplace_back();
+        Field &field = record.fields[used++];
+        field.tag.assign(p, 3);
+        const std::string &tag = field.tag;
         field.offset = base + std::size_t(start);
         field.length = std::size_t(length);
         const char *bytes = data + field.offset;
         // The field ends at its terminator, which no data may hold: one
         // before the end of the length the directory gives ends it early.
-        std::size_t count = 0;
-        while (count < field.length && bytes[count] != fieldTerminator
-            && bytes[count] != recordTerminator)
-            ++count;
+        std::size_t count = field.length;
+        const void *terminator = std::memchr(bytes, fieldTerminator, field.length);
+        if (terminator)
+            count = std::size_t(static_cast<const char *>(terminator) - bytes);
+        if (const void *end = std::memchr(bytes, recordTerminator, count))
+            count = std::size_t(static_cast<const char *>(end) - bytes);
         if (count < field.length) {
             if (count + 1 != field.length)
                 record.notes.push_back(
@@ -123,9 +143,14 @@ Record parse(const char *data, std::size_t size, TagFilter wanted)
             record.notes.push_back("field " + tag + " does not end with a field terminator");
         }
         field.control = tag.compare(0, 2, "00") == 0;
+        field.data.clear();
+        field.indicators.clear();
+        field.subfields.clear();
         if (field.control) {
-            field.data.assign(bytes, count);
-            if (field.data.find(subfieldDelimiter) != std::string::npos)
+            // With a filter, only the 001 of the control fields is kept.
+            if (!wanted || tag == "001")
+                field.data.assign(bytes, count);
+            if (std::memchr(bytes, subfieldDelimiter, count))
                 record.notes.push_back("control field " + tag + " holds subfield delimiters");
         } else if ((!wanted || wanted(p)) && !readDataField(bytes, count, &field))
             record.notes.push_back("field " + tag
@@ -139,9 +164,8 @@ Record parse(const char *data, std::size_t size, TagFilter wanted)
             record.notes.push_back("field " + tag
                 + " has an indicator or subfield code that is not "
                   "ASCII; read as one byte");
-        record.fields.push_back(std::move(field));
     }
-    return record;
+    record.fields.resize(used);
 }
 
 } // namespace Iso2709

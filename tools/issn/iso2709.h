@@ -57,6 +57,9 @@ typedef bool (*TagFilter)(const char *tag);
 // (reading only what is asked for is half of issn marc's reading time on
 // bench/compare_marc.py's records).
 Record parse(const char *data, std::size_t size, TagFilter wanted = 0);
+// The same into a record read before, whose memory is used again (for a
+// file of records, a third of the reading's allocations).
+void parse(const char *data, std::size_t size, Record *into, TagFilter wanted = 0);
 
 } // namespace Iso2709
 

@@ -2,6 +2,7 @@
 
 #include "interruption.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,8 +17,8 @@ const std::size_t chunkSize = std::size_t(64) * 1024;
 OutputWriter::OutputWriter(int fd)
     : m_fd(fd)
     , m_error(0)
+    , m_buffer(chunk * 2)
 {
-    m_buffer.reserve(chunkSize * 2);
 }
 
 OutputWriter::~OutputWriter()
@@ -25,12 +26,19 @@ OutputWriter::~OutputWriter()
     flush();
 }
 
-void OutputWriter::append(const char *data, std::size_t size)
+// More than the buffer has room for: what is buffered goes first, then the
+// data in pieces the buffer holds.
+void OutputWriter::appendLarge(const char *data, std::size_t size)
 {
-    if (m_error)
-        return;
-    m_buffer.append(data, size);
-    if (m_buffer.size() >= chunkSize)
+    while (size > 0 && !m_error) {
+        flush();
+        const std::size_t piece = std::min(size, std::size_t(chunk));
+        std::memcpy(m_buffer.data(), data, piece);
+        m_used = piece;
+        data += piece;
+        size -= piece;
+    }
+    if (m_used >= chunk)
         flush();
 }
 
@@ -49,11 +57,16 @@ void OutputWriter::appendUtf8(const QString &text)
             return;
         }
     }
-    const std::size_t at = m_buffer.size();
-    m_buffer.resize(at + std::size_t(size));
+    if (std::size_t(size) > m_buffer.size() - m_used) {
+        const QByteArray ascii = text.toLatin1();
+        append(ascii.constData(), std::size_t(ascii.size()));
+        return;
+    }
+    char *out = m_buffer.data() + m_used;
     for (int i = 0; i < size; ++i)
-        m_buffer[at + std::size_t(i)] = char(c[i].unicode());
-    if (m_buffer.size() >= chunkSize)
+        out[i] = char(c[i].unicode());
+    m_used += std::size_t(size);
+    if (m_used >= chunk)
         flush();
 }
 
@@ -88,8 +101,8 @@ bool OutputWriter::finish(const char *who)
 bool OutputWriter::flush()
 {
     std::size_t done = 0;
-    while (!m_error && done < m_buffer.size()) {
-        const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    while (!m_error && done < m_used) {
+        const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_used - done);
         if (written < 0) {
             if (errno != EINTR)
                 m_error = errno;
@@ -97,7 +110,7 @@ bool OutputWriter::flush()
             done += std::size_t(written);
         }
     }
-    m_buffer.clear();
+    m_used = 0;
     return !m_error;
 }
 

@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,25 @@ public:
     explicit OutputWriter(int fd);
     ~OutputWriter();
 
-    void append(const char *data, std::size_t size);
-    void append(char c) { append(&c, 1); }
+    // Inline, into a buffer of fixed size that is written out whenever it
+    // holds a chunk: through std::string::append, the MARC report's twelve
+    // appends a row took a third of its writing time (callgrind, 10,000
+    // records of bench/compare_marc.py).
+    void append(const char *data, std::size_t size)
+    {
+        if (size > m_buffer.size() - m_used)
+            return appendLarge(data, size);
+        std::memcpy(m_buffer.data() + m_used, data, size);
+        m_used += size;
+        if (m_used >= chunk)
+            flush();
+    }
+    void append(char c)
+    {
+        m_buffer[m_used++] = c; // there is always room for one: see append()
+        if (m_used >= chunk)
+            flush();
+    }
     void appendUtf8(const QString &text);
     // A TSV field: tab, line feed, carriage return and backslash written
     // \t \n \r \\, so that the value cannot break the columns.
@@ -36,9 +54,13 @@ public:
     int error() const { return m_error; }
 
 private:
+    static const std::size_t chunk = std::size_t(64) * 1024;
+    void appendLarge(const char *data, std::size_t size);
+
     int m_fd;
     int m_error;
-    std::string m_buffer;
+    std::vector<char> m_buffer; // twice a chunk: below one after every append
+    std::size_t m_used = 0;
 };
 
 class LineReader

@@ -246,6 +246,7 @@ struct MarcReader::Private
     unsigned long long strays = 0;
     int error = 0;
     bool utf8UnderMarc8Said = false;
+    Iso2709::Record parsed; // the last ISO 2709 record, its memory used again
 
     // What has been read and not yet let go: buffer[0] is input byte base.
     std::vector<char> buffer;
@@ -392,7 +393,7 @@ struct MarcReader::Private
     {
         at = start + size;
         const char *data = bytes(start);
-        const Iso2709::Record parsed = Iso2709::parse(data, size, mayHoldIssn);
+        Iso2709::parse(data, size, &parsed, mayHoldIssn);
         record->damage = parsed.damage;
         record->notes.insert(record->notes.end(), parsed.notes.begin(), parsed.notes.end());
         if (parsed.leader.size() == Iso2709::leaderLength)
@@ -1043,7 +1044,7 @@ unsigned long long MarcReader::strayBytes() const
 
 MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)
 {
-    *record = MarcRecord();
+    record->clear();
     problem->clear();
     if (d->format == Detect) {
         // MARCXML begins with '<' (after white space or a byte order mark);

@@ -52,6 +52,16 @@ struct MarcRecord
     // What the reading took in its stride (a leader that lies, UTF-8 under a
     // MARC-8 leader): said about the record, not counted against it.
     std::vector<std::string> notes;
+
+    // Empty again, keeping the memory of its lists for the next record.
+    void clear()
+    {
+        std::vector<IssnSubfield> keptSubfields;
+        keptSubfields.swap(subfields);
+        keptSubfields.clear();
+        *this = MarcRecord();
+        subfields.swap(keptSubfields);
+    }
 };
 
 class MarcReader

@@ -58,7 +58,7 @@ bool MarcSource::next(Item *item)
 {
     while (m_next >= m_record.subfields.size()) {
         m_next = 0;
-        m_record = MarcRecord();
+        m_record.clear();
         std::string problem;
         const MarcReader::Result result = m_reader.next(&m_record, &problem);
         if (result == MarcReader::End)
@@ -93,6 +93,21 @@ bool MarcSource::next(Item *item)
     item->subfield = &subfield;
     item->raw = subfield.value.data();
     item->rawSize = subfield.value.size();
-    item->text = QString::fromUtf8(subfield.value.data(), int(subfield.value.size()));
+    // ASCII, as ISSNs nearly always are, is copied into the item's string,
+    // which keeps its memory from one subfield to the next: through Qt's
+    // decoder it cost a tenth of issn marc's reading (callgrind, 10,000
+    // records of bench/compare_marc.py).
+    const std::string &value = subfield.value;
+    std::size_t ascii = 0;
+    while (ascii < value.size() && static_cast<unsigned char>(value[ascii]) < 0x80)
+        ++ascii;
+    if (ascii < value.size()) {
+        item->text = QString::fromUtf8(value.data(), int(value.size()));
+    } else {
+        item->text.resize(int(value.size()));
+        QChar *out = item->text.data();
+        for (std::size_t i = 0; i < value.size(); ++i)
+            out[i] = QLatin1Char(value[i]);
+    }
     return true;
 }

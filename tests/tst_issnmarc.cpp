@@ -100,6 +100,7 @@ private slots:
     void fixWritesMendedRecords_data();
     void fixWritesMendedRecords();
     void fixSetsAsideRecordsNotReadWhole();
+    void fixRefusesWhatWouldLoseData();
 
 private:
     // path of the records in format: "marcxml", "iso2709" (UTF-8) or "marc8".
@@ -652,6 +653,42 @@ void tst_IssnMarc::fixSetsAsideRecordsNotReadWhole()
     QVERIFY(mended.open(QIODevice::ReadOnly) && setAside.open(QIODevice::ReadOnly));
     QCOMPARE(mended.readAll(), one + one);
     QCOMPARE(setAside.readAll(), one.left(60));
+}
+
+// --fix never writes over its input, nor reads what it cannot copy from; a
+// file without an ISSN is copied whole.
+void tst_IssnMarc::fixRefusesWhatWouldLoseData()
+{
+    const QString in = write(collection(record("r1", field("022", subfield('a', "0028-9605")))),
+        QString::fromLatin1("iso2709"));
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    file.close();
+
+    Run run = runTool(QStringList() << u("marc") << u("--fix") << in << in);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("is the input itself"), run.err.constData());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), original);
+    file.close();
+
+    run = runTool(QStringList() << u("marc") << u("--fix") << in + u(".o") << u("--bad")
+                                << in + u(".o") << in);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("--fix and --bad name the same file"), run.err.constData());
+
+    const QString none = m_work.filePath(QLatin1String("no-issn.xml"));
+    QFile empty(none);
+    QVERIFY(empty.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    empty.write(collection(record("n1", field("245", subfield('a', "Title")))));
+    empty.close();
+    run = runTool(
+        QStringList() << u("--quiet") << u("marc") << u("--fix") << none + u(".o") << none);
+    QCOMPARE(run.status, 0);
+    QFile copy(none + u(".o"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), collection(record("n1", field("245", subfield('a', "Title")))));
 }
 
 QTEST_MAIN(tst_IssnMarc)

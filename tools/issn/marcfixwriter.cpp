@@ -4,12 +4,14 @@
 #include "iso2709.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +68,38 @@ bool MarcFixWriter::openFiles(const QString &input)
     if (m_in >= 0 || m_failed)
         return !m_failed;
     m_in = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
+    // The records are copied from the file itself, by offset: it must be a
+    // regular file, and neither OUT nor BAD may be it (opening them would
+    // empty it before it is read).
+    struct stat in;
+    if (m_in < 0 || ::fstat(m_in, &in) != 0 || !S_ISREG(in.st_mode)) {
+        m_notes.error(m_in < 0 ? "cannot open '" + utf8(input) + "': " + std::strerror(errno)
+                               : "--fix needs a regular file to copy the records from, and '"
+                    + utf8(input) + "' is not one");
+        m_failed = true;
+        m_tally.writeFailed = true;
+        return false;
+    }
+    for (const QString &path : { m_invocation.fixPath, m_invocation.badPath }) {
+        struct stat other;
+        if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &other) == 0
+            && other.st_dev == in.st_dev && other.st_ino == in.st_ino) {
+            m_notes.error("'" + utf8(path)
+                + "' is the input itself; the mended records go to "
+                  "another file");
+            m_failed = true;
+            m_tally.writeFailed = true;
+            return false;
+        }
+    }
+    if (!m_invocation.badPath.isEmpty()
+        && QFileInfo(m_invocation.badPath).absoluteFilePath()
+            == QFileInfo(m_invocation.fixPath).absoluteFilePath()) {
+        m_notes.error("--fix and --bad name the same file");
+        m_failed = true;
+        m_tally.writeFailed = true;
+        return false;
+    }
     m_out = ::open(QFile::encodeName(m_invocation.fixPath).constData(),
         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (!m_invocation.badPath.isEmpty())
@@ -240,11 +274,14 @@ void MarcFixWriter::finishRecord()
     m_changes.clear();
 }
 
-void MarcFixWriter::endInput()
+// The rest of the input as read; a file without a single ISSN is copied
+// whole.
+void MarcFixWriter::endInput(const QString &input)
 {
+    if (!openFiles(input))
+        return;
     finishRecord();
-    if (m_in >= 0 && m_out >= 0)
-        copyInputTo(~0ULL, m_out);
+    copyInputTo(~0ULL, m_out);
 }
 
 // The changed fields written anew, every other field's bytes as they were,

@@ -34,7 +34,7 @@ public:
     ~MarcFixWriter() override;
 
     void write(const Item &item, const Answer &answer) override;
-    void endInput() override;
+    void endInput(const QString &input) override;
 
 private:
     enum Action { Replace, MoveToY, ReplaceKeepingY };

@@ -117,7 +117,7 @@ private:
         else if (reader->error())
             cannotRead(input, reader->error());
         reader.reset();
-        m_writer->endInput();
+        m_writer->endInput(input);
         // A report over several files sums up each, then all.
         if (m_invocation.command == MarcCommand && m_invocation.inputs.size() > 1)
             m_notes.note(Notes::place(input, 0) + ": " + m_tally.since(before).summary());

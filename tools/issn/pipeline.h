@@ -65,8 +65,8 @@ class Writer
 public:
     virtual ~Writer() { }
     virtual void write(const Item &item, const Answer &answer) = 0;
-    // After the last item of an input.
-    virtual void endInput() { }
+    // After the last item of the input named so.
+    virtual void endInput(const QString &input) { (void)input; }
 };
 
 // The exit status: 0 when every input had an answer, 1 when some did not,

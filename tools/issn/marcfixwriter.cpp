@@ -105,8 +105,7 @@ bool MarcFixWriter::openFiles(const QString &input)
     if (!m_invocation.badPath.isEmpty())
         m_bad = ::open(QFile::encodeName(m_invocation.badPath).constData(),
             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const QString failed = m_in < 0                      ? input
-        : m_out < 0                                      ? m_invocation.fixPath
+    const QString failed = m_out < 0                     ? m_invocation.fixPath
         : (!m_invocation.badPath.isEmpty() && m_bad < 0) ? m_invocation.badPath
                                                          : QString();
     if (!failed.isNull()) {
@@ -144,7 +143,14 @@ void MarcFixWriter::copyInputTo(unsigned long long offset, int fd)
         const ssize_t got = ::pread(m_in, chunk, want, off_t(m_copied));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got < 0) {
+            m_notes.error(
+                std::string("cannot read the input again to copy it: ") + std::strerror(errno));
+            m_failed = true;
+            m_tally.writeFailed = true;
+            return;
+        }
+        if (got == 0)
             break; // the end of the input
         writeOut(fd, chunk, std::size_t(got));
         m_copied += std::size_t(got);
@@ -282,6 +288,15 @@ void MarcFixWriter::endInput(const QString &input)
         return;
     finishRecord();
     copyInputTo(~0ULL, m_out);
+    // A full disk may only show when the file is closed.
+    for (int *fd : { &m_out, &m_bad }) {
+        if (*fd >= 0 && ::close(*fd) != 0 && !m_failed) {
+            m_notes.error(std::string("cannot write the mended records: ") + std::strerror(errno));
+            m_failed = true;
+            m_tally.writeFailed = true;
+        }
+        *fd = -1;
+    }
 }
 
 // The changed fields written anew, every other field's bytes as they were,

@@ -105,6 +105,9 @@ private slots:
 private:
     // path of the records in format: "marcxml", "iso2709" (UTF-8) or "marc8".
     QString write(const QByteArray &marcxml, const QString &format);
+    // A file named so of a good ISO 2709 record (one), its first 60 bytes
+    // and the record again.
+    QString cutBetweenTwoGood(const QString &name, QByteArray *one);
 
     QDir m_work;
     int m_files = 0;
@@ -120,6 +123,22 @@ void tst_IssnMarc::initTestCase()
     m_work = QDir(QString::fromUtf8(ISSN_TEST_WORK_DIR));
     QVERIFY(m_work.mkpath(QLatin1String("marc")));
     m_work.cd(QLatin1String("marc"));
+}
+
+QString tst_IssnMarc::cutBetweenTwoGood(const QString &name, QByteArray *one)
+{
+    const QString good = write(collection(record("g1", field("022", subfield('a', "0028-9604")))),
+        QString::fromLatin1("iso2709"));
+    QFile in(good);
+    if (good.isEmpty() || !in.open(QIODevice::ReadOnly))
+        return QString();
+    *one = in.readAll();
+    const QString path = m_work.filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    out.write(*one + one->left(60) + *one);
+    return path;
 }
 
 QString tst_IssnMarc::write(const QByteArray &marcxml, const QString &format)
@@ -260,16 +279,9 @@ void tst_IssnMarc::report()
 // offset, and the run goes on with the next.
 void tst_IssnMarc::unreadableRecordInTheMiddle()
 {
-    const QString good = write(collection(record("g1", field("022", subfield('a', "0028-9604")))),
-        QString::fromLatin1("iso2709"));
-    QFile in(good);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    const QByteArray one = in.readAll();
-    const QString path = m_work.filePath(QLatin1String("cut.mrc"));
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    out.write(one + one.left(60) + one);
-    out.close();
+    QByteArray one;
+    const QString path = cutBetweenTwoGood(QLatin1String("cut.mrc"), &one);
+    QVERIFY(!path.isEmpty());
 
     const Run run = runTool(QStringList() << QLatin1String("marc") << path);
     QCOMPARE(run.out,
@@ -624,16 +636,9 @@ void tst_IssnMarc::fixWritesMendedRecords()
 // A record cut short is written unchanged, or with --bad to another file.
 void tst_IssnMarc::fixSetsAsideRecordsNotReadWhole()
 {
-    const QString good = write(collection(record("g1", field("022", subfield('a', "0028-9604")))),
-        QString::fromLatin1("iso2709"));
-    QFile in(good);
-    QVERIFY(in.open(QIODevice::ReadOnly));
-    const QByteArray one = in.readAll();
-    const QString path = m_work.filePath(QLatin1String("fix-cut.mrc"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(one + one.left(60) + one);
-    file.close();
+    QByteArray one;
+    const QString path = cutBetweenTwoGood(QLatin1String("fix-cut.mrc"), &one);
+    QVERIFY(!path.isEmpty());
 
     const QString out = path + QLatin1String(".out");
     Run run = runTool(QStringList() << u("--quiet") << u("marc") << u("--fix") << out << path);

@@ -1,0 +1,78 @@
+// libFuzzer target for issn marc --fix: arbitrary bytes as the one input
+// file, run through the tool's whole pipeline with --fix-complete and
+// --fix-correct, so that every mended record is rewritten. Nothing may
+// crash, leak or hang, and the mended file is read again, as a user would,
+// without a crash either.
+#include "fuzzedvalidator.h"
+#include "options.h"
+#include "pipeline.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+const DADValidatorPlugin *validator = 0;
+QString input;
+QString mended;
+
+Invocation fixing(const QString &in, const QString &out)
+{
+    Invocation invocation;
+    invocation.command = MarcCommand;
+    invocation.hasCommand = true;
+    invocation.quiet = true;
+    invocation.fixPath = out;
+    invocation.fixComplete = true;
+    invocation.fixCorrect = true;
+    const Input file = { Input::File, in };
+    invocation.inputs << file;
+    return invocation;
+}
+
+void removeFiles()
+{
+    QFile::remove(input);
+    QFile::remove(mended);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    validator = loadFuzzedValidator();
+    const QString prefix = QString::fromLatin1("/tmp/issn-fuzz-marc-fix-%1").arg(getpid());
+    input = prefix + QLatin1String(".in");
+    mended = prefix + QLatin1String(".out");
+    std::atexit(removeFiles);
+    // The change report and the report on the mended file go nowhere.
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0)
+        std::abort();
+    ::close(null);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    QFile file(input);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
+        std::abort();
+    file.close();
+    runPipeline(fixing(input, mended), *validator);
+    Invocation again;
+    again.command = MarcCommand;
+    again.hasCommand = true;
+    again.quiet = true;
+    const Input file2 = { Input::File, mended };
+    again.inputs << file2;
+    runPipeline(again, *validator);
+    return 0;
+}

@@ -426,6 +426,20 @@ void tst_IssnMarc::realFiles_data()
         << QByteArray("1\tcaf\xc3\xa9\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"
                       "2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
         << QByteArray("does not end on its record terminator") << 0;
+    // The same departure in every record: the first ten named, all counted.
+    QByteArray twelve, twelveRows;
+    for (int i = 1; i <= 12; ++i) {
+        twelve += counted;
+        twelveRows
+            += QByteArray::number(i) + "\tcaf\xc3\xa9\t022\ta\t0028-9604\t0028-9604\tvalid\t\n";
+    }
+    QTest::newRow("a departure in every record")
+        << twelve << twelveRows
+        << QByteArray(
+               "(further records' departures are only counted)\nissn marc: 12 records, 12 "
+               "subfields checked, 12 valid; problems: 0 cleaned, 0 completed, 0 corrected, 0 "
+               "none; 12 records read despite departures from the format\n")
+        << 0;
     QTest::newRow("Ctrl-Z, NULs and extra terminators between records")
         << (good + "\x1d\x1d" + QByteArray(3, '\0') + good + "\x1a")
         << QByteArray("1\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"

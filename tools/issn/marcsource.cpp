@@ -4,6 +4,9 @@
 
 namespace {
 
+// Records whose departures from the format are named, at the most.
+const unsigned long long namedDepartures = 10;
+
 MarcReader::Format formatOf(const Invocation &invocation)
 {
     if (invocation.marcFormat == QLatin1String("iso2709"))
@@ -68,8 +71,15 @@ bool MarcSource::next(Item *item)
             return false;
         }
         ++m_tally.marcRecords;
-        for (std::size_t i = 0; i < m_record.notes.size(); ++i)
-            m_notes.note(where() + ": " + m_record.notes[i]);
+        // A file's departures tend to repeat in every record: those of the
+        // first few records are named, the rest counted.
+        if (!m_record.notes.empty() && m_tally.departures++ < namedDepartures) {
+            for (std::size_t i = 0; i < m_record.notes.size(); ++i)
+                m_notes.note(where() + ": " + m_record.notes[i]
+                    + (m_tally.departures == namedDepartures && i + 1 == m_record.notes.size()
+                            ? " (further records' departures are only counted)"
+                            : ""));
+        }
         if (result == MarcReader::Unreadable) {
             ++m_tally.unreadableRecords;
             m_notes.note(where() + ": " + problem + "; going on with the next record");

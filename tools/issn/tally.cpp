@@ -42,6 +42,9 @@ std::string Tally::summary() const
     if (notBibliographic)
         summary += "; " + counted(notBibliographic, "record", "records")
             + " not bibliographic (authority, holdings, ...), not checked";
+    if (departures)
+        summary += "; " + counted(departures, "record", "records")
+            + " read despite departures from the format";
     if (strayBytes)
         summary
             += "; " + counted(strayBytes, "stray byte", "stray bytes") + " between records skipped";
@@ -93,6 +96,7 @@ Tally Tally::since(const Tally &earlier) const
     difference.unreadableRecords -= earlier.unreadableRecords;
     difference.notBibliographic -= earlier.notBibliographic;
     difference.strayBytes -= earlier.strayBytes;
+    difference.departures -= earlier.departures;
     difference.unreadableInputs -= earlier.unreadableInputs;
     difference.mendedRecords -= earlier.mendedRecords;
     difference.changes -= earlier.changes;

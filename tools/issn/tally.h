@@ -27,6 +27,7 @@ public:
     unsigned long long unreadableRecords = 0; // MARC records not read whole
     unsigned long long notBibliographic = 0; // MARC records of other kinds, not checked
     unsigned long long strayBytes = 0; // between MARC records, belonging to none
+    unsigned long long departures = 0; // MARC records read despite departures from their format
     unsigned long long unreadableInputs = 0; // inputs that could not be opened or read
     unsigned long long mendedRecords = 0; // marc --fix: records rewritten
     unsigned long long changes = 0; // marc --fix: subfields changed

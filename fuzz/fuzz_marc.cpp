@@ -1,7 +1,7 @@
 // libFuzzer target for the issn marc path: arbitrary bytes as ISO 2709 or
-// MARCXML, read with YAZ as issn marc reads them, and every ISSN subfield
-// found answered and explained by the loaded validator. Records are outside
-// input parsed by C code: nothing here may crash, leak or hang.
+// MARCXML, read by issn marc's reader, and every ISSN subfield found
+// answered and explained by the loaded validator. Records are outside input:
+// nothing here may crash, leak or hang.
 #include "answers.h"
 #include "explanation.h"
 #include "fuzzedvalidator.h"

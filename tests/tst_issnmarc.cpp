@@ -508,28 +508,37 @@ void tst_IssnMarc::findingsEnd_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("options");
 
-    QTest::newRow("<record> alone") << u("marcxml-hang-8-bytes.xml") << 2;
-    QTest::newRow("a declaration, <record> and garbage") << u("marcxml-hang-74-bytes.xml") << 2;
+    QTest::newRow("<record> alone") << u("marcxml-hang-8-bytes.xml") << 2 << QStringList();
+    QTest::newRow("a declaration, <record> and garbage")
+        << u("marcxml-hang-74-bytes.xml") << 2 << QStringList();
     // Well formed but for a stray end tag, which is passed over.
-    QTest::newRow("mismatched tags") << u("marcxml-hang-mismatched-tags.xml") << 1;
+    QTest::newRow("mismatched tags") << u("marcxml-hang-mismatched-tags.xml") << 1 << QStringList();
     // Its last record is cut short.
-    QTest::newRow("MARCXML leader with odd counts") << u("marcxml-leader-overread.xml") << 2;
-    QTest::newRow("ISO 2709 leader with odd counts") << u("iso2709-leader-overread.mrc") << 2;
+    QTest::newRow("MARCXML leader with odd counts")
+        << u("marcxml-leader-overread.xml") << 2 << QStringList();
+    QTest::newRow("ISO 2709 leader with odd counts")
+        << u("iso2709-leader-overread.mrc") << 2 << QStringList();
     // Found by the MARC fuzz target: a '<' as the input's last byte read
     // one byte past the input.
-    QTest::newRow("a lone '<'") << u("marcxml-lone-lt.xml") << 0;
+    QTest::newRow("a lone '<'") << u("marcxml-lone-lt.xml") << 0 << QStringList();
+    // Found by the MARC fuzz target: YAZ's MARC-8 decoder took more than
+    // all of a value that ends inside an escape sequence.
+    QTest::newRow("MARC-8 escape cut short at a value's end") << u(
+        "iso2709-marc8-escape-cut.mrc") << 2 << (QStringList() << u("--format") << u("iso2709"));
     QTest::newRow("ISO 2709 records read as MARCXML, ending in '<'")
-        << u("iso2709-then-lt.mrc") << 2;
+        << u("iso2709-then-lt.mrc") << 2 << QStringList();
 }
 
 void tst_IssnMarc::findingsEnd()
 {
     QFETCH(QString, name);
     QFETCH(int, status);
+    QFETCH(QStringList, options);
 
-    const Run run = runTool(
-        QStringList() << QLatin1String("marc") << QString::fromUtf8(ISSN_FINDINGS_DIR "/") + name);
+    const Run run = runTool(QStringList()
+        << QLatin1String("marc") << options << QString::fromUtf8(ISSN_FINDINGS_DIR "/") + name);
     QCOMPARE(run.status, status);
     QVERIFY(run.out.startsWith(header));
 }

@@ -241,7 +241,6 @@ struct MarcReader::Private
 {
     int fd;
     Format format;
-    yaz_iconv_t fromMarc8 = yaz_iconv_open("utf-8", "marc8");
     unsigned long long number = 0;
     unsigned long long strays = 0;
     int error = 0;
@@ -273,7 +272,6 @@ struct MarcReader::Private
     {
         if (parser)
             xmlFreeParserCtxt(parser);
-        yaz_iconv_close(fromMarc8);
     }
 
     char byte(unsigned long long position) const { return buffer[std::size_t(position - base)]; }
@@ -433,33 +431,56 @@ struct MarcReader::Private
         return Read;
     }
 
-    // A value as UTF-8: MARC-8 converted with YAZ.
+    // A value as UTF-8: MARC-8 converted with YAZ. YAZ's MARC-8 decoder,
+    // given an escape sequence cut short at the end of its input, takes
+    // more bytes than it was given and says that more than all are left
+    // (found by the MARC fuzz target): it gets a copy with room behind the
+    // value, and its word on what is left is checked against the value's
+    // end every time. Each value gets a converter of its own, so that no
+    // state read ahead carries from one value to the next.
     std::string text(const std::string &value, bool utf8)
     {
         bool ascii = true;
         for (std::size_t i = 0; i < value.size() && ascii; ++i)
             ascii = static_cast<unsigned char>(value[i]) < 0x80 && value[i] != 0x1b;
-        if (utf8 || ascii || !fromMarc8)
+        if (utf8 || ascii)
+            return value;
+        yaz_iconv_t fromMarc8 = yaz_iconv_open("utf-8", "marc8");
+        if (!fromMarc8)
             return value;
         std::string out;
         char chunk[1024];
+        std::vector<char> copy(value.begin(), value.end());
+        copy.resize(value.size() + 16, '\0');
+        char *in = copy.data();
+        char *const end = copy.data() + value.size();
         size_t inLeft = value.size();
-        char *in = const_cast<char *>(value.data());
-        yaz_iconv(fromMarc8, 0, 0, 0, 0);
         while (inLeft > 0) {
             char *o = chunk;
             size_t outLeft = sizeof chunk;
             const size_t done = yaz_iconv(fromMarc8, &in, &inLeft, &o, &outLeft);
             out.append(chunk, sizeof chunk - outLeft);
-            if (done == size_t(-1) && yaz_iconv_error(fromMarc8) != YAZ_ICONV_E2BIG) {
-                ++in; // a byte MARC-8 does not know: dropped
-                --inLeft;
+            if (in < copy.data() || in > end || inLeft != size_t(end - in))
+                break; // past the value: what it took beyond is not converted
+            if (done != size_t(-1))
+                continue;
+            if (yaz_iconv_error(fromMarc8) == YAZ_ICONV_E2BIG) {
+                if (outLeft == sizeof chunk)
+                    break; // no room made and none used: nothing more to have
+                continue;
             }
+            // A byte MARC-8 does not know, or a sequence cut short at the
+            // end: dropped (an error may come with nothing left to drop).
+            if (inLeft == 0)
+                break;
+            ++in;
+            --inLeft;
         }
         char *o = chunk;
         size_t outLeft = sizeof chunk;
         yaz_iconv(fromMarc8, 0, 0, &o, &outLeft);
         out.append(chunk, sizeof chunk - outLeft);
+        yaz_iconv_close(fromMarc8);
         return out;
     }
 

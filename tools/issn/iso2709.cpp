@@ -142,6 +142,8 @@ void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
         } else {
             record.notes.push_back("field " + tag + " does not end with a field terminator");
         }
+        if (count == 0)
+            record.notes.push_back("field " + tag + " is empty");
         field.control = tag.compare(0, 2, "00") == 0;
         field.data.clear();
         field.indicators.clear();

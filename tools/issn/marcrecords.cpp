@@ -432,12 +432,12 @@ struct MarcReader::Private
     }
 
     // A value as UTF-8: MARC-8 converted with YAZ. YAZ's MARC-8 decoder,
-    // given an escape sequence cut short at the end of its input, takes
-    // more bytes than it was given and says that more than all are left
-    // (found by the MARC fuzz target): it gets a copy with room behind the
-    // value, and its word on what is left is checked against the value's
-    // end every time. Each value gets a converter of its own, so that no
-    // state read ahead carries from one value to the next.
+    // asked again after an escape sequence cut short, takes more bytes than
+    // it was given and runs off the end of its input (found by the MARC
+    // fuzz target): it gets a copy with room behind the value, its word on
+    // what is left is checked against the value's end every time, and it is
+    // not asked again after an error. Each value gets a converter of its
+    // own, so that no state read ahead carries from one value to the next.
     std::string text(const std::string &value, bool utf8)
     {
         bool ascii = true;
@@ -464,17 +464,13 @@ struct MarcReader::Private
                 break; // past the value: what it took beyond is not converted
             if (done != size_t(-1))
                 continue;
-            if (yaz_iconv_error(fromMarc8) == YAZ_ICONV_E2BIG) {
-                if (outLeft == sizeof chunk)
-                    break; // no room made and none used: nothing more to have
+            if (yaz_iconv_error(fromMarc8) == YAZ_ICONV_E2BIG && outLeft != sizeof chunk)
                 continue;
-            }
-            // A byte MARC-8 does not know, or a sequence cut short at the
-            // end: dropped (an error may come with nothing left to drop).
-            if (inLeft == 0)
-                break;
-            ++in;
-            --inLeft;
+            // A byte MARC-8 does not know, or a sequence cut short: YAZ is
+            // not asked again past it (asked again, it ran off the end of
+            // its input), and the rest stands as U+FFFD.
+            out += "\xef\xbf\xbd";
+            break;
         }
         char *o = chunk;
         size_t outLeft = sizeof chunk;

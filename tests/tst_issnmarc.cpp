@@ -579,6 +579,16 @@ void tst_IssnMarc::fixWritesMendedRecords_data()
     QTest::addColumn<QByteArray>("recheck"); // issn marc --only-problems on OUT
 
     const QStringList none;
+    // With --fix-correct: the 022 $a corrected, the old text kept in $y.
+    const QByteArray correctedChanges
+        = "2\tm2\t022\ta\t0028-0837\t0028-0836\tcorrected, the old text kept in $y: wrong check "
+          "character 7: expected 6\n"
+          "2\tm2\t022\tl\t2434561x\t2434-561X\twritten as ISSNs are printed\n"
+          "2\tm2\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position 1 cannot be in "
+          "an ISSN\n";
+    // The 490 $x, which only 022 $a would be completed in.
+    const QByteArray leftToMend = "2\tm2\t490\tx\t0040-781\t0040-781X\tcompleted\tcheck character "
+                                  "missing: it is X\n";
     QTest::newRow("ISO 2709, UTF-8")
         << u("iso2709") << none
         << QByteArray("2\tm2\t022\ta\t0028-0837\t\tmoved to $y: correcting it may name another "
@@ -590,22 +600,9 @@ void tst_IssnMarc::fixWritesMendedRecords_data()
                       "is X\n");
     QTest::newRow("ISO 2709, MARC-8, corrections asked for")
         << u("marc8") << (QStringList() << u("--fix-correct") << u("--fix-complete"))
-        << QByteArray("2\tm2\t022\ta\t0028-0837\t0028-0836\tcorrected, the old text kept in $y: "
-                      "wrong check character 7: expected 6\n"
-                      "2\tm2\t022\tl\t2434561x\t2434-561X\twritten as ISSNs are printed\n"
-                      "2\tm2\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position 1 "
-                      "cannot be in an ISSN\n")
-        << QByteArray("2\tm2\t490\tx\t0040-781\t0040-781X\tcompleted\tcheck character missing: it "
-                      "is X\n");
-    QTest::newRow("MARCXML")
-        << u("marcxml") << (QStringList() << u("--fix-correct"))
-        << QByteArray("2\tm2\t022\ta\t0028-0837\t0028-0836\tcorrected, the old text kept in $y: "
-                      "wrong check character 7: expected 6\n"
-                      "2\tm2\t022\tl\t2434561x\t2434-561X\twritten as ISSNs are printed\n"
-                      "2\tm2\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position 1 "
-                      "cannot be in an ISSN\n")
-        << QByteArray("2\tm2\t490\tx\t0040-781\t0040-781X\tcompleted\tcheck character missing: it "
-                      "is X\n");
+        << correctedChanges << leftToMend;
+    QTest::newRow("MARCXML") << u("marcxml") << (QStringList() << u("--fix-correct"))
+                             << correctedChanges << leftToMend;
 }
 
 void tst_IssnMarc::fixWritesMendedRecords()

@@ -1,7 +1,5 @@
 #include "explanation.h"
 
-#include <QtCore/QStringList>
-
 namespace {
 
 // Places with characters an ISSN cannot carry are named up to this many.
@@ -21,6 +19,48 @@ bool isASCII(QChar c)
 {
     return c.unicode() < 0x80;
 }
+
+// The reasons, joined by "; " as they come.
+class Reasons
+{
+public:
+    Reasons &operator<<(const QString &reason)
+    {
+        start();
+        m_text += reason;
+        return *this;
+    }
+    Reasons &operator<<(const char *reason)
+    {
+        start();
+        m_text += QLatin1String(reason);
+        return *this;
+    }
+    // The usual reasons, a character or two in a sentence, written straight
+    // into the text.
+    void add(const char *before, QChar c, const char *middle = 0, QChar d = QChar())
+    {
+        start();
+        m_text += QLatin1String(before);
+        m_text += c;
+        if (middle) {
+            m_text += QLatin1String(middle);
+            m_text += d;
+        }
+    }
+    bool isEmpty() const { return m_text.isEmpty(); }
+    const QString &text() const { return m_text; }
+
+private:
+    void start()
+    {
+        if (m_text.isEmpty())
+            m_text.reserve(64); // the usual reasons fit
+        else
+            m_text += QLatin1String("; ");
+    }
+    QString m_text;
+};
 
 } // namespace
 
@@ -52,11 +92,17 @@ QString explanation(const DADValidatorPlugin &validator, const QString &text)
 
 QString Explainer::explain(const QString &text) const
 {
-    const DADValidatorPlugin &validator = m_validator;
-    if (validator.isValid(text))
-        return QString::fromLatin1("valid");
+    PluginAnswers asked(m_validator, text);
+    return explain(asked);
+}
 
-    QStringList reasons;
+QString Explainer::explain(PluginAnswers &asked) const
+{
+    if (asked.isValid())
+        return QString::fromLatin1("valid");
+    const QString &text = asked.text();
+
+    Reasons reasons;
     // Each character strip drops is asked of the plug-in between the halves
     // of a valid ISSN: is it a separator an ISSN may carry? Runs of those
     // that are not are named together ("'ISSN' at position 1").
@@ -101,31 +147,36 @@ QString Explainer::explain(const QString &text) const
                        .arg(quoted(text.at(firstOtherScript)))
                        .arg(firstOtherScript + 1);
 
-    const QString stripped = validator.strip(text);
+    const QString &stripped = asked.stripped();
     const int digits = stripped.size();
     if (digits < 7) {
-        reasons << QString::fromLatin1("too few digits: %1 of 8").arg(digits);
+        reasons << QLatin1String("too few digits: ") + QString::number(digits)
+                + QLatin1String(" of 8");
     } else if (digits > 8) {
-        reasons << QString::fromLatin1("too many digits: %1 of 8").arg(digits);
+        reasons << QLatin1String("too many digits: ") + QString::number(digits)
+                + QLatin1String(" of 8");
     } else {
         int x = -1;
         for (int i = 0; i < 7 && x < 0; ++i) {
             if (stripped.at(i).toUpper() == QLatin1Char('X'))
                 x = i;
         }
-        const QString completed = validator.validate(stripped);
+        // validate strips first: what it makes of the text it makes of
+        // the stripped text.
+        const QString &completed = asked.validated();
         if (x >= 0)
             reasons << QString::fromLatin1("X inside the body (ISSN character %1 of 8); X can "
                                            "only be the check character")
                            .arg(x + 1);
-        else if (digits == 7 && !completed.isNull())
-            reasons
-                << QString::fromLatin1("check character missing: it is %1").arg(completed.right(1));
-        else if (!completed.isNull() && completed.right(1).toUpper() != stripped.right(1).toUpper())
-            reasons << QString::fromLatin1("wrong check character %1: expected %2")
-                           .arg(stripped.right(1), completed.right(1));
+        else if (digits == 7 && !completed.isEmpty())
+            reasons.add("check character missing: it is ", completed.at(completed.size() - 1));
+        else if (!completed.isEmpty()
+            && completed.at(completed.size() - 1).toUpper()
+                != stripped.at(stripped.size() - 1).toUpper())
+            reasons.add("wrong check character ", stripped.at(stripped.size() - 1), ": expected ",
+                completed.at(completed.size() - 1));
     }
     if (reasons.isEmpty())
-        reasons << QString::fromLatin1("not an ISSN");
-    return reasons.join(QLatin1String("; "));
+        reasons << "not an ISSN";
+    return reasons.text();
 }

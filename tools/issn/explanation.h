@@ -6,6 +6,8 @@
 #ifndef ISSN_TOOL_EXPLANATION_H
 #define ISSN_TOOL_EXPLANATION_H
 
+#include "pluginanswers.h"
+
 #include <dadvalidatorplugin.h>
 
 #include <QtCore/QString>
@@ -19,12 +21,16 @@ QString explanation(const DADValidatorPlugin &validator, const QString &text);
 // The same, for many texts: the plug-in's answers about single ASCII
 // characters are asked once and kept. Over bench/compare_marc.py's 10,000
 // records (callgrind), issn marc's explanations took 32 million
-// instructions so, and 60 million asking afresh for every text.
+// instructions so, and 60 million asking afresh for every text; reading the
+// answers the fix step had already asked for, and writing the reasons
+// without QString::arg, 7 million.
 class Explainer
 {
 public:
     explicit Explainer(const DADValidatorPlugin &validator);
     QString explain(const QString &text) const;
+    // The same, reading what the plug-in was already asked about the text.
+    QString explain(PluginAnswers &asked) const;
 
 private:
     enum Kind : unsigned char { Unknown, Kept, Carried, Neither };

@@ -144,13 +144,13 @@ void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
         }
         if (count == 0)
             record.notes.push_back("field " + tag + " is empty");
-        field.control = tag.compare(0, 2, "00") == 0;
+        field.control = p[0] == '0' && p[1] == '0';
         field.data.clear();
         field.indicators.clear();
         field.subfields.clear();
         if (field.control) {
             // With a filter, only the 001 of the control fields is kept.
-            if (!wanted || tag == "001")
+            if (!wanted || (p[0] == '0' && p[1] == '0' && p[2] == '1'))
                 field.data.assign(bytes, count);
             if (std::memchr(bytes, subfieldDelimiter, count))
                 record.notes.push_back("control field " + tag + " holds subfield delimiters");

@@ -49,30 +49,30 @@ void OutputWriter::appendLarge(const char *data, std::size_t size)
 void OutputWriter::appendUtf8(const QString &text)
 {
     const QChar *c = text.constData();
-    const int size = text.size();
-    for (int i = 0; i < size; ++i) {
-        if (c[i].unicode() >= 0x80) {
-            const QByteArray utf8 = text.toUtf8();
-            append(utf8.constData(), std::size_t(utf8.size()));
+    const std::size_t size = std::size_t(text.size());
+    if (size <= m_buffer.size() - m_used) {
+        // ASCII is copied as it is checked, in one pass; the first other
+        // character sends the whole text through Qt's encoder.
+        char *out = m_buffer.data() + m_used;
+        std::size_t i = 0;
+        while (i < size && c[i].unicode() < 0x80) {
+            out[i] = char(c[i].unicode());
+            ++i;
+        }
+        if (i == size) {
+            m_used += size;
+            if (m_used >= chunk)
+                flush();
             return;
         }
     }
-    if (std::size_t(size) > m_buffer.size() - m_used) {
-        const QByteArray ascii = text.toLatin1();
-        append(ascii.constData(), std::size_t(ascii.size()));
-        return;
-    }
-    char *out = m_buffer.data() + m_used;
-    for (int i = 0; i < size; ++i)
-        out[i] = char(c[i].unicode());
-    m_used += std::size_t(size);
-    if (m_used >= chunk)
-        flush();
+    const QByteArray utf8 = text.toUtf8();
+    append(utf8.constData(), std::size_t(utf8.size()));
 }
 
-void OutputWriter::appendEscaped(const char *data, std::size_t size)
+void appendTsvEscaped(std::string *out, const char *data, std::size_t size)
 {
-    std::size_t from = 0;
+    std::size_t from = 0; // the start of the run not yet appended
     for (std::size_t i = 0; i < size; ++i) {
         const char c = data[i];
         const char *escape = c == '\t' ? "\\t"
@@ -82,11 +82,24 @@ void OutputWriter::appendEscaped(const char *data, std::size_t size)
                                        : 0;
         if (!escape)
             continue;
-        append(data + from, i - from);
-        append(escape, 2);
+        out->append(data + from, i - from);
+        out->append(escape, 2);
         from = i + 1;
     }
-    append(data + from, size - from);
+    out->append(data + from, size - from);
+}
+
+void OutputWriter::appendEscaped(const char *data, std::size_t size)
+{
+    // Nearly every value has nothing to escape: it is copied as it is.
+    std::size_t i = 0;
+    while (i < size && static_cast<unsigned char>(data[i]) >= ' ' && data[i] != '\\')
+        ++i;
+    if (i == size)
+        return append(data, size);
+    std::string escaped(data, i);
+    appendTsvEscaped(&escaped, data + i, size - i);
+    append(escaped.data(), escaped.size());
 }
 
 bool OutputWriter::finish(const char *who)

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// A TSV field: tab, line feed, carriage return and backslash written
+// \t \n \r \\, so that the value cannot break the columns; appended to out.
+void appendTsvEscaped(std::string *out, const char *data, std::size_t size);
+
 class OutputWriter
 {
 public:
@@ -38,8 +42,7 @@ public:
             flush();
     }
     void appendUtf8(const QString &text);
-    // A TSV field: tab, line feed, carriage return and backslash written
-    // \t \n \r \\, so that the value cannot break the columns.
+    // A TSV field, escaped as appendTsvEscaped() does.
     void appendEscaped(const char *data, std::size_t size);
     void appendEscaped(const std::string &text) { appendEscaped(text.data(), text.size()); }
 

@@ -31,18 +31,30 @@ bool isBibliographic(char type)
     return std::strchr("acdefgijkmoprt", type) != 0 && type != 0;
 }
 
-bool isIssnSubfield(const std::string &tag, char code, bool bibliographic)
+bool isIssnSubfield(const char *tag, char code, bool bibliographic)
 {
-    if (tag.size() != 3)
-        return false;
     if (tag[0] == '0' && tag[1] == '2' && tag[2] == '2')
         return code == 'a' || code == 'y' || code == 'z' || code == 'l' || code == 'm';
     if (code != 'x')
         return false;
-    if (tag == "440" || tag == "490" || tag == "800" || tag == "810" || tag == "811"
-        || tag == "830")
-        return true;
-    return bibliographic && tag >= "760" && tag <= "787";
+    const int number = tag[0] >= '0' && tag[0] <= '9' && tag[1] >= '0' && tag[1] <= '9'
+            && tag[2] >= '0' && tag[2] <= '9'
+        ? (tag[0] - '0') * 100 + (tag[1] - '0') * 10 + (tag[2] - '0')
+        : -1;
+    switch (number) {
+    case 440:
+    case 490:
+    case 800:
+    case 810:
+    case 811:
+    case 830: return true;
+    default: return bibliographic && number >= 760 && number <= 787;
+    }
+}
+
+bool isIssnSubfield(const std::string &tag, char code, bool bibliographic)
+{
+    return tag.size() == 3 && isIssnSubfield(tag.data(), code, bibliographic);
 }
 
 // The data fields that may hold an ISSN subfield.
@@ -213,6 +225,50 @@ std::string prefixOf(const std::string &name)
     return colon == std::string::npos ? std::string() : name.substr(0, colon);
 }
 
+// A name as written in a record's bytes, which outlive the reading of the
+// record: a view, so that the inner reader copies no names (copied into
+// strings, names took a fifth of issn marc's time on bench/compare_marc.py's
+// MARCXML).
+struct NameView
+{
+    const char *data = 0;
+    std::size_t size = 0;
+
+    bool operator==(const NameView &other) const
+    {
+        return size == other.size && std::memcmp(data, other.data, size) == 0;
+    }
+    bool operator!=(const NameView &other) const { return !(*this == other); }
+    std::string str() const { return std::string(data, size); }
+    // Whether its local name (what follows a prefix and its colon) is local.
+    bool isLocal(const char *local) const
+    {
+        const void *colon = std::memchr(data, ':', size);
+        const char *begin = colon ? static_cast<const char *>(colon) + 1 : data;
+        const std::size_t length = std::strlen(local);
+        return std::size_t(data + size - begin) == length && std::memcmp(begin, local, length) == 0;
+    }
+};
+
+// The name of the tag at [p, p + size) that starts with '<' and ends with
+// '>', whether it is an end tag, and whether it is empty (<x/>).
+NameView tagNameView(const char *p, std::size_t size, bool *end, bool *empty)
+{
+    std::size_t at = 1;
+    *end = at < size && p[at] == '/';
+    if (*end)
+        ++at;
+    const std::size_t begin = at;
+    while (at < size && p[at] != ' ' && p[at] != '\t' && p[at] != '\n' && p[at] != '\r'
+        && p[at] != '>' && p[at] != '/')
+        ++at;
+    *empty = size >= 2 && p[size - 2] == '/';
+    NameView name;
+    name.data = p + begin;
+    name.size = at - begin;
+    return name;
+}
+
 std::string attribute(xmlNode *node, const char *name)
 {
     xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
@@ -261,6 +317,13 @@ struct MarcReader::Private
         std::vector<std::pair<std::string, std::string>> namespaces; // prefix, URI
     };
     std::vector<Element> open;
+    // The inner MARCXML reader's, kept from record to record for their
+    // memory.
+    std::vector<NameView> openNames;
+    std::string fieldTag;
+    std::string subfieldCode;
+    std::string elementText;
+    std::string attributeValue;
     std::string encoding;
     unsigned long long line = 1;
     // One parser for every record: a fresh one each time (xmlReadMemory)
@@ -418,13 +481,16 @@ struct MarcReader::Private
             for (std::size_t k = 0; k < field.subfields.size(); ++k) {
                 const Iso2709::Subfield &subfield = field.subfields[k];
                 if (isIssnSubfield(field.tag, subfield.code, !record->notBibliographic)) {
-                    IssnSubfield issn;
+                    record->subfields.emplace_back();
+                    IssnSubfield &issn = record->subfields.back();
                     issn.tag = field.tag;
                     issn.code = subfield.code;
-                    issn.value = text(subfield.value, utf8);
+                    if (utf8 || isAscii(subfield.value))
+                        issn.value = subfield.value;
+                    else
+                        issn.value = text(subfield.value, false);
                     issn.field = i;
                     issn.subfield = k;
-                    record->subfields.push_back(issn);
                 }
             }
         }
@@ -438,12 +504,18 @@ struct MarcReader::Private
     // what is left is checked against the value's end every time, and it is
     // not asked again after an error. Each value gets a converter of its
     // own, so that no state read ahead carries from one value to the next.
+    static bool isAscii(const std::string &value)
+    {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (static_cast<unsigned char>(value[i]) >= 0x80 || value[i] == 0x1b)
+                return false;
+        }
+        return true;
+    }
+
     std::string text(const std::string &value, bool utf8)
     {
-        bool ascii = true;
-        for (std::size_t i = 0; i < value.size() && ascii; ++i)
-            ascii = static_cast<unsigned char>(value[i]) < 0x80 && value[i] != 0x1b;
-        if (utf8 || ascii)
+        if (utf8 || isAscii(value))
             return value;
         yaz_iconv_t fromMarc8 = yaz_iconv_open("utf-8", "marc8");
         if (!fromMarc8)
@@ -673,9 +745,13 @@ struct MarcReader::Private
             const char *data = bytes(from);
             const std::size_t available = std::size_t(end() - from) - needle.size();
             for (std::size_t i = 0; i < available;) {
-                const char *hit
-                    = static_cast<const char *>(std::memchr(data + i, needle[0], available - i));
-                if (!hit)
+                // memmem, not memchr for the '<' that every tag begins with:
+                // the record's end tag is looked for past every other tag
+                // (with memchr, a sixth of issn marc's time on
+                // bench/compare_marc.py's MARCXML).
+                const char *hit = static_cast<const char *>(
+                    memmem(data + i, available - i + needle.size(), needle.data(), needle.size()));
+                if (!hit || std::size_t(hit - data) >= available)
                     break;
                 i = std::size_t(hit - data);
                 if (std::memcmp(hit, needle.data(), needle.size()) == 0
@@ -779,12 +855,23 @@ struct MarcReader::Private
     Result readUtf8Marcxml(
         const char *data, std::size_t size, MarcRecord *record, std::string *problem)
     {
-        std::vector<std::string> names; // open elements, local names
-        std::string tag; // of the open controlfield or datafield
-        std::string code; // of the open subfield
-        std::string text; // of the open leader, controlfield or subfield
-        std::vector<IssnSubfield> values; // every subfield of the fields that may hold an ISSN
-        IssnSubfield current; // the subfield being read
+        const Result result = readUtf8MarcxmlElements(data, size, record, problem);
+        if (result != Read)
+            record->subfields.clear(); // a record not read gives no subfields
+        return result;
+    }
+
+    Result readUtf8MarcxmlElements(
+        const char *data, std::size_t size, MarcRecord *record, std::string *problem)
+    {
+        std::vector<NameView> &names = openNames; // open elements, as written
+        names.clear();
+        std::string &tag = fieldTag; // of the open controlfield or datafield
+        std::string &code = subfieldCode; // of the open subfield
+        std::string &text = elementText; // of the open leader, controlfield or subfield
+        std::string &raw = attributeValue;
+        std::size_t codeAt = 0; // where the open subfield's code attribute's value begins
+        std::size_t textBegin = 0; // and its text
         std::string leader;
         std::size_t at = 0;
         bool collecting = false;
@@ -838,44 +925,53 @@ struct MarcReader::Private
                 at = after;
                 continue;
             }
-            const Tag parsed = tagName(data + at, after - at);
-            const std::string name = localName(parsed.name);
-            if (parsed.end) {
-                if (names.empty() || names.back() != parsed.name) {
-                    *problem = "not well-formed XML (</" + parsed.name + "> closes "
-                        + (names.empty() ? std::string("nothing") : "<" + names.back() + ">") + ")";
+            bool endTag = false;
+            bool empty = false;
+            const NameView name = tagNameView(data + at, after - at, &endTag, &empty);
+            if (endTag) {
+                if (names.empty() || names.back() != name) {
+                    *problem = "not well-formed XML (</" + name.str() + "> closes "
+                        + (names.empty() ? std::string("nothing") : "<" + names.back().str() + ">")
+                        + ")";
                     return Unreadable;
                 }
                 names.pop_back();
                 if (collecting) {
-                    if (names.size() == 1 && name == "leader")
+                    if (names.size() == 1 && name.isLocal("leader"))
                         leader = text;
-                    else if (names.size() == 1 && name == "controlfield")
+                    else if (names.size() == 1 && name.isLocal("controlfield"))
                         record->controlNumber = text;
-                    else if (names.size() == 2 && name == "subfield" && code.size() == 1) {
-                        current.tag = tag;
-                        current.code = code[0];
-                        current.value = text;
-                        current.textEnd = at;
-                        current.elementEnd = after;
-                        current.element = parsed.name;
-                        values.push_back(current);
+                    else if (names.size() == 2 && name.isLocal("subfield") && code.size() == 1
+                        && isIssnSubfield(tag, code[0], true)) {
+                        // Those that are ISSNs only in bibliographic records
+                        // are dropped below when the leader says otherwise.
+                        record->subfields.emplace_back();
+                        IssnSubfield &subfield = record->subfields.back();
+                        subfield.tag = tag;
+                        subfield.code = code[0];
+                        subfield.value = text;
+                        subfield.codeAt = codeAt;
+                        subfield.textBegin = textBegin;
+                        subfield.textEnd = at;
+                        subfield.elementEnd = after;
+                        subfield.element = name.str();
                     }
                 }
                 collecting = false;
                 at = after;
                 continue;
             }
-            if (!parsed.empty)
-                names.push_back(parsed.name);
-            const std::size_t depth = names.size() - (parsed.empty ? 0 : 1);
+            if (!empty)
+                names.push_back(name);
+            const std::size_t depth = names.size() - (empty ? 0 : 1);
             collecting = false;
             text.clear();
-            std::string raw;
-            if (depth == 1 && name == "leader") {
-                collecting = !parsed.empty;
-            } else if (depth == 1 && (name == "controlfield" || name == "datafield")) {
+            if (depth == 1 && name.isLocal("leader")) {
+                collecting = !empty;
+            } else if (depth == 1 && (name.isLocal("controlfield") || name.isLocal("datafield"))) {
+                const bool control = name.isLocal("controlfield");
                 tag.clear();
+                raw.clear();
                 if (findAttribute(data + at, after - at, "tag", &raw)
                     && !decode(raw.data(), raw.size(), &tag)) {
                     *problem = "not well-formed XML (an unknown entity)";
@@ -883,32 +979,37 @@ struct MarcReader::Private
                 }
                 // Only the 001 of the control fields, only the data fields
                 // that may hold an ISSN, are read further.
-                wantedField = name == "controlfield" ? tag == "001" && record->controlNumber.empty()
-                                                     : tag.size() == 3 && mayHoldIssn(tag.c_str());
-                collecting = name == "controlfield" && wantedField && !parsed.empty;
-            } else if (depth == 2 && name == "subfield" && wantedField) {
+                wantedField = control ? tag == "001" && record->controlNumber.empty()
+                                      : tag.size() == 3 && mayHoldIssn(tag.c_str());
+                collecting = control && wantedField && !empty;
+            } else if (depth == 2 && wantedField && name.isLocal("subfield")) {
                 code.clear();
-                std::size_t codeAt = 0;
-                if (findAttribute(data + at, after - at, "code", &raw, &codeAt)
+                raw.clear();
+                std::size_t valueAt = 0;
+                if (findAttribute(data + at, after - at, "code", &raw, &valueAt)
                     && !decode(raw.data(), raw.size(), &code)) {
                     *problem = "not well-formed XML (an unknown entity)";
                     return Unreadable;
                 }
-                current.codeAt = at + codeAt;
-                current.textBegin = after;
-                collecting = !parsed.empty;
+                codeAt = at + valueAt;
+                textBegin = after;
+                collecting = !empty;
             }
             at = after;
         }
         if (!names.empty()) {
-            *problem = "not well-formed XML (<" + names.back() + "> is not closed)";
+            *problem = "not well-formed XML (<" + names.back().str() + "> is not closed)";
             return Unreadable;
         }
         record->type = leader.size() > 6 ? leader[6] : ' ';
         record->notBibliographic = !isBibliographic(record->type);
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (isIssnSubfield(values[i].tag, values[i].code, !record->notBibliographic))
-                record->subfields.push_back(values[i]);
+        if (record->notBibliographic) {
+            std::vector<IssnSubfield> &kept = record->subfields;
+            kept.erase(std::remove_if(kept.begin(), kept.end(),
+                           [](const IssnSubfield &subfield) {
+                               return !isIssnSubfield(subfield.tag, subfield.code, false);
+                           }),
+                kept.end());
         }
         record->placed = true;
         return Read;

@@ -24,16 +24,23 @@ void MarcWriter::write(const Item &item, const Answer &answer)
         return;
     const MarcRecord &record = *item.marcRecord;
     const IssnSubfield &subfield = *item.subfield;
-    if (m_withFile && item.input) {
-        const QByteArray file = item.input->toUtf8();
-        m_out.appendEscaped(file.constData(), std::size_t(file.size()));
-        m_out.append('\t');
+    if (&record != m_record || record.number != m_recordNumber || item.input != m_input) {
+        m_record = &record;
+        m_recordNumber = record.number;
+        m_input = item.input;
+        m_recordColumns.clear();
+        if (m_withFile && item.input) {
+            const QByteArray file = item.input->toUtf8();
+            appendTsvEscaped(&m_recordColumns, file.constData(), std::size_t(file.size()));
+            m_recordColumns += '\t';
+        }
+        m_recordColumns += std::to_string(record.number);
+        m_recordColumns += '\t';
+        appendTsvEscaped(
+            &m_recordColumns, record.controlNumber.data(), record.controlNumber.size());
+        m_recordColumns += '\t';
     }
-    const std::string number = std::to_string(record.number);
-    m_out.append(number.data(), number.size());
-    m_out.append('\t');
-    m_out.appendEscaped(record.controlNumber);
-    m_out.append('\t');
+    m_out.append(m_recordColumns.data(), m_recordColumns.size());
     m_out.append(subfield.tag.data(), subfield.tag.size());
     m_out.append('\t');
     m_out.append(subfield.code);

@@ -8,6 +8,8 @@
 #include "linestream.h"
 #include "pipeline.h"
 
+#include <string>
+
 class MarcWriter : public Writer
 {
 public:
@@ -19,6 +21,13 @@ private:
     OutputWriter &m_out;
     bool m_onlyProblems;
     bool m_withFile;
+    // The row's start (file, record number, 001), made once for a record's
+    // rows: made for every row it was a fifth of the report's writing
+    // (callgrind, 10,000 records of bench/compare_marc.py).
+    std::string m_recordColumns;
+    const MarcRecord *m_record = 0;
+    unsigned long long m_recordNumber = 0;
+    const QString *m_input = 0;
 };
 
 #endif // ISSN_TOOL_MARCWRITER_H

@@ -73,6 +73,8 @@ private slots:
     void explain();
     void find_data();
     void find();
+    void fixOutcomes_data();
+    void fixOutcomes();
     void findRows();
     void records_data();
     void records();
@@ -114,8 +116,8 @@ void tst_IssnTool::arguments_data()
         << QByteArray("0028-9604\n") << 0;
     QTest::newRow("fix corrects, upper-case X")
         << words("fix 2434-5610 2434561x") << QByteArray("2434-561X\n2434-561X\n") << 0;
-    QTest::newRow("fix compact keeps the plug-in's form")
-        << words("--compact fix 2434-561x") << QByteArray("2434561x\n") << 0;
+    QTest::newRow("fix compact: eight characters, a capital X")
+        << words("--compact fix 2434-561x") << QByteArray("2434561X\n") << 0;
     QTest::newRow("fix without result")
         << words("fix 0028-96 0028-9604") << QByteArray("\n0028-9604\n") << 1;
     QTest::newRow("check") << words("check 0028-9604 0028-9605") << QByteArray("valid\ninvalid\n")
@@ -168,8 +170,8 @@ void tst_IssnTool::arguments_data()
     QTest::newRow("find") << words("find 0028-9604;1234-5679 no")
                           << QByteArray("0028-9604 1234-5679\n\n") << 1;
     QTest::newRow("tsv, with the outcome") << words("--tsv fix 0028-960 junk")
-                                           << QByteArray("0028-960\t0028-9604\tcompleted\n"
-                                                         "junk\t\tnone\n")
+                                           << QByteArray("0028-960\t0028-9604\tcompleted\t\n"
+                                                         "junk\t\tnone\t\n")
                                            << 1;
     QTest::newRow("no correction refused")
         << words("--no-correct fix 0028-9605 0028-960") << QByteArray("\n0028-9604\n") << 1;
@@ -211,8 +213,8 @@ void tst_IssnTool::standardInput_data()
     QTest::newRow("empty input") << words("fix") << QByteArray() << QByteArray() << 0;
     // The echo column holds the bytes as read, so that joins on it work.
     QTest::newRow("invalid UTF-8 echoed as read")
-        << words("--tsv fix") << QByteArray("0028\xff\xfe-9604\n")
-        << QByteArray("0028\xff\xfe-9604\t0028-9604\tcleaned\n") << 0;
+        << words("--tsv fix") << QByteArray("\xff\xfe 0028-9604\n")
+        << QByteArray("\xff\xfe 0028-9604\t0028-9604\tcleaned\t\n") << 0;
     QTest::newRow("tab, CR and backslash in a field escaped")
         << words("--tsv check") << QByteArray("a\tb\\c\rd\n0028-9604\n")
         << QByteArray("a\\tb\\\\c\\rd\tinvalid\n0028-9604\tvalid\n") << 1;
@@ -220,9 +222,9 @@ void tst_IssnTool::standardInput_data()
     QTest::newRow("every outcome of fix")
         << words("--tsv fix")
         << QByteArray("0028-9604\nISSN 2434-561x\n0028-960\n0028-9605\n0028-96\n")
-        << QByteArray("0028-9604\t0028-9604\tvalid\nISSN 2434-561x\t2434-561X\tcleaned\n"
-                      "0028-960\t0028-9604\tcompleted\n0028-9605\t0028-9604\tcorrected\n"
-                      "0028-96\t\tnone\n")
+        << QByteArray("0028-9604\t0028-9604\tvalid\t\nISSN 2434-561x\t2434-561X\tcleaned\t\n"
+                      "0028-960\t0028-9604\tcompleted\t\n0028-9605\t0028-9604\tcorrected\t\n"
+                      "0028-96\t\tnone\t\n")
         << 1;
     QTest::newRow("NUL byte") << words("check") << QByteArray("0028\0-9604\n0028-9604\n", 21)
                               << QByteArray("invalid\nvalid\n") << 1;
@@ -231,7 +233,7 @@ void tst_IssnTool::standardInput_data()
     QTest::newRow("ean batch") << words("ean") << QByteArray("0028-9604\n0028-9605\n2434-561X\n")
                                << QByteArray("9770028960006\n\n9772434561006\n") << 1;
     QTest::newRow("long line") << words("fix")
-                               << (QByteArray(3000000, ' ') + "0028-960" + QByteArray(3000000, 'z')
+                               << (QByteArray(3000000, ' ') + "0028-960" + QByteArray(3000000, ' ')
                                       + "\n0028-960\n")
                                << QByteArray("0028-9604\n0028-9604\n") << 0;
 }
@@ -284,7 +286,23 @@ void tst_IssnTool::explain_data()
                                 << QByteArray(
                                        "'ISSN' at position 1 cannot be in an ISSN; wrong check "
                                        "character 5: expected 4");
-    QTest::newRow("empty") << QString() << QByteArray("too few digits: 0 of 8");
+    QTest::newRow("empty") << QString() << QByteArray("empty");
+    QTest::newRow("blanks") << QString::fromLatin1("  ") << QByteArray("empty");
+    QTest::newRow("l for 1") << QString::fromLatin1("0l40-6736")
+                             << QByteArray("'l' at position 2 stands where a digit belongs (--ocr "
+                                           "reads 0140-6736)");
+    QTest::newRow("lost zero or check character")
+        << QString::fromLatin1("1406736")
+        << QByteArray("check character missing (1406-7366), or a lost leading zero (0140-6736)");
+    QTest::newRow("seven digits of another number")
+        << QString::fromLatin1("(OCoLC) 5877974")
+        << QByteArray("seven digits in other text: not taken for an ISSN without its check "
+                      "character");
+    QTest::newRow("placeholder") << QString::fromLatin1("0000-0000")
+                                 << QByteArray("a placeholder (0000-0000), written where no ISSN "
+                                               "is known");
+    QTest::newRow("two ISSNs") << QString::fromLatin1("print 0028-9604 online 1476-4687")
+                               << QByteArray("several numbers: 0028-9604, 1476-4687");
 }
 
 void tst_IssnTool::explain()
@@ -325,6 +343,149 @@ void tst_IssnTool::find_data()
     QTest::newRow("inside longer numbers")
         << QString::fromLatin1("tel. 0049002896041234, 1000028-9604") << QByteArray("");
     QTest::newRow("none") << QString::fromLatin1("no numbers here") << QByteArray("");
+    // What fix cleans in a cell, find finds in running text.
+    const char *const dashes[] = { "\xe2\x80\x90", "\xe2\x80\x91", "\xe2\x80\x92", "\xe2\x80\x93",
+        "\xe2\x80\x94", "\xe2\x80\x95", "\xe2\x88\x92", "\xef\xb9\x98", "\xef\xb9\xa3",
+        "\xef\xbc\x8d", "\xc2\xad" };
+    for (const char *dash : dashes) {
+        const QString text
+            = QString::fromUtf8("see 0028") + QString::fromUtf8(dash) + QLatin1String("9604.");
+        QTest::newRow(qPrintable(
+            QString::fromLatin1("dash U+%1").arg(QString::fromUtf8(dash).at(0).unicode(), 4, 16)))
+            << text << QByteArray("0028-9604");
+    }
+    QTest::newRow("no-break space") << QString::fromUtf8("ISSN 0028\xc2\xa0"
+                                                         "9604 print")
+                                    << QByteArray("0028-9604");
+    QTest::newRow("thin space") << QString::fromUtf8("ISSN 0028\xe2\x80\x89"
+                                                     "9604 print")
+                                << QByteArray("0028-9604");
+    QTest::newRow("ideographic space") << QString::fromUtf8("0028\xe3\x80\x80"
+                                                            "9604")
+                                       << QByteArray("0028-9604");
+    // Numbers a reader calls something else.
+    QTest::newRow("a telephone number")
+        << QString::fromLatin1("tel 0211-2345-678") << QByteArray("");
+    QTest::newRow("a ninth digit after a hyphen")
+        << QString::fromLatin1("1234-5679-9") << QByteArray("");
+    QTest::newRow("inside an ISBN")
+        << QString::fromLatin1("ISBN 978-0-0028-9604-1") << QByteArray("");
+    QTest::newRow("a page range") << QString::fromLatin1("Nature 12, pp. 1234-1239")
+                                  << QByteArray("");
+    QTest::newRow("a page range after p") << QString::fromLatin1("p. 1998-2003") << QByteArray("");
+    QTest::newRow("a span of years")
+        << QString::fromLatin1("published 1998-2003") << QByteArray("");
+    QTest::newRow("years labelled ISSN")
+        << QString::fromLatin1("ISSN 1998-2003") << QByteArray("1998-2003");
+    QTest::newRow("years without a hyphen are no span")
+        << QString::fromLatin1("1998 2003") << QByteArray("1998-2003");
+}
+
+// Each outcome of fix as a cataloguer meets it: the answer and outcome
+// (--tsv), the summary's count and the exit status.
+void tst_IssnTool::fixOutcomes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("counted");
+    QTest::addColumn<int>("status");
+
+    // A letter in a digit's place is no missing check character.
+    QTest::newRow("l for 1") << words("--tsv fix") << QByteArray("0l40-6736\n")
+                             << QByteArray("0l40-6736\t\tnone\t\n") << QByteArray("1 none") << 1;
+    QTest::newRow("O for 0") << words("--tsv fix") << QByteArray("0028-96O4\n")
+                             << QByteArray("0028-96O4\t\tnone\t\n") << QByteArray("1 none") << 1;
+    QTest::newRow("--no-correct refuses them too")
+        << words("--tsv --no-correct fix") << QByteArray("0l40-6736\n")
+        << QByteArray("0l40-6736\t\tnone\t\n") << QByteArray("1 none") << 1;
+    QTest::newRow("--ocr reads them")
+        << words("--tsv --ocr fix") << QByteArray("0l40-6736\n0028-96O4\nOO28-96o4\n")
+        << QByteArray("0l40-6736\t0140-6736\tmisread\t\n0028-96O4\t0028-9604\tmisread\t\n"
+                      "OO28-96o4\t0028-9604\tmisread\t\n")
+        << QByteArray("3 misread") << 0;
+    QTest::newRow("--ocr answers only what is valid as read")
+        << words("--tsv --ocr fix") << QByteArray("0l40-6737\n0#40-6736\n")
+        << QByteArray("0l40-6737\t\tnone\t\n0#40-6736\t\tnone\t\n") << QByteArray("2 none") << 1;
+    // Seven digits: a missing check character, or a lost leading zero.
+    QTest::newRow("lost zero or check character")
+        << words("--tsv fix") << QByteArray("1406736\n")
+        << QByteArray("1406736\t\tambiguous\t1406-7366 0140-6736\n") << QByteArray("1 ambiguous")
+        << 1;
+    QTest::newRow("--assume-complete")
+        << words("--tsv --assume-complete fix") << QByteArray("1406736\n")
+        << QByteArray("1406736\t1406-7366\tcompleted\t\n") << QByteArray("1 completed") << 0;
+    QTest::newRow("--assume-zero")
+        << words("--tsv --assume-zero fix") << QByteArray("1406736\n")
+        << QByteArray("1406736\t0140-6736\trestored\t\n") << QByteArray("1 restored") << 0;
+    QTest::newRow("a hyphen: never a number that lost a zero")
+        << words("--tsv fix") << QByteArray("1406-736\n")
+        << QByteArray("1406-736\t1406-7366\tcompleted\t\n") << QByteArray("1 completed") << 0;
+    QTest::newRow("seven digits beside what catalogues write")
+        << words("--tsv fix") << QByteArray("ISSN 0028-960\ne-ISSN: 2434561 (Online)\n")
+        << QByteArray("ISSN 0028-960\t0028-9604\tcompleted\t\n"
+                      "e-ISSN: 2434561 (Online)\t2434-561X\tcompleted\t\n")
+        << QByteArray("2 completed") << 0;
+    QTest::newRow("seven digits of another number")
+        << words("--tsv fix") << QByteArray("(OCoLC) 5877974\nvol. 0028-960\n")
+        << QByteArray("(OCoLC) 5877974\t\tnone\t\nvol. 0028-960\t\tnone\t\n")
+        << QByteArray("2 none") << 1;
+    // Fillers.
+    QTest::newRow("placeholders")
+        << words("--tsv fix") << QByteArray("0000-0000\n1234-5678\n9999999\nISSN 1111-1111\n")
+        << QByteArray("0000-0000\t\tplaceholder\t\n1234-5678\t\tplaceholder\t\n"
+                      "9999999\t\tplaceholder\t\nISSN 1111-1111\t\tplaceholder\t\n")
+        << QByteArray("4 placeholder") << 1;
+    QTest::newRow("several")
+        << words("--tsv fix")
+        << QByteArray("0028-9604; 1476-4687\nprint 0028-9604 online 1476-4687\n")
+        << QByteArray("0028-9604; 1476-4687\t\tseveral\t0028-9604 1476-4687\n"
+                      "print 0028-9604 online 1476-4687\t\tseveral\t0028-9604 1476-4687\n")
+        << QByteArray("2 several") << 1;
+    QTest::newRow("empty") << words("--tsv fix") << QByteArray("\n  \n")
+                           << QByteArray("\t\tempty\t\n  \t\tempty\t\n") << QByteArray("2 empty")
+                           << 1;
+    QTest::newRow("canonical X") << words("--tsv fix") << QByteArray("2434-561x\n2434561x\n")
+                                 << QByteArray("2434-561x\t2434-561X\tvalid\t\n"
+                                               "2434561x\t2434-561X\tvalid\t\n")
+                                 << QByteArray("2 valid") << 0;
+    QTest::newRow("canonical X, compact")
+        << words("--tsv --compact fix") << QByteArray("2434-561x\nISSN 2434-561\n")
+        << QByteArray("2434-561x\t2434561X\tvalid\t\nISSN 2434-561\t2434561X\tcompleted\t\n")
+        << QByteArray("1 valid") << 0;
+    QTest::newRow("a dash and a no-break space cleaned")
+        << words("--tsv fix")
+        << QByteArray("0028\xe2\x80\x93"
+                      "9604\nISSN 0028\xc2\xa0"
+                      "9604\n")
+        << QByteArray("0028\xe2\x80\x93"
+                      "9604\t0028-9604\tcleaned\t\n"
+                      "ISSN 0028\xc2\xa0"
+                      "9604\t0028-9604\tcleaned\t\n")
+        << QByteArray("2 cleaned") << 0;
+    QTest::newRow("one ISSN in running text")
+        << words("--tsv fix") << QByteArray("Nature 0028-0836 weekly\n")
+        << QByteArray("Nature 0028-0836 weekly\t0028-0836"
+                      "\tcleaned\t\n")
+        << QByteArray("1 cleaned") << 0;
+    QTest::newRow("no correction in running text")
+        << words("--tsv fix") << QByteArray("tel 0211-2347\n")
+        << QByteArray("tel 0211-2347\t\tnone\t\n") << QByteArray("1 none") << 1;
+}
+
+void tst_IssnTool::fixOutcomes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, counted);
+    QFETCH(int, status);
+
+    const Run run = runTool(arguments, input);
+    QCOMPARE(run.out, out);
+    const QByteArray summary = run.err.mid(run.err.lastIndexOf("issn fix: "));
+    QVERIFY2(summary.contains(", " + counted), run.err.constData());
+    QCOMPARE(run.status, status);
 }
 
 void tst_IssnTool::find()
@@ -790,8 +951,24 @@ void tst_IssnTool::summaryCountsOutcomes_data()
 
     const QByteArray mixed = "0028-9604\n0028-960\nISSN 0028-9604\n0028-9605\njunk\n";
     QTest::newRow("fix") << words("fix") << mixed
-                         << QByteArray("issn fix: 5 lines, 1 valid, 1 cleaned, 1 completed, "
+                         << QByteArray("issn fix: standard input, line 4: '0028-9605': check "
+                                       "character replaced, giving 0028-9604\n"
+                                       "issn fix: 5 lines, 1 valid, 1 cleaned, 1 completed, "
                                        "1 corrected, 1 none\n");
+    QTest::newRow("fix, the first three corrections named")
+        << words("fix") << QByteArray("0028-9605\n0028-9606\n0028-9604\n0028-9607\n0028-9608\n")
+        << QByteArray("issn fix: standard input, line 1: '0028-9605': check character replaced, "
+                      "giving 0028-9604\n"
+                      "issn fix: standard input, line 2: '0028-9606': check character replaced, "
+                      "giving 0028-9604\n"
+                      "issn fix: standard input, line 4: '0028-9607': check character replaced, "
+                      "giving 0028-9604 (further corrections are only counted)\n"
+                      "issn fix: 5 lines, 1 valid, 0 cleaned, 0 completed, 4 corrected, 0 none\n");
+    QTest::newRow("fix, a column that lost leading zeros")
+        << words("fix") << QByteArray("0028-9604\n0028-9604\n2434-561X\n1406736\n")
+        << QByteArray("issn fix: 4 lines, 3 valid, 0 cleaned, 0 completed, 0 corrected, "
+                      "1 ambiguous, 0 none; the 1 ambiguous text in a column mostly valid as "
+                      "written may have lost a leading zero (--assume-zero puts it back)\n");
     QTest::newRow("fix --no-correct")
         << words("--no-correct fix") << mixed
         << QByteArray("issn fix: 5 lines, 1 valid, 1 cleaned, 1 completed, 0 corrected, 2 none "

@@ -3,14 +3,24 @@
 #include "ean13.h"
 #include "explanation.h"
 #include "issnfinder.h"
+#include "textshape.h"
 
 #include <QtCore/QStringList>
 
 namespace {
 
+// The canonical form: hyphenated, or the plug-in's eight characters with
+// --compact; an upper-case X in both.
 QString shown(const QString &issn, const OutputSettings &settings)
 {
-    return settings.compact ? issn : printedIssn(issn);
+    if (!settings.compact)
+        return printedIssn(issn);
+    if (issn.size() == 8 && issn.at(7) == QLatin1Char('x')) {
+        QString upper = issn;
+        upper[7] = QLatin1Char('X');
+        return upper;
+    }
+    return issn;
 }
 
 // Whether text is an ISSN already written as the tool prints it: four
@@ -40,31 +50,184 @@ QString validAnswer(PluginAnswers &asked, const OutputSettings &settings)
     return shown(asked.validated(), settings);
 }
 
-// How validate made its answer, told from the plug-in's own answers: the
-// text valid as it stands; its stripped form valid (other text dropped);
-// seven characters stripped (the check character supplied); or eight
-// (the check character replaced).
-Outcome howFixed(PluginAnswers &asked)
+QString shownLine(const QStringList &issns)
 {
-    const QString &stripped = asked.stripped();
-    if (stripped == asked.validated())
-        return Cleaned;
-    return stripped.size() < asked.validated().size() ? Completed : Corrected;
+    return issns.join(QLatin1String(" "));
 }
 
-Answer fix(PluginAnswers &asked, const OutputSettings &settings)
+Answer noAnswer(Outcome outcome, const QString &reason, const QString &detail = QString())
 {
-    if (asked.isValid())
-        return Answer(validAnswer(asked, settings), Valid);
-    if (asked.validated().isNull())
+    Answer answer(QString(), outcome);
+    answer.reason = reason;
+    answer.detail = detail;
+    return answer;
+}
+
+// A filler is no ISSN, whatever its check character says.
+Answer placeholder(const QString &number)
+{
+    return noAnswer(Placeholder,
+        QLatin1String("a placeholder (") + number
+            + QLatin1String("), written where no ISSN is known"));
+}
+
+// Four and four, around nothing but what catalogues write beside an ISSN:
+// the text stripped is valid (cleaned), or has a wrong check character.
+Answer fixEight(PluginAnswers &number, const OutputSettings &settings)
+{
+    const QString &issn = number.validated();
+    if (issn.isNull())
         return Answer(QString(), NoResult);
-    const Outcome outcome = howFixed(asked);
-    if (outcome == Corrected && settings.noCorrect) {
+    if (isPlaceholder(number.stripped()))
+        return placeholder(number.text().trimmed());
+    if (number.stripped() == issn)
+        return Answer(shown(issn, settings), Cleaned);
+    if (settings.noCorrect) {
         Answer withheld(QString(), NoResult);
         withheld.correctionWithheld = true;
         return withheld;
     }
-    return Answer(shown(asked.validated(), settings), outcome);
+    return Answer(shown(issn, settings), Corrected);
+}
+
+// Seven digits: an ISSN without its check character, unless it is as
+// likely a number whose leading zero a spreadsheet dropped (0140-6736
+// kept as 1406736). That is told only where no separator stands between
+// the halves: a number with a hyphen was never a number to a spreadsheet.
+Answer fixSeven(PluginAnswers &number, const TextShape &shape, const OutputSettings &settings)
+{
+    const QString &completed = number.validated();
+    if (completed.isNull())
+        return Answer(QString(), NoResult);
+    if (isPlaceholder(number.stripped()))
+        return placeholder(number.text().trimmed());
+    if (!shape.separated && !settings.assumeComplete) {
+        const QString zero = QLatin1Char('0') + number.stripped();
+        const DADValidatorPlugin &validator = number.validator();
+        if (validator.isValid(zero)) {
+            const QString restored = validator.validate(zero);
+            if (settings.assumeZero)
+                return Answer(shown(restored, settings), Restored);
+            return noAnswer(Ambiguous,
+                QLatin1String("check character missing (") + shown(completed, settings)
+                    + QLatin1String("), or a lost leading zero (") + shown(restored, settings)
+                    + QLatin1String(")"),
+                shown(completed, settings) + QLatin1Char(' ') + shown(restored, settings));
+        }
+    }
+    return Answer(shown(completed, settings), Completed);
+}
+
+QString quotedCharacter(QChar c)
+{
+    return QLatin1Char('\'') + QString(c) + QLatin1Char('\'');
+}
+
+// Eight places, some holding a letter where a digit belongs: no
+// completion is made of what is left (0l40-6736 is not 0406-7363). With
+// --ocr the usual confusions are read as digits, and what that makes is
+// answered only when it is valid as it stands.
+Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, const TextShape &shape,
+    const OutputSettings &settings)
+{
+    QString where;
+    int place = 0; // ISSN characters, from 1
+    for (int i = shape.begin, k = 0; i < shape.end && k < shape.misplacedCount; ++i) {
+        const QChar c = text.at(i);
+        if (isIssnDash(c) || isIssnSpace(c))
+            continue;
+        ++place;
+        if (i != shape.misplaced[k])
+            continue;
+        ++k;
+        if (!where.isEmpty())
+            where += QLatin1String("; ");
+        if (c == QLatin1Char('X') || c == QLatin1Char('x'))
+            where += QLatin1String("X inside the body (ISSN character ") + QString::number(place)
+                + QLatin1String(" of 8); X can only be the check character");
+        else
+            where += quotedCharacter(c) + QLatin1String(" at position ") + QString::number(i + 1)
+                + QLatin1String(" stands where a digit belongs");
+    }
+    const QString read = ocrReading(text.mid(shape.begin, shape.end - shape.begin));
+    const bool readValid = !read.isNull() && validator.isValid(read);
+    const QString issn = readValid ? shown(validator.validate(read), settings) : QString();
+    if (!settings.ocr || !readValid) {
+        if (readValid)
+            where += QLatin1String(" (--ocr reads ") + issn + QLatin1Char(')');
+        return noAnswer(NoResult, where);
+    }
+    if (settings.noCorrect) {
+        Answer withheld = noAnswer(NoResult, where);
+        withheld.correctionWithheld = true;
+        return withheld;
+    }
+    Answer answer(issn, Misread);
+    answer.reason = where + QLatin1String(": read as ") + issn;
+    return answer;
+}
+
+// Other text around the number: one ISSN standing apart in it, valid as
+// written, is cleaned; two or more are several. Nothing is completed or
+// corrected in running text: seven digits there may be any number
+// ("(OCoLC) 5877974").
+Answer fixInText(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
+{
+    const QList<WrittenNumber> numbers = writtenNumbers(text);
+    if (numbers.size() > 1) {
+        QStringList issns;
+        QStringList written;
+        for (int i = 0; i < numbers.size(); ++i) {
+            const QString issn = validator.validate(numbers.at(i).written);
+            written << numbers.at(i).written;
+            if (!issn.isNull() && validator.isValid(validator.strip(numbers.at(i).written)))
+                issns << shown(issn, settings);
+        }
+        return noAnswer(Several,
+            QLatin1String("several numbers: ") + written.join(QLatin1String(", ")),
+            shownLine(issns));
+    }
+    if (numbers.size() == 1) {
+        const QString &number = numbers.at(0).written;
+        if (validator.isValid(validator.strip(number)))
+            return Answer(shown(validator.validate(number), settings), Cleaned);
+        return Answer(QString(), NoResult);
+    }
+    if (validator.strip(text).size() == 7)
+        return noAnswer(NoResult,
+            QLatin1String("seven digits in other text: not taken for an ISSN without its check "
+                          "character"));
+    return Answer(QString(), NoResult);
+}
+
+Answer fix(PluginAnswers &asked, const OutputSettings &settings)
+{
+    const QString &text = asked.text();
+    if (asked.isValid()) {
+        // A valid text holds nothing but ISSN characters and separators.
+        if (isPlaceholder(text))
+            return placeholder(text.trimmed());
+        return Answer(validAnswer(asked, settings), Valid);
+    }
+    const TextShape shape = readShape(text);
+    switch (shape.kind) {
+    case TextShape::Empty: return noAnswer(Empty, QLatin1String("empty"));
+    case TextShape::Eight:
+    case TextShape::Seven: {
+        if (shape.begin == 0 && shape.end == text.size())
+            return shape.kind == TextShape::Eight ? fixEight(asked, settings)
+                                                  : fixSeven(asked, shape, settings);
+        // The number alone is asked about, not the words around it.
+        const QString number = text.mid(shape.begin, shape.end - shape.begin);
+        PluginAnswers numberAsked(asked.validator(), number);
+        return shape.kind == TextShape::Eight ? fixEight(numberAsked, settings)
+                                              : fixSeven(numberAsked, shape, settings);
+    }
+    case TextShape::Misread: return fixMisread(asked.validator(), text, shape, settings);
+    case TextShape::Other: break;
+    }
+    return fixInText(asked.validator(), text, settings);
 }
 
 Answer fix(
@@ -158,7 +321,7 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     // A known-wrong number is a problem only when it is no ISSN at all.
     fixed.problem = known ? fixed.outcome == NoResult : fixed.outcome != Valid;
     fixed.failing = fixed.problem && decidesStatus(tag, code);
-    if (fixed.outcome != Valid)
+    if (fixed.outcome != Valid && fixed.reason.isEmpty())
         fixed.reason = explainer.explain(asked);
     if (known)
         fixed.reason = fixed.reason.isEmpty()
@@ -180,7 +343,10 @@ QList<FoundNumber> foundNumbers(
     for (int i = 0; i < written.size(); ++i) {
         FoundNumber number;
         number.written = written.at(i).written;
-        if (validator.isValid(number.written))
+        // The finder has read its shape (digits, and a hyphen, dash or
+        // space between the halves): the plug-in says whether the ISSN
+        // characters make a valid ISSN.
+        if (validator.isValid(validator.strip(number.written)))
             number.issn = shown(validator.validate(number.written), settings);
         found.append(number);
     }
@@ -190,7 +356,8 @@ QList<FoundNumber> foundNumbers(
 const char *outcomeWord(CommandKind command, Outcome outcome)
 {
     static const char *const fixWords[OutcomeCount]
-        = { "valid", "cleaned", "completed", "corrected", "none" };
+        = { "valid", "cleaned", "completed", "corrected", "misread", "restored", "ambiguous",
+              "placeholder", "several", "empty", "none" };
     if (command == FixCommand)
         return fixWords[outcome];
     if (outcome != Valid && outcome != NoResult)
@@ -255,8 +422,15 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     }
     case EanCommand: return ean(validator, settings, input);
     case FromEanCommand: return fromEan(validator, settings, input);
-    case ExplainCommand:
-        return Answer(explanation(validator, input), validator.isValid(input) ? Valid : NoResult);
+    case ExplainCommand: {
+        // What fix would make of the text says why, where its outcome
+        // does (a misread letter, two readings, ...); else the reasons.
+        PluginAnswers asked(validator, input);
+        const Answer fixed = fix(asked, settings);
+        const bool valid = fixed.outcome == Valid;
+        return Answer(fixed.reason.isEmpty() ? explanation(validator, input) : fixed.reason,
+            valid ? Valid : NoResult);
+    }
     case FindCommand: {
         const QList<FoundNumber> found = foundNumbers(validator, settings, input);
         QStringList valid;

@@ -38,20 +38,32 @@ struct OutputSettings
     bool compact; // the plug-in's own form of an ISSN, not 0028-9604
     bool prefixOnly; // ean: the plug-in's twelve characters, no check digit
     bool noCorrect = false; // fix: no answer where a check character would be replaced
+    bool ocr = false; // fix: letters that OCR reads for digits read as those digits
+    // fix: seven digits whose reading as a lost leading zero is valid too,
+    // taken for the ISSN without its check character, or for the zero lost.
+    bool assumeComplete = false;
+    bool assumeZero = false;
     QString variant; // ean: two digits in place of "00", or null
     QString eanTarget; // made once, not for every line
 };
 
 // How one input fared. Every command answers Valid or NoResult; fix tells
-// apart how it made a valid ISSN of the text.
+// apart how it made a valid ISSN of the text, and why it made none.
 enum Outcome {
     Valid, // the answer, as the text stands (fix: a valid ISSN as written)
     Cleaned, // fix: a valid ISSN once other text is dropped
     Completed, // fix: the missing check character supplied
     Corrected, // fix: a wrong check character replaced
+    Misread, // fix --ocr: letters read as the digits they were taken for
+    Restored, // fix --assume-zero: the leading zero a spreadsheet dropped put back
+    Ambiguous, // fix: seven digits, an ISSN without its check character or without its zero
+    Placeholder, // fix: a filler written where no ISSN is known (0000-0000)
+    Several, // fix: more than one ISSN in the text
+    Empty, // fix: nothing to read
     NoResult, // no answer
     OutcomeCount
 };
+// From Ambiguous on, the outcomes give no answer.
 
 // The word for an outcome in the command's summary and --tsv column:
 // "valid"/"invalid" for check, "yes"/"no" for may, ... Null for an outcome
@@ -71,7 +83,7 @@ struct Answer
     Answer(const QString &t, Outcome o)
         : text(t)
         , outcome(o)
-        , failing(o == NoResult)
+        , failing(o >= Ambiguous)
     {
     }
     QString text;
@@ -80,8 +92,12 @@ struct Answer
     // problem in a subfield that decides the status.
     bool failing;
     bool correctionWithheld = false; // fix --no-correct: a correction not given
-    QString detail; // from-ean: the add-on, shown in a third --tsv column
-    QString reason; // marc: why the value is not valid as written
+    // from-ean: the add-on, shown in a third --tsv column; fix: the
+    // candidates of an ambiguous text, the ISSNs of one with several.
+    QString detail;
+    // Why the value is not valid as written, where the outcome alone says
+    // it (misread, ambiguous, ...); else left to the explanation.
+    QString reason;
     bool problem = false; // marc: a row --only-problems keeps
     QList<FoundNumber> found; // find: every number found, valid or not
 };

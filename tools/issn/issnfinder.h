@@ -1,8 +1,12 @@
-// Where running text may hold an ISSN as people write one: four digits, a
-// hyphen, a blank or nothing, three digits and a check character (a digit, X
-// or x), standing apart from the letters and digits around it. Finding the
-// places is text handling; whether each is a valid ISSN is the plug-in's
-// answer.
+// Where running text may hold an ISSN as people write one: four digits (of
+// any script), a hyphen or dash, a space or nothing, three digits and a
+// check character (a digit, X or x), standing apart from the letters and
+// digits around it and not joined to more digits by a hyphen, dash, slash
+// or point (a telephone number, an ISBN). A page range (after "p.", "pp.",
+// "page", "pages") and a span of two years (1000-2099, the second after the
+// first) are not taken for ISSNs unless the word ISSN stands before them.
+// Finding the places is text handling; whether each is a valid ISSN is the
+// plug-in's answer.
 #ifndef ISSN_TOOL_ISSNFINDER_H
 #define ISSN_TOOL_ISSNFINDER_H
 

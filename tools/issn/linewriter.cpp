@@ -7,7 +7,8 @@ LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
     : m_invocation(invocation)
     , m_out(out)
     , m_withOutcome(invocation.tsv && invocation.command == FixCommand)
-    , m_withDetail(invocation.tsv && invocation.command == FromEanCommand)
+    , m_withDetail(invocation.tsv
+          && (invocation.command == FromEanCommand || invocation.command == FixCommand))
 {
 }
 

@@ -114,6 +114,12 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             invocation->output.prefixOnly = true;
         } else if (argument == QLatin1String("--no-correct")) {
             invocation->output.noCorrect = true;
+        } else if (argument == QLatin1String("--ocr")) {
+            invocation->output.ocr = true;
+        } else if (argument == QLatin1String("--assume-complete")) {
+            invocation->output.assumeComplete = true;
+        } else if (argument == QLatin1String("--assume-zero")) {
+            invocation->output.assumeZero = true;
         } else if (name == QLatin1String("--plugin")) {
             if (!optionValue(arguments, &i, name, &invocation->pluginPath)
                 || invocation->pluginPath.isEmpty()) {
@@ -277,8 +283,21 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                                      "--tsv-in");
         return false;
     }
-    if (invocation->output.noCorrect && invocation->command != FixCommand) {
+    const OutputSettings &output = invocation->output;
+    const bool readsIssns = invocation->command == FixCommand
+        || invocation->command == ExplainCommand || invocation->command == MarcCommand;
+    if (output.noCorrect && invocation->command != FixCommand) {
         *error = QString::fromLatin1("--no-correct goes with the fix command");
+        return false;
+    }
+    if ((output.ocr || output.assumeComplete || output.assumeZero) && !readsIssns) {
+        *error = QString::fromLatin1(
+            "--ocr, --assume-complete and --assume-zero go with fix, explain and marc");
+        return false;
+    }
+    if (output.assumeComplete && output.assumeZero) {
+        *error = QString::fromLatin1("--assume-complete and --assume-zero exclude each other: "
+                                     "a seven-digit text is read one way or the other");
         return false;
     }
     if (variantGiven && invocation->output.prefixOnly) {

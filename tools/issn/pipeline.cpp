@@ -152,6 +152,18 @@ private:
             : ::answer(m_invocation.command, m_validator, m_invocation.output, item.text);
         m_writer->write(item, result);
         m_tally.count(result);
+        // A correction may name another serial: in a file of lines the
+        // first few are named where they happen, the rest counted.
+        if (result.outcome == Corrected && item.line && m_invocation.format == Invocation::Lines
+            && m_correctionsNamed < namedCorrections) {
+            ++m_correctionsNamed;
+            m_notes.note(Notes::place(*item.input, item.line) + ": '"
+                + item.text.toUtf8().constData() + "': check character replaced, giving "
+                + result.text.toUtf8().constData()
+                + (m_correctionsNamed == namedCorrections
+                        ? " (further corrections are only counted)"
+                        : ""));
+        }
     }
 
     // A text given on the command line; a correction is said, since the
@@ -171,7 +183,10 @@ private:
                 + " replaced, giving " + result.text.toUtf8().constData()
                 + "; the number may name another serial (--no-correct refuses)");
         if (result.correctionWithheld)
-            m_notes.note("'" + written + "': wrong check character, not corrected (--no-correct)");
+            m_notes.note("'" + written + "': "
+                + (result.reason.isEmpty() ? std::string("wrong check character")
+                                           : std::string(result.reason.toUtf8().constData()))
+                + ", not corrected (--no-correct)");
     }
 
     // what (a file's name in quotes, "standard input") could not be read.
@@ -209,6 +224,8 @@ private:
     // The last line or record answered, for an interrupted run's message.
     QString m_lastInput;
     unsigned long long m_lastLine = 0;
+    static const int namedCorrections = 3;
+    int m_correctionsNamed = 0;
 };
 
 } // namespace

@@ -7,6 +7,13 @@ std::string counted(unsigned long long count, const char *one, const char *many)
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
+// The outcomes every summary counts; the others are counted where they
+// happened.
+bool alwaysCounted(Outcome outcome)
+{
+    return outcome <= Corrected || outcome == NoResult;
+}
+
 } // namespace
 
 Tally::Tally(const Invocation &invocation)
@@ -65,9 +72,15 @@ std::string Tally::lineSummary() const
         = counted(m_answered, records ? "record" : "line", records ? "records" : "lines");
     for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
         const char *word = outcomeWord(m_command, Outcome(outcome));
-        if (word)
+        if (word && (alwaysCounted(Outcome(outcome)) || m_outcomes[outcome]))
             summary += ", " + std::to_string(m_outcomes[outcome]) + " " + word;
     }
+    // A column mostly valid as written, where seven-digit texts read as
+    // well with a zero put back: a spreadsheet is likely to have dropped it.
+    if (m_outcomes[Ambiguous] && m_outcomes[Valid] * 2 > m_answered)
+        summary += "; the " + counted(m_outcomes[Ambiguous], "ambiguous text", "ambiguous texts")
+            + " in a column mostly valid as written may have lost a leading zero (--assume-zero "
+              "puts it back)";
     if (m_withheld)
         summary += " (" + std::to_string(m_withheld) + " not corrected: --no-correct)";
     return summary;
@@ -79,9 +92,12 @@ std::string Tally::marcSummary() const
     std::string summary = counted(marcRecords, "record", "records") + ", "
         + std::to_string(m_answered) + " subfields checked, " + std::to_string(m_outcomes[Valid])
         + " valid; problems:";
-    for (int outcome = Cleaned; outcome < OutcomeCount; ++outcome)
-        summary += std::string(outcome == Cleaned ? " " : ", ")
-            + std::to_string(m_problems[outcome]) + " " + outcomeWord(FixCommand, Outcome(outcome));
+    for (int outcome = Cleaned; outcome < OutcomeCount; ++outcome) {
+        if (alwaysCounted(Outcome(outcome)) || m_problems[outcome])
+            summary += std::string(outcome == Cleaned ? " " : ", ")
+                + std::to_string(m_problems[outcome]) + " "
+                + outcomeWord(FixCommand, Outcome(outcome));
+    }
     return summary;
 }
 

@@ -1,0 +1,56 @@
+// The shape of what a cell holds, read as a cataloguer reads it: an ISSN
+// with or without its check character, eight places of which some hold a
+// letter where a digit belongs, or something else. Only the shape is read
+// here; whether a number is a valid ISSN, and what its check character is,
+// are the plug-in's answers.
+#ifndef ISSN_TOOL_TEXTSHAPE_H
+#define ISSN_TOOL_TEXTSHAPE_H
+
+#include <QtCore/QString>
+
+// A hyphen or dash that may stand between an ISSN's halves: '-', U+2010 to
+// U+2015, U+2212, U+FE58, U+FE63, U+FF0D and the soft hyphen U+00AD.
+bool isIssnDash(QChar c);
+// A space that may stand there: white space (the no-break, thin and
+// ideographic spaces among it).
+bool isIssnSpace(QChar c);
+
+struct TextShape
+{
+    enum Kind {
+        Empty, // nothing, or white space only
+        Eight, // four digits, a separator or none, three digits and a check character
+        Seven, // four digits, a separator or none, three digits
+        Misread, // eight places, one to three of them holding something else than a digit
+        Other // anything else
+    };
+    Kind kind = Other;
+    // Eight, Seven and Misread: the number's place in the text, and
+    // whether a hyphen, dash or space stands between its halves. Around it
+    // stands nothing but what catalogues write beside an ISSN: ISSN, eISSN,
+    // e-ISSN, pISSN, p-ISSN, ISSN-L, print, online, electronic (any case),
+    // white space and punctuation.
+    int begin = 0;
+    int end = 0;
+    bool separated = false;
+    // Misread: where each character stands that is not a digit in a
+    // digit's place (from 0, in the text).
+    int misplaced[3] = {};
+    int misplacedCount = 0;
+};
+
+TextShape readShape(const QString &text);
+
+// Whether a number (eight or seven ISSN characters, separators between
+// them passed over) is a filler that forms and exports write where no ISSN
+// is known: the same digit seven or eight times (0000-0000, 9999-999), or
+// 1234-5678 (and 1234-567).
+bool isPlaceholder(const QString &number);
+
+// The number with the characters that optical character recognition
+// commonly reads in place of digits read as those digits: O o Q D as 0;
+// l I i | ! as 1; Z z as 2; S s as 5; G b as 6; B as 8; g q as 9. A null
+// string when anything else stands where a digit belongs.
+QString ocrReading(const QString &number);
+
+#endif // ISSN_TOOL_TEXTSHAPE_H

@@ -71,16 +71,46 @@ Answer placeholder(const QString &number)
             + QLatin1String("), written where no ISSN is known"));
 }
 
+// The number as written (its places, without separators or the words
+// around it).
+QString placesOf(const QString &text, const TextShape &shape)
+{
+    QString places(shape.placeCount, Qt::Uninitialized);
+    for (int i = 0; i < shape.placeCount; ++i)
+        places[i] = text.at(shape.places[i]);
+    return places;
+}
+
+// Whether the ISSN the plug-in made is the number as written, the check
+// character's case aside: true or false where the number is ASCII; for
+// other digits, which the plug-in may write otherwise, whether it is what
+// the plug-in strips the text to.
+bool isAsWritten(PluginAnswers &number, const TextShape &shape)
+{
+    const QString &issn = number.validated();
+    bool ascii = true;
+    bool same = issn.size() == shape.placeCount;
+    for (int i = 0; i < shape.placeCount && same; ++i) {
+        const QChar written = number.text().at(shape.places[i]);
+        ascii = ascii && written.unicode() < 0x80;
+        same = issn.at(i) == written || (i == 7 && issn.at(i).toUpper() == written.toUpper());
+    }
+    return same || (!ascii && number.stripped() == issn);
+}
+
 // Four and four, around nothing but what catalogues write beside an ISSN:
-// the text stripped is valid (cleaned), or has a wrong check character.
-Answer fixEight(PluginAnswers &number, const OutputSettings &settings)
+// the number valid as written (cleaned), or with a wrong check character.
+// Told from the number's places rather than from the plug-in's strip: asked
+// for every such text, strip took a tenth of issn fix's instructions over
+// bench/compare_libraries.py's lines (callgrind).
+Answer fixEight(PluginAnswers &number, const TextShape &shape, const OutputSettings &settings)
 {
     const QString &issn = number.validated();
     if (issn.isNull())
         return Answer(QString(), NoResult);
-    if (isPlaceholder(number.stripped()))
-        return placeholder(number.text().trimmed());
-    if (number.stripped() == issn)
+    if (isPlaceholder(number.text(), shape.begin, shape.end))
+        return placeholder(number.text().mid(shape.begin, shape.end - shape.begin));
+    if (isAsWritten(number, shape))
         return Answer(shown(issn, settings), Cleaned);
     if (settings.noCorrect) {
         Answer withheld(QString(), NoResult);
@@ -99,10 +129,10 @@ Answer fixSeven(PluginAnswers &number, const TextShape &shape, const OutputSetti
     const QString &completed = number.validated();
     if (completed.isNull())
         return Answer(QString(), NoResult);
-    if (isPlaceholder(number.stripped()))
-        return placeholder(number.text().trimmed());
+    if (isPlaceholder(number.text(), shape.begin, shape.end))
+        return placeholder(number.text().mid(shape.begin, shape.end - shape.begin));
     if (!shape.separated && !settings.assumeComplete) {
-        const QString zero = QLatin1Char('0') + number.stripped();
+        const QString zero = QLatin1Char('0') + placesOf(number.text(), shape);
         const DADValidatorPlugin &validator = number.validator();
         if (validator.isValid(zero)) {
             const QString restored = validator.validate(zero);
@@ -171,9 +201,23 @@ Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, cons
 // written, is cleaned; two or more are several. Nothing is completed or
 // corrected in running text: seven digits there may be any number
 // ("(OCoLC) 5877974").
+bool hasSevenDigits(const QString &text)
+{
+    int digits = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (isDigitCharacter(text.at(i)) && ++digits == 7)
+            return true;
+    }
+    return false;
+}
+
 Answer fixInText(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {
+    // Without seven digits there is no ISSN to find, whole or without its
+    // check character: most text of a messy column, answered at once.
+    if (!hasSevenDigits(text))
+        return Answer(QString(), NoResult);
     const QList<WrittenNumber> numbers = writtenNumbers(text);
     if (numbers.size() > 1) {
         QStringList issns;
@@ -206,24 +250,18 @@ Answer fix(PluginAnswers &asked, const OutputSettings &settings)
     const QString &text = asked.text();
     if (asked.isValid()) {
         // A valid text holds nothing but ISSN characters and separators.
-        if (isPlaceholder(text))
+        if (isPlaceholder(text, 0, text.size()))
             return placeholder(text.trimmed());
         return Answer(validAnswer(asked, settings), Valid);
     }
     const TextShape shape = readShape(text);
     switch (shape.kind) {
     case TextShape::Empty: return noAnswer(Empty, QLatin1String("empty"));
-    case TextShape::Eight:
-    case TextShape::Seven: {
-        if (shape.begin == 0 && shape.end == text.size())
-            return shape.kind == TextShape::Eight ? fixEight(asked, settings)
-                                                  : fixSeven(asked, shape, settings);
-        // The number alone is asked about, not the words around it.
-        const QString number = text.mid(shape.begin, shape.end - shape.begin);
-        PluginAnswers numberAsked(asked.validator(), number);
-        return shape.kind == TextShape::Eight ? fixEight(numberAsked, settings)
-                                              : fixSeven(numberAsked, shape, settings);
-    }
+    // The words around the number hold no ISSN characters (no digit, no
+    // X): the plug-in strips them away with the rest, and is asked about
+    // the text as it stands.
+    case TextShape::Eight: return fixEight(asked, shape, settings);
+    case TextShape::Seven: return fixSeven(asked, shape, settings);
     case TextShape::Misread: return fixMisread(asked.validator(), text, shape, settings);
     case TextShape::Other: break;
     }

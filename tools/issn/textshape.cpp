@@ -4,12 +4,18 @@ namespace {
 
 // What catalogues write beside an ISSN, longest first so that "issn-l" is
 // not read as "issn" and a stray "-l".
-const char *const settingWords[]
-    = { "electronic", "e-issn", "p-issn", "issn-l", "online", "eissn", "pissn", "print", "issn" };
-
-bool isSettingPunctuation(QChar c)
+struct SettingWord
 {
-    switch (c.unicode()) {
+    const char *word;
+    int length;
+};
+const SettingWord settingWords[]
+    = { { "electronic", 10 }, { "e-issn", 6 }, { "p-issn", 6 }, { "issn-l", 6 }, { "online", 6 },
+          { "eissn", 5 }, { "pissn", 5 }, { "print", 5 }, { "issn", 4 } };
+
+bool isSettingPunctuation(ushort u)
+{
+    switch (u) {
     case ':':
     case ';':
     case '.':
@@ -26,22 +32,33 @@ bool isSettingPunctuation(QChar c)
     }
 }
 
-bool isLetter(const QString &text, int at)
+// White space or setting punctuation: what is peeled off around the number.
+inline bool isAround(QChar c)
 {
-    return at >= 0 && at < text.size() && text.at(at).isLetter();
+    const ushort u = c.unicode();
+    return u < 0x80 ? u == ' ' || (u >= '\t' && u <= '\r') || isSettingPunctuation(u) : c.isSpace();
 }
 
-// Whether word (ASCII, lower case) stands at text[at, at + its length),
-// in any case.
-bool wordAt(const QString &text, int at, int end, const char *word)
+bool isLetter(const QChar *text, int size, int at)
 {
-    int i = 0;
-    for (; word[i]; ++i) {
-        if (at + i >= end)
-            return false;
-        const ushort c = text.at(at + i).unicode();
-        const ushort lower = c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
-        if (lower != ushort(word[i]))
+    if (at < 0 || at >= size)
+        return false;
+    const ushort u = text[at].unicode();
+    return u < 0x80 ? (u | 0x20) >= 'a' && (u | 0x20) <= 'z' : text[at].isLetter();
+}
+
+ushort lowerAscii(QChar c)
+{
+    const ushort u = c.unicode();
+    return u >= 'A' && u <= 'Z' ? ushort(u + ('a' - 'A')) : u;
+}
+
+// Whether word (ASCII, lower case) stands at text[at, at + length), in any
+// case.
+bool wordAt(const QChar *text, int at, const SettingWord &word)
+{
+    for (int i = 0; i < word.length; ++i) {
+        if (lowerAscii(text[at + i]) != ushort(word.word[i]))
             return false;
     }
     return true;
@@ -49,73 +66,74 @@ bool wordAt(const QString &text, int at, int end, const char *word)
 
 // The length of the setting word that begins at begin (and is not the
 // start of a longer word), or 0.
-int settingWordFrom(const QString &text, int begin, int end)
+int settingWordFrom(const QChar *text, int size, int begin, int end)
 {
-    for (const char *word : settingWords) {
-        const int length = int(qstrlen(word));
-        if (wordAt(text, begin, end, word) && !isLetter(text, begin + length))
-            return length;
+    const ushort first = begin < end ? lowerAscii(text[begin]) : 0;
+    if (first != 'e' && first != 'p' && first != 'i' && first != 'o')
+        return 0;
+    for (const SettingWord &word : settingWords) {
+        if (end - begin >= word.length && ushort(word.word[0]) == first && wordAt(text, begin, word)
+            && !isLetter(text, size, begin + word.length))
+            return word.length;
     }
     return 0;
 }
 
 // The length of the setting word that ends at end (and is not the end of a
 // longer word), or 0.
-int settingWordTo(const QString &text, int begin, int end)
+int settingWordTo(const QChar *text, int size, int begin, int end)
 {
-    for (const char *word : settingWords) {
-        const int length = int(qstrlen(word));
-        if (end - length >= begin && wordAt(text, end - length, end, word)
-            && !isLetter(text, end - length - 1))
-            return length;
+    const ushort last = end > begin ? lowerAscii(text[end - 1]) : 0;
+    if (last != 'c' && last != 'n' && last != 'l' && last != 'e' && last != 't')
+        return 0;
+    for (const SettingWord &word : settingWords) {
+        if (end - begin >= word.length && ushort(word.word[word.length - 1]) == last
+            && wordAt(text, end - word.length, word)
+            && !isLetter(text, size, end - word.length - 1))
+            return word.length;
     }
     return 0;
 }
 
-bool isSeparator(QChar c)
+// A hyphen, dash or space between an ISSN's halves. Inline, with ASCII
+// first: called out of line for every character of a number, reading the
+// shape took 73 million instructions of issn fix's 443 million over
+// 200,000 of bench/compare_libraries.py's lines (callgrind), and 66 million so.
+inline bool isSeparator(QChar c)
 {
-    return isIssnDash(c) || isIssnSpace(c);
+    const ushort u = c.unicode();
+    return u == '-' || u == ' '
+        || (u < 0x80 ? u >= '\t' && u <= '\r' : isIssnDash(c) || c.isSpace());
 }
 
 } // namespace
 
-bool isIssnDash(QChar c)
-{
-    const ushort u = c.unicode();
-    return u == '-' || (u >= 0x2010 && u <= 0x2015) || u == 0x2212 || u == 0xfe58 || u == 0xfe63
-        || u == 0xff0d || u == 0x00ad;
-}
-
-bool isIssnSpace(QChar c)
-{
-    return c.isSpace();
-}
-
 TextShape readShape(const QString &text)
 {
+    const QChar *const t = text.constData();
+    const int size = text.size();
     TextShape shape;
     int begin = 0;
-    int end = text.size();
+    int end = size;
     // What stands around the number, from both ends.
     for (bool more = true; more;) {
         more = false;
-        while (begin < end && (text.at(begin).isSpace() || isSettingPunctuation(text.at(begin)))) {
+        while (begin < end && isAround(t[begin])) {
             ++begin;
             more = true;
         }
-        if (const int length = settingWordFrom(text, begin, end)) {
+        if (const int length = settingWordFrom(t, size, begin, end)) {
             begin += length;
             more = true;
         }
     }
     for (bool more = true; more;) {
         more = false;
-        while (
-            end > begin && (text.at(end - 1).isSpace() || isSettingPunctuation(text.at(end - 1)))) {
+        while (end > begin && isAround(t[end - 1])) {
             --end;
             more = true;
         }
-        if (const int length = settingWordTo(text, begin, end)) {
+        if (const int length = settingWordTo(t, size, begin, end)) {
             end -= length;
             more = true;
         }
@@ -132,9 +150,9 @@ TextShape readShape(const QString &text)
     int count = 0;
     bool separated = false;
     for (int i = begin; i < end; ++i) {
-        const QChar c = text.at(i);
+        const QChar c = t[i];
         if (isSeparator(c)) {
-            if (count != 4 || (separated && !isSeparator(text.at(i - 1))))
+            if (count != 4 || (separated && !isSeparator(t[i - 1])))
                 return shape;
             separated = true;
             continue;
@@ -145,27 +163,30 @@ TextShape readShape(const QString &text)
     }
     int digits = 0;
     for (int i = 0; i < count; ++i)
-        digits += text.at(places[i]).isDigit() ? 1 : 0;
-    const QChar last = text.at(places[count - 1]);
+        digits += isDigitCharacter(t[places[i]]) ? 1 : 0;
+    const QChar last = t[places[count - 1]];
     const bool checkCharacter
-        = last.isDigit() || last == QLatin1Char('X') || last == QLatin1Char('x');
+        = isDigitCharacter(last) || last == QLatin1Char('X') || last == QLatin1Char('x');
     shape.begin = begin;
     shape.end = end;
     shape.separated = separated;
+    for (int i = 0; i < count; ++i)
+        shape.places[i] = places[i];
+    shape.placeCount = count;
     if (count == 7 && digits == 7) {
         shape.kind = TextShape::Seven;
-    } else if (count == 8 && checkCharacter && digits - (last.isDigit() ? 1 : 0) == 7) {
+    } else if (count == 8 && checkCharacter && digits - (isDigitCharacter(last) ? 1 : 0) == 7) {
         shape.kind = TextShape::Eight;
     } else if (count == 8) {
         // Of eight places, at least five hold digits: a number with some
         // of its digits misread, not a word.
-        const int misplaced = 8 - digits - (checkCharacter && !last.isDigit() ? 1 : 0);
+        const int misplaced = 8 - digits - (checkCharacter && !isDigitCharacter(last) ? 1 : 0);
         if (misplaced < 1 || misplaced > 3 || digits < 5)
             return TextShape();
         shape.kind = TextShape::Misread;
         for (int i = 0; i < 8; ++i) {
-            const QChar c = text.at(places[i]);
-            const bool inPlace = c.isDigit() || (i == 7 && checkCharacter);
+            const QChar c = t[places[i]];
+            const bool inPlace = isDigitCharacter(c) || (i == 7 && checkCharacter);
             if (!inPlace)
                 shape.misplaced[shape.misplacedCount++] = places[i];
         }
@@ -175,17 +196,19 @@ TextShape readShape(const QString &text)
     return shape;
 }
 
-bool isPlaceholder(const QString &number)
+bool isPlaceholder(const QString &text, int begin, int end)
 {
     int places = 0;
     bool same = true;
     bool counting = true; // 1234567(8)
     int first = -1;
-    for (int i = 0; i < number.size(); ++i) {
-        const QChar c = number.at(i);
+    const QChar *number = text.constData();
+    for (int i = begin; i < end; ++i) {
+        const QChar c = number[i];
         if (isSeparator(c))
             continue;
-        const int value = c.digitValue();
+        const ushort u = c.unicode();
+        const int value = u < 0x80 ? (u >= '0' && u <= '9' ? u - '0' : -1) : c.digitValue();
         if (first < 0)
             first = value;
         same = same && value >= 0 && value == first;
@@ -206,7 +229,8 @@ QString ocrReading(const QString &number)
         if (isSeparator(c))
             continue;
         ++places;
-        if (c.isDigit() || (places == 8 && (c == QLatin1Char('X') || c == QLatin1Char('x'))))
+        if (isDigitCharacter(c)
+            || (places == 8 && (c == QLatin1Char('X') || c == QLatin1Char('x'))))
             continue;
         char digit = 0;
         switch (c.unicode()) {

@@ -10,10 +10,29 @@
 
 // A hyphen or dash that may stand between an ISSN's halves: '-', U+2010 to
 // U+2015, U+2212, U+FE58, U+FE63, U+FF0D and the soft hyphen U+00AD.
-bool isIssnDash(QChar c);
+inline bool isIssnDash(QChar c)
+{
+    const ushort u = c.unicode();
+    return u == '-'
+        || (u >= 0xad
+            && (u == 0x00ad || (u >= 0x2010 && u <= 0x2015) || u == 0x2212 || u == 0xfe58
+                || u == 0xfe63 || u == 0xff0d));
+}
 // A space that may stand there: white space (the no-break, thin and
-// ideographic spaces among it).
-bool isIssnSpace(QChar c);
+// ideographic spaces among it). ASCII without asking Qt: the shape of every
+// text that is not valid as written is read character by character.
+inline bool isIssnSpace(QChar c)
+{
+    const ushort u = c.unicode();
+    return u < 0x80 ? u == ' ' || (u >= '\t' && u <= '\r') : c.isSpace();
+}
+
+// A decimal digit of any script; ASCII without asking Qt.
+inline bool isDigitCharacter(QChar c)
+{
+    const ushort u = c.unicode();
+    return u < 0x80 ? u >= '0' && u <= '9' : c.isDigit();
+}
 
 struct TextShape
 {
@@ -33,6 +52,9 @@ struct TextShape
     int begin = 0;
     int end = 0;
     bool separated = false;
+    // Eight, Seven and Misread: where each of its places stands in the text.
+    int places[8] = {};
+    int placeCount = 0;
     // Misread: where each character stands that is not a digit in a
     // digit's place (from 0, in the text).
     int misplaced[3] = {};
@@ -41,11 +63,11 @@ struct TextShape
 
 TextShape readShape(const QString &text);
 
-// Whether a number (eight or seven ISSN characters, separators between
-// them passed over) is a filler that forms and exports write where no ISSN
-// is known: the same digit seven or eight times (0000-0000, 9999-999), or
-// 1234-5678 (and 1234-567).
-bool isPlaceholder(const QString &number);
+// Whether the number in text[begin, end) (eight or seven ISSN characters,
+// separators between them passed over) is a filler that forms and exports
+// write where no ISSN is known: the same digit seven or eight times
+// (0000-0000, 9999-999), or 1234-5678 (and 1234-567).
+bool isPlaceholder(const QString &text, int begin, int end);
 
 // The number with the characters that optical character recognition
 // commonly reads in place of digits read as those digits: O o Q D as 0;

@@ -221,7 +221,10 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
                 : answer.outcome == Corrected
                 ? "moved to $y: correcting it may name another serial (--fix-correct asks for it): "
                     + reason
-                : "moved to $y: no ISSN can be made of it: " + reason;
+                : answer.outcome == NoResult
+                ? "moved to $y: no ISSN can be made of it: " + reason
+                : std::string("moved to $y: ") + outcomeWord(FixCommand, answer.outcome)
+                    + ", no ISSN is written in its place: " + reason;
         }
     } else {
         return;

@@ -257,6 +257,40 @@ void tst_IssnMarc::report_data()
                    + field("022", subfield('a', "2434-561x"))))
         << QString::fromLatin1("marc8") << none
         << QByteArray("1\te1\t022\ta\t2434-561x\t2434-561X\tvalid\t\n") << 0;
+
+    // What the register's table finds in records whose ISSNs are all valid.
+    const QStringList table = QStringList()
+        << QLatin1String("--table") << QLatin1String(ISSN_TABLE_DIR "/20261218.ISSN-to-ISSN-L.TXT");
+    QTest::newRow("register: an ISSN-L that is not, mis-linked forms and titles")
+        << collection(record("n1",
+               field("022", subfield('a', "1476-4687") + subfield('l', "1476-4687"))
+                   + field("776", subfield('x', "0140-6736"))
+                   + field("780", subfield('x', "0028-0836"))))
+        << QString::fromLatin1("iso2709") << table
+        << QByteArray("1\tn1\t022\ta\t1476-4687\t1476-4687\tvalid\t\n"
+                      "1\tn1\t022\tl\t1476-4687\t1476-4687\tvalid\tnot the register's ISSN-L of "
+                      "022 $a, which is 0028-0836\n"
+                      "1\tn1\t776\tx\t0140-6736\t0140-6736\tvalid\tanother physical form under "
+                      "another ISSN-L (0140-6736, the record's 0028-0836)\n"
+                      "1\tn1\t780\tx\t0028-0836\t0028-0836\tvalid\tan earlier or later title "
+                      "under the record's own ISSN-L 0028-0836: a mis-linked title?\n")
+        << 0;
+    QTest::newRow("register: an unregistered ISSN")
+        << collection(record("u1",
+               field("022", subfield('a', "2434-561X")) + field("776", subfield('x', "0140-6736"))))
+        << QString::fromLatin1("marcxml") << table
+        << QByteArray("1\tu1\t022\ta\t2434-561X\t2434-561X\tvalid\tunregistered: the register "
+                      "does not hold it\n"
+                      "1\tu1\t776\tx\t0140-6736\t0140-6736\tvalid\t\n")
+        << 0;
+    QTest::newRow("register: no 022 $l, said as information")
+        << collection(record("l1",
+               field("022", subfield('a', "0140-6736")) + field("776", subfield('x', "1474-547X"))))
+        << QString::fromLatin1("marcxml") << table
+        << QByteArray("1\tl1\t022\ta\t0140-6736\t0140-6736\tvalid\tno 022 $l; the register's "
+                      "ISSN-L is 0140-6736\n"
+                      "1\tl1\t776\tx\t1474-547X\t1474-547X\tvalid\t\n")
+        << 0;
 }
 
 void tst_IssnMarc::report()
@@ -272,7 +306,7 @@ void tst_IssnMarc::report()
     const Run run = runTool(QStringList() << QLatin1String("marc") << options << path);
     QCOMPARE(run.out, QByteArray(header) + rows);
     QCOMPARE(run.status, status);
-    QVERIFY2(run.err.startsWith("issn marc: 1 record, "), run.err.constData());
+    QVERIFY2(run.err.contains("issn marc: 1 record, "), run.err.constData());
 }
 
 // A record cut short between two good ones: named with its number and byte

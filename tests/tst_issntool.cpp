@@ -75,6 +75,12 @@ private slots:
     void find();
     void fixOutcomes_data();
     void fixOutcomes();
+    void registerTable_data();
+    void registerTable();
+    void tableReadingIsSaid();
+    void tableRefused_data();
+    void tableRefused();
+    void tableFromEnvironmentAndDefaultPlace();
     void findRows();
     void records_data();
     void records();
@@ -486,6 +492,162 @@ void tst_IssnTool::fixOutcomes()
     const QByteArray summary = run.err.mid(run.err.lastIndexOf("issn fix: "));
     QVERIFY2(summary.contains(", " + counted), run.err.constData());
     QCOMPARE(run.status, status);
+}
+
+// The register's table, in each of the forms it comes in.
+QString tableFile(const char *name)
+{
+    return QString::fromLatin1(ISSN_TABLE_DIR "/") + QLatin1String(name);
+}
+
+QStringList withTable(const char *table, const char *arguments)
+{
+    return QStringList() << QLatin1String("--table") << tableFile(table) << words(arguments);
+}
+
+// What the register adds, from each form of its table: the two .txt files
+// (every quirk of the files seen in use: an upper-case .TXT, a byte order
+// mark, CR LF, a blank line after the header, a space before a tab, a
+// lower-case x, an ISSN listed twice with two ISSN-Ls, a third column, a
+// row that is no ISSN pair, a tab at a row's end) and the .zip as published.
+void tst_IssnTool::registerTable_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<int>("status");
+
+    const char *const tables[]
+        = { "20261218.ISSN-to-ISSN-L.TXT", "20261218.ISSN-L-to-ISSN.txt", "issnltables.zip" };
+    for (const char *table : tables) {
+        const QString name = QString::fromLatin1(table);
+        const auto row = [&name](const char *what) -> QTestData & {
+            return QTest::newRow(qPrintable(name + QLatin1String(": ") + QLatin1String(what)))
+                << name;
+        };
+        // Nature online links to the print ISSN-L; the Lancet's X, written
+        // x in the table; an ISSN the table lists twice keeps its first.
+        row("link") << withTable(table, "link")
+                    << QByteArray("1476-4687\n1474-547X\n0028-9604\n2163-0275\n0040-781X\n")
+                    << QByteArray("0028-0836\n0140-6736\n0028-9604\n0028-9604\n0040-781X\n") << 0;
+        row("link --tsv: unregistered, and fix's outcome where not valid")
+            << withTable(table, "--tsv link")
+            << QByteArray("ISSN 1476-4687\n2434-561X\n0028-083\n1406736\n")
+            << QByteArray("ISSN 1476-4687\t0028-0836\tlinked\n2434-561X\t\tunregistered\n"
+                          "0028-083\t\tcompleted\n1406736\t\tambiguous\n")
+            << 1;
+        row("--members") << withTable(table, "link --members") << QByteArray("1476-4687\n")
+                         << QByteArray("0028-0836 1476-4687\n") << 0;
+        row("a column issn_l") << withTable(table, "link --csv --column issn")
+                               << QByteArray("title,issn\nNature (online),1476-4687\n"
+                                             "The Lancet,0140-6736\n")
+                               << QByteArray("title,issn,issn_l\nNature (online),1476-4687,"
+                                             "0028-0836\nThe Lancet,0140-6736,0140-6736\n")
+                               << 0;
+        row("check --tsv says registered")
+            << withTable(table, "--tsv check") << QByteArray("0028-0836\n2434-561X\nx\n")
+            << QByteArray("0028-0836\tvalid\tregistered\n2434-561X\tvalid\tunregistered\n"
+                          "x\tinvalid\t\n")
+            << 1;
+        // 1406736: 1406-7366 or 0140-6736, and the register holds the second.
+        row("an ambiguous text resolved")
+            << withTable(table, "--tsv fix") << QByteArray("1406736\n")
+            << QByteArray("1406736\t0140-6736\tregister\t\tregistered\n") << 0;
+        // 0028-0863: corrected it is 0028-0860, which nobody holds; 0028-0836
+        // is the one registered ISSN a swap away.
+        row("the one registered candidate of a correction")
+            << withTable(table, "--tsv fix") << QByteArray("0028-0863\n")
+            << QByteArray("0028-0863\t0028-0836\tregister\t\tregistered\n") << 0;
+        // 0140-6735: corrected 0140-6736 (registered) stands as it is.
+        row("a registered correction")
+            << withTable(table, "--tsv fix") << QByteArray("0140-6735\n")
+            << QByteArray("0140-6735\t0140-6736\tcorrected\t\tregistered\n") << 0;
+        // 2434-5610: corrected 2434-561X, which the register does not hold,
+        // and neither does it hold anything a slip away.
+        row("a correction with no registered neighbour")
+            << withTable(table, "--tsv fix") << QByteArray("2434-5610\n")
+            << QByteArray("2434-5610\t2434-561X\tcorrected\t\tunregistered\n") << 0;
+        row("explain says what the register holds")
+            << withTable(table, "explain") << QByteArray("1406736\n")
+            << QByteArray("check character missing (1406-7366), or a lost leading zero "
+                          "(0140-6736); the register holds 0140-6736\n")
+            << 1;
+    }
+}
+
+void tst_IssnTool::registerTable()
+{
+    QFETCH(QString, table);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(int, status);
+
+    const Run run = runTool(arguments, input);
+    if (table.endsWith(QLatin1String(".zip")) && run.err.contains("built without libzip"))
+        QSKIP("this issn reads no .zip (built without libzip)");
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.status, status);
+}
+
+// The reading of the table is said: how many ISSNs, and the rows passed over
+// by line number.
+void tst_IssnTool::tableReadingIsSaid()
+{
+    const Run run = runTool(withTable("20261218.ISSN-to-ISSN-L.TXT", "check 0028-0836"));
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains(": 7 registered ISSNs; 1 row that is not an ISSN pair passed over "
+                              "(line 10); 1 ISSN listed again with another ISSN-L, the first "
+                              "kept (line 9)"),
+        run.err.constData());
+}
+
+void tst_IssnTool::tableRefused_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QByteArray>("said");
+
+    QTest::newRow("a wrong header") << tableFile("wrong-header.txt")
+                                    << QByteArray("its header is 'ISSN<TAB>ISSN-Lien', not "
+                                                  "ISSN<TAB>ISSN-L or ISSN-L<TAB>ISSN");
+    QTest::newRow("no such file") << tableFile("missing.zip")
+                                  << QByteArray("cannot use the ISSN-L table");
+    QTest::newRow("an empty file") << QString::fromLatin1("/dev/null") << QByteArray("it is empty");
+}
+
+void tst_IssnTool::tableRefused()
+{
+    QFETCH(QString, table);
+    QFETCH(QByteArray, said);
+
+    const Run run = runTool(
+        QStringList() << QLatin1String("--table") << table << words("check"), "0028-0836\n");
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.contains(said), run.err.constData());
+}
+
+// $ISSN_L_TABLE names the table; without it, $XDG_DATA_HOME/issn/ is looked in.
+void tst_IssnTool::tableFromEnvironmentAndDefaultPlace()
+{
+    const QString table = tableFile("20261218.ISSN-L-to-ISSN.txt");
+    Run run = runTool(words("link 1476-4687"), QByteArray(),
+        QStringList() << QLatin1String("ISSN_L_TABLE=") + table);
+    QCOMPARE(run.out, QByteArray("0028-0836\n"));
+
+    const QString home = QString::fromLatin1(ISSN_TEST_WORK_DIR "/table-home");
+    const QString placed = home + QLatin1String("/issn/20261218.ISSN-to-ISSN-L.txt");
+    QVERIFY(QDir().mkpath(home + QLatin1String("/issn")));
+    QFile::remove(placed);
+    QVERIFY(QFile::copy(table, placed));
+    run = runTool(words("link 1476-4687"), QByteArray(),
+        QStringList() << QLatin1String("XDG_DATA_HOME=") + home);
+    QCOMPARE(run.out, QByteArray("0028-0836\n"));
+
+    run = runTool(words("link 1476-4687"));
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("link needs the register's ISSN-L table"), run.err.constData());
 }
 
 void tst_IssnTool::find()

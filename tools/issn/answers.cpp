@@ -3,6 +3,7 @@
 #include "ean13.h"
 #include "explanation.h"
 #include "issnfinder.h"
+#include "issnltable.h"
 #include "textshape.h"
 
 #include <QtCore/QStringList>
@@ -245,7 +246,118 @@ Answer fixInText(
     return Answer(QString(), NoResult);
 }
 
+// --- What the register's table adds ---
+
+bool registered(const OutputSettings &settings, const QString &issn)
+{
+    return settings.table->isRegistered(issnBody(issn));
+}
+
+// The valid ISSNs one typing slip away from the eight places as written
+// (one character changed, or two neighbours swapped) that the register
+// holds.
+QStringList registeredNeighbours(const DADValidatorPlugin &validator, const QString &text,
+    const TextShape &shape, const OutputSettings &settings)
+{
+    QStringList found;
+    if (shape.placeCount != 8)
+        return found;
+    QString written(8, Qt::Uninitialized);
+    for (int i = 0; i < 8; ++i) {
+        written[i] = text.at(shape.places[i]);
+        if (written.at(i).unicode() >= 0x80)
+            return found;
+    }
+    const auto consider = [&](const QString &candidate) {
+        if (!validator.isValid(candidate) || !registered(settings, candidate))
+            return;
+        const QString issn = shown(validator.validate(candidate), settings);
+        if (!found.contains(issn))
+            found << issn;
+    };
+    static const char characters[] = "0123456789X";
+    for (int i = 0; i < 8; ++i) {
+        for (int k = 0; k < (i == 7 ? 11 : 10); ++k) {
+            if (written.at(i).toUpper() == QLatin1Char(characters[k]))
+                continue;
+            QString candidate = written;
+            candidate[i] = QLatin1Char(characters[k]);
+            consider(candidate);
+        }
+    }
+    for (int i = 0; i + 1 < 8; ++i) {
+        if (written.at(i) == written.at(i + 1))
+            continue;
+        QString candidate = written;
+        candidate[i] = written.at(i + 1);
+        candidate[i + 1] = written.at(i);
+        consider(candidate);
+    }
+    return found;
+}
+
+// The register confirms, it never invents: an answer it holds is said to
+// be registered; of two readings of an ambiguous text, the one it holds is
+// answered; for a correction it does not hold, the registered ISSNs one
+// slip away are the candidates, and the one of them is answered.
+Answer withRegister(
+    Answer fixed, PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings)
+{
+    if (!fixed.text.isEmpty()) {
+        fixed.registered
+            = registered(settings, fixed.text) ? Answer::Registered : Answer::NotRegistered;
+        if (fixed.outcome != Corrected || fixed.registered == Answer::Registered)
+            return fixed;
+        const QStringList candidates
+            = registeredNeighbours(asked.validator(), asked.text(), shape, settings);
+        if (candidates.isEmpty())
+            return fixed;
+        if (candidates.size() == 1) {
+            Answer confirmed(candidates.at(0), FromRegister);
+            confirmed.registered = Answer::Registered;
+            confirmed.reason = QLatin1String("the correction ") + fixed.text
+                + QLatin1String(" is not registered; the one registered ISSN a typing slip away "
+                                "is ")
+                + candidates.at(0);
+            return confirmed;
+        }
+        return noAnswer(Ambiguous,
+            QLatin1String("the correction ") + fixed.text
+                + QLatin1String(" is not registered; registered a typing slip away: ")
+                + candidates.join(QLatin1String(", ")),
+            shownLine(candidates));
+    }
+    if (fixed.outcome == Ambiguous) {
+        const QStringList readings = fixed.detail.split(QLatin1Char(' '));
+        QStringList held;
+        for (int i = 0; i < readings.size(); ++i) {
+            if (registered(settings, readings.at(i)))
+                held << readings.at(i);
+        }
+        if (held.size() == 1) {
+            Answer confirmed(held.at(0), FromRegister);
+            confirmed.registered = Answer::Registered;
+            confirmed.reason = fixed.reason + QLatin1String("; the register holds ") + held.at(0);
+            return confirmed;
+        }
+    }
+    return fixed;
+}
+
+Answer fixWithoutRegister(
+    PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings);
+
 Answer fix(PluginAnswers &asked, const OutputSettings &settings)
+{
+    TextShape shape;
+    if (!asked.isValid())
+        shape = readShape(asked.text());
+    const Answer fixed = fixWithoutRegister(asked, shape, settings);
+    return settings.table ? withRegister(fixed, asked, shape, settings) : fixed;
+}
+
+Answer fixWithoutRegister(
+    PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings)
 {
     const QString &text = asked.text();
     if (asked.isValid()) {
@@ -254,7 +366,6 @@ Answer fix(PluginAnswers &asked, const OutputSettings &settings)
             return placeholder(text.trimmed());
         return Answer(validAnswer(asked, settings), Valid);
     }
-    const TextShape shape = readShape(text);
     switch (shape.kind) {
     case TextShape::Empty: return noAnswer(Empty, QLatin1String("empty"));
     // The words around the number hold no ISSN characters (no digit, no
@@ -394,9 +505,9 @@ QList<FoundNumber> foundNumbers(
 const char *outcomeWord(CommandKind command, Outcome outcome)
 {
     static const char *const fixWords[OutcomeCount]
-        = { "valid", "cleaned", "completed", "corrected", "misread", "restored", "ambiguous",
-              "placeholder", "several", "empty", "none" };
-    if (command == FixCommand)
+        = { "valid", "cleaned", "completed", "corrected", "register", "linked", "unregistered",
+              "misread", "restored", "ambiguous", "placeholder", "several", "empty", "none" };
+    if (command == FixCommand || command == LinkCommand || command == MarcCommand)
         return fixWords[outcome];
     if (outcome != Valid && outcome != NoResult)
         return 0;
@@ -411,6 +522,7 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
     case FromEanCommand: return yes ? "converted" : "none";
     case FixCommand:
     case MarcCommand:
+    case LinkCommand:
     case InfoCommand: break;
     }
     return yes ? "answered" : "none";
@@ -436,6 +548,51 @@ QString printedIssn(const QString &issn)
     return printed;
 }
 
+namespace {
+
+// The valid ISSN of a body, its check character the plug-in's.
+QString issnOfBody(const DADValidatorPlugin &validator, int body, const OutputSettings &settings)
+{
+    const QString digits = QString::number(body).rightJustified(7, QLatin1Char('0'));
+    return shown(validator.validate(digits), settings);
+}
+
+// The ISSN-L of what fix makes of the text where it is valid as written
+// or cleaned; a completion or correction is a guess, and is not linked.
+Answer link(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
+{
+    PluginAnswers asked(validator, input);
+    OutputSettings alone = settings;
+    alone.table = 0;
+    const Answer fixed = fix(asked, alone);
+    if (fixed.outcome != Valid && fixed.outcome != Cleaned) {
+        Answer none = noAnswer(fixed.outcome, fixed.reason, fixed.detail);
+        none.failing = true;
+        return none;
+    }
+    const int linkBody = settings.table->linkOf(issnBody(fixed.text));
+    if (linkBody < 0) {
+        Answer none(QString(), Unregistered);
+        none.failing = true;
+        none.registered = Answer::NotRegistered;
+        return none;
+    }
+    QString linkText = issnOfBody(validator, linkBody, settings);
+    if (settings.members) {
+        const std::vector<int> members = settings.table->members(linkBody);
+        QStringList issns;
+        for (std::size_t i = 0; i < members.size(); ++i)
+            issns << issnOfBody(validator, members[i], settings);
+        linkText = issns.join(QLatin1String(" "));
+    }
+    Answer linked(linkText, Linked);
+    linked.registered = Answer::Registered;
+    return linked;
+}
+
+} // namespace
+
 Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     const OutputSettings &settings, const QString &input)
 {
@@ -446,9 +603,17 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     case CheckCommand: {
         static const QString valid = QString::fromLatin1("valid");
         static const QString invalid = QString::fromLatin1("invalid");
-        return validator.isValid(input) ? Answer(valid, Valid) : Answer(invalid, NoResult);
+        if (!validator.isValid(input))
+            return Answer(invalid, NoResult);
+        Answer checked(valid, Valid);
+        if (settings.table)
+            checked.registered = settings.table->isRegistered(issnBody(validator.validate(input)))
+                ? Answer::Registered
+                : Answer::NotRegistered;
+        return checked;
     }
     case FixCommand: return fix(validator, settings, input);
+    case LinkCommand: return link(validator, settings, input);
     case MayCommand: {
         static const QString yes = QString::fromLatin1("yes");
         static const QString no = QString::fromLatin1("no");

@@ -24,8 +24,11 @@ enum CommandKind {
     ExplainCommand,
     FindCommand,
     MarcCommand,
+    LinkCommand,
     InfoCommand
 };
+
+class IssnLTable;
 
 struct OutputSettings
 {
@@ -43,6 +46,9 @@ struct OutputSettings
     // taken for the ISSN without its check character, or for the zero lost.
     bool assumeComplete = false;
     bool assumeZero = false;
+    // The register's ISSN-L table (--table), or none.
+    const IssnLTable *table = 0;
+    bool members = false; // link: every ISSN of the ISSN-L, not the ISSN-L alone
     QString variant; // ean: two digits in place of "00", or null
     QString eanTarget; // made once, not for every line
 };
@@ -54,6 +60,9 @@ enum Outcome {
     Cleaned, // fix: a valid ISSN once other text is dropped
     Completed, // fix: the missing check character supplied
     Corrected, // fix: a wrong check character replaced
+    FromRegister, // fix with a table: the one reading of the text the register holds
+    Linked, // link: the ISSN-L of a registered ISSN
+    Unregistered, // link: a valid ISSN the table does not hold
     Misread, // fix --ocr: letters read as the digits they were taken for
     Restored, // fix --assume-zero: the leading zero a spreadsheet dropped put back
     Ambiguous, // fix: seven digits, an ISSN without its check character or without its zero
@@ -100,6 +109,8 @@ struct Answer
     QString reason;
     bool problem = false; // marc: a row --only-problems keeps
     QList<FoundNumber> found; // find: every number found, valid or not
+    // With a table: whether the answer is a registered ISSN.
+    enum Register { NotAsked, Registered, NotRegistered } registered = NotAsked;
 };
 
 Answer answer(CommandKind command, const DADValidatorPlugin &validator,

@@ -6,7 +6,10 @@
 LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
     : m_invocation(invocation)
     , m_out(out)
-    , m_withOutcome(invocation.tsv && invocation.command == FixCommand)
+    , m_withOutcome(
+          invocation.tsv && (invocation.command == FixCommand || invocation.command == LinkCommand))
+    , m_withRegister(invocation.tsv && !invocation.tablePath.isNull()
+          && (invocation.command == FixCommand || invocation.command == CheckCommand))
     , m_withDetail(invocation.tsv
           && (invocation.command == FromEanCommand || invocation.command == FixCommand))
 {
@@ -37,6 +40,14 @@ void LineWriter::write(const Item &item, const Answer &answer)
     if (m_withDetail) {
         m_out.append('\t');
         m_out.appendUtf8(answer.detail);
+    }
+    // With the register's table: whether the answer is a registered ISSN.
+    if (m_withRegister) {
+        m_out.append('\t');
+        if (answer.registered == Answer::Registered)
+            m_out.append("registered", 10);
+        else if (answer.registered == Answer::NotRegistered)
+            m_out.append("unregistered", 12);
     }
     m_out.append('\n');
 }

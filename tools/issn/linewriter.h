@@ -23,6 +23,7 @@ private:
     const Invocation &m_invocation;
     OutputWriter &m_out;
     bool m_withOutcome; // fix --tsv
+    bool m_withRegister; // check and fix --tsv with a table
     bool m_withDetail; // from-ean --tsv
     unsigned long long m_texts = 0; // find --tsv numbers its rows by text
 };

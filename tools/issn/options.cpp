@@ -2,6 +2,9 @@
 
 #include "ean13.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
 namespace {
 
 struct CommandName
@@ -20,8 +23,18 @@ const CommandName commandNames[] = {
     { "explain", ExplainCommand },
     { "find", FindCommand },
     { "marc", MarcCommand },
+    { "link", LinkCommand },
     { "info", InfoCommand },
 };
+
+QString defaultTableFolder()
+{
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    const QString base = !data.isEmpty()
+        ? QFile::decodeName(data)
+        : QFile::decodeName(qgetenv("HOME")) + QLatin1String("/.local/share");
+    return base + QLatin1String("/issn/");
+}
 
 bool commandByName(const QString &name, CommandKind *kind)
 {
@@ -120,6 +133,16 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             invocation->output.assumeComplete = true;
         } else if (argument == QLatin1String("--assume-zero")) {
             invocation->output.assumeZero = true;
+        } else if (argument == QLatin1String("--members")) {
+            invocation->output.members = true;
+        } else if (name == QLatin1String("--table")) {
+            if (!optionValue(arguments, &i, name, &invocation->tablePath)
+                || invocation->tablePath.isEmpty()) {
+                *error = QString::fromLatin1("--table needs the path of the register's ISSN-L "
+                                             "table (issnltables.zip or one of its .txt files)");
+                return false;
+            }
+            invocation->tableGiven = true;
         } else if (name == QLatin1String("--plugin")) {
             if (!optionValue(arguments, &i, name, &invocation->pluginPath)
                 || invocation->pluginPath.isEmpty()) {
@@ -305,11 +328,43 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                                      "takes no --variant");
         return false;
     }
+    if (invocation->output.members && invocation->command != LinkCommand) {
+        *error = QString::fromLatin1("--members goes with the link command");
+        return false;
+    }
+    if (invocation->tablePath.isNull()) {
+        const QByteArray fromEnvironment = qgetenv("ISSN_L_TABLE");
+        if (!fromEnvironment.isEmpty()) {
+            invocation->tablePath = QFile::decodeName(fromEnvironment);
+            invocation->tableGiven = true;
+        } else {
+            invocation->tablePath = defaultTablePath();
+        }
+    }
+    if (invocation->command == LinkCommand && invocation->tablePath.isNull()) {
+        *error = QString::fromLatin1("link needs the register's ISSN-L table: --table FILE, "
+                                     "ISSN_L_TABLE, or issnltables.zip in ")
+            + defaultTableFolder();
+        return false;
+    }
     if (invocation->command == InfoCommand && !invocation->inputs.isEmpty()) {
         *error = QString::fromLatin1("info takes no texts");
         return false;
     }
     return true;
+}
+
+QString defaultTablePath()
+{
+    const QDir folder(defaultTableFolder());
+    if (!folder.exists())
+        return QString();
+    if (folder.exists(QLatin1String("issnltables.zip")))
+        return folder.filePath(QLatin1String("issnltables.zip"));
+    const QStringList tables = folder.entryList(QStringList()
+            << QLatin1String("*ISSN-to-ISSN-L*.txt") << QLatin1String("*ISSN-to-ISSN-L*.TXT"),
+        QDir::Files, QDir::Name);
+    return tables.isEmpty() ? QString() : folder.filePath(tables.last());
 }
 
 QString programHelp()
@@ -334,11 +389,18 @@ QString programHelp()
         "  explain    valid, or why the text is not a valid ISSN\n"
         "  find       the valid ISSNs written in running text\n"
         "  marc       a report on every ISSN in MARC 21 records (ISO 2709, MARCXML)%1\n"
+        "  link       the ISSN-L that links an ISSN's print and online editions (--table)\n"
         "  info       which plug-in answers, and what it says about itself\n"
         "  help       this text, or 'issn help COMMAND' for one command\n"
         "\n"
         "Options:\n"
         "  --plugin PATH  use the validator plug-in in PATH instead of the built-in one\n"
+        "  --table FILE   the ISSN register's ISSN-L table (issnltables.zip as published,\n"
+        "                 or one of its .txt files); also $ISSN_L_TABLE, else the\n"
+        "                 first of issnltables.zip and *ISSN-to-ISSN-L*.txt in\n"
+        "                 $XDG_DATA_HOME/issn/ (~/.local/share/issn/). With it, check\n"
+        "                 and fix --tsv say registered or unregistered, fix resolves\n"
+        "                 what the register holds, and link answers (issn help link)\n"
         "  --compact      print ISSNs as the plug-in gives them (00289604), not 0028-9604\n"
         "  --tsv          print 'input<TAB>result' on every line; the input as read, a\n"
         "                 tab, line break or backslash in it written \\t, \\n, \\r, \\\\\n"
@@ -517,6 +579,24 @@ QString commandHelp(CommandKind command)
             "Examples:\n"
             "  issn find \"ISSN 0028-9604 (print), 2163-0275 (online)\"  0028-9604 2163-0275\n"
             "  issn find \"Vol. 12 0028-9604\"                          0028-9604\n");
+    case LinkCommand:
+        return QString::fromLatin1(
+            "Usage: issn link [--members] [--compact] [TEXT...]\n"
+            "Prints the ISSN-L, the linking ISSN that ties a serial's print and online\n"
+            "ISSNs, of each ISSN, read from the register's table (--table FILE, see\n"
+            "issn --help). The text is read as fix reads it; only an ISSN valid as\n"
+            "written or cleaned is linked, since a completion or correction is a guess.\n"
+            "With --members, every ISSN of that ISSN-L (the ISSN-L among them),\n"
+            "separated by one blank. Each input has one outcome, given with --tsv:\n"
+            "  linked        the ISSN is registered: its ISSN-L\n"
+            "  unregistered  a valid ISSN the table does not hold: no answer\n"
+            "  ...           fix's outcome where the text is not valid (completed,\n"
+            "                corrected, ambiguous, none, ...): no answer\n"
+            "With --csv --column NAME the ISSN-L is a new column NAME_l, so that sorting\n"
+            "by it groups print and online editions.\n"
+            "Examples:\n"
+            "  issn link 1476-4687             0028-0836 (Nature online: the print ISSN-L)\n"
+            "  issn link --members 0028-0836   0028-0836 1476-4687\n");
     case MarcCommand:
         return QString::fromLatin1(
                    "Usage: issn marc [--format iso2709|marcxml] [--only-problems] [FILE...]\n"

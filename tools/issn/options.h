@@ -59,7 +59,16 @@ struct Invocation
     QString badPath;
     bool fixComplete = false;
     bool fixCorrect = false;
+    // The register's ISSN-L table: --table, else $ISSN_L_TABLE, else the
+    // default place; null for none.
+    QString tablePath;
+    bool tableGiven = false; // named by --table or $ISSN_L_TABLE: it must load
 };
+
+// The default place of the register's table: issnltables.zip, or a
+// *ISSN-to-ISSN-L*.txt, in $XDG_DATA_HOME/issn/ (~/.local/share/issn/);
+// null when there is none.
+QString defaultTablePath();
 
 // Whether this build reads MARC records (it was built with YAZ).
 bool haveMarc();

@@ -1,6 +1,7 @@
 #include "pipeline.h"
 
 #include "interruption.h"
+#include "issnltable.h"
 #include "linesource.h"
 #include "linestream.h"
 #include "linewriter.h"
@@ -12,6 +13,7 @@
 #include "tally.h"
 #if defined(ISSN_HAVE_MARC)
 #include "marcfixwriter.h"
+#include "marcregister.h"
 #include "marcsource.h"
 #include "marcwriter.h"
 #endif
@@ -37,7 +39,7 @@ class Pipeline
 {
 public:
     Pipeline(const Invocation &invocation, const DADValidatorPlugin &validator)
-        : m_invocation(invocation)
+        : m_invocation(withTable(invocation, &m_table))
         , m_validator(validator)
         , m_out(STDOUT_FILENO)
         , m_notes(invocation, m_out)
@@ -60,6 +62,8 @@ public:
     // be opened or read named and counted, the run going on with the next.
     int run()
     {
+        if (!m_invocation.tablePath.isNull() && !loadTable())
+            return 2;
         QList<Input> inputs = m_invocation.inputs;
         if (inputs.isEmpty()) {
             const Input standardInput = { Input::StandardInput, QString() };
@@ -91,6 +95,52 @@ public:
     }
 
 private:
+    // The invocation, its settings pointing at the table (loaded by run()).
+    static Invocation withTable(const Invocation &invocation, const IssnLTable *table)
+    {
+        Invocation copy = invocation;
+        if (!copy.tablePath.isNull())
+            copy.output.table = table;
+        return copy;
+    }
+
+    static std::string lines(const std::vector<unsigned long long> &named, unsigned long long count)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < named.size(); ++i)
+            text += (i ? ", " : "") + std::to_string(named[i]);
+        if (count > named.size())
+            text += " and " + std::to_string(count - named.size()) + " more";
+        return text;
+    }
+
+    // The register's table: what was read of it said, one that cannot be
+    // used an error.
+    bool loadTable()
+    {
+        const std::string path = QFile::encodeName(m_invocation.tablePath).constData();
+        std::string error;
+        if (!m_table.load(m_invocation.tablePath, &error)) {
+            m_notes.error("cannot use the ISSN-L table '" + path + "': " + error);
+            return false;
+        }
+        std::string said = "ISSN-L table '" + path + "'"
+            + (m_table.member.empty() ? std::string() : " (" + m_table.member + ")") + ": "
+            + std::to_string(m_table.pairs) + " registered ISSNs";
+        if (m_table.notPairs)
+            said += "; " + std::to_string(m_table.notPairs)
+                + (m_table.notPairs == 1 ? " row that is" : " rows that are")
+                + " not an ISSN pair passed over (line "
+                + lines(m_table.notPairLines, m_table.notPairs) + ")";
+        if (m_table.conflicts)
+            said += "; " + std::to_string(m_table.conflicts)
+                + (m_table.conflicts == 1 ? " ISSN" : " ISSNs")
+                + " listed again with another ISSN-L, the first kept (line "
+                + lines(m_table.conflictLines, m_table.conflicts) + ")";
+        m_notes.note(said);
+        return true;
+    }
+
     bool stopped() const
     {
         return m_tally.fatal || m_out.failed() || interruption();
@@ -145,11 +195,16 @@ private:
             m_writer->write(item, Answer(QString(), NoResult));
             return;
         }
-        const Answer result = item.kind == Item::NoAnswer ? Answer(QString(), NoResult)
+        Answer result = item.kind == Item::NoAnswer ? Answer(QString(), NoResult)
             : item.subfield
             ? answerSubfield(m_validator, m_invocation.output, m_explainer, item.subfield->tag,
                 item.subfield->code, item.text)
             : ::answer(m_invocation.command, m_validator, m_invocation.output, item.text);
+#if defined(ISSN_HAVE_MARC)
+        if (item.subfield && m_invocation.output.table)
+            addRegisterFindings(
+                m_validator, m_invocation.output, *item.marcRecord, *item.subfield, &result);
+#endif
         m_writer->write(item, result);
         m_tally.count(result);
         // A correction may name another serial: in a file of lines the
@@ -213,7 +268,8 @@ private:
         return signal ? 128 + signal : m_tally.status();
     }
 
-    const Invocation &m_invocation;
+    IssnLTable m_table; // before m_invocation, which points at it
+    const Invocation m_invocation;
     const DADValidatorPlugin &m_validator;
     OutputWriter m_out;
     Notes m_notes;

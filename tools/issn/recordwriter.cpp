@@ -25,7 +25,10 @@ void RecordWriter::write(const Item &item, const Answer &answer)
     if (item.kind != Item::PassThrough && !record.unterminated) {
         if (item.kind == Item::Header) {
             const std::string &name = m_source->columnName();
-            appendField(name + "_" + commandName(m_command));
+            // link's answer is the ISSN-L: issn_l beside issn.
+            appendField(name
+                + (m_command == LinkCommand ? std::string("_l")
+                                            : "_" + std::string(commandName(m_command))));
             if (m_withOutcome)
                 appendField(name + "_outcome");
         } else {

@@ -9,8 +9,10 @@ std::string counted(unsigned long long count, const char *one, const char *many)
 
 // The outcomes every summary counts; the others are counted where they
 // happened.
-bool alwaysCounted(Outcome outcome)
+bool alwaysCounted(CommandKind command, Outcome outcome)
 {
+    if (command == LinkCommand)
+        return outcome == Linked || outcome == Unregistered || outcome == NoResult;
     return outcome <= Corrected || outcome == NoResult;
 }
 
@@ -29,6 +31,8 @@ void Tally::count(const Answer &answer)
     if (answer.problem)
         ++m_problems[answer.outcome];
     m_withheld += answer.correctionWithheld ? 1 : 0;
+    m_registered += answer.registered == Answer::Registered ? 1 : 0;
+    m_unregistered += answer.registered == Answer::NotRegistered ? 1 : 0;
     m_failing = m_failing || answer.failing;
 }
 
@@ -72,7 +76,7 @@ std::string Tally::lineSummary() const
         = counted(m_answered, records ? "record" : "line", records ? "records" : "lines");
     for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
         const char *word = outcomeWord(m_command, Outcome(outcome));
-        if (word && (alwaysCounted(Outcome(outcome)) || m_outcomes[outcome]))
+        if (word && (alwaysCounted(m_command, Outcome(outcome)) || m_outcomes[outcome]))
             summary += ", " + std::to_string(m_outcomes[outcome]) + " " + word;
     }
     // A column mostly valid as written, where seven-digit texts read as
@@ -83,6 +87,9 @@ std::string Tally::lineSummary() const
               "puts it back)";
     if (m_withheld)
         summary += " (" + std::to_string(m_withheld) + " not corrected: --no-correct)";
+    if ((m_registered || m_unregistered) && m_command != LinkCommand)
+        summary += "; register: " + std::to_string(m_registered) + " registered, "
+            + std::to_string(m_unregistered) + " unregistered";
     return summary;
 }
 
@@ -93,11 +100,14 @@ std::string Tally::marcSummary() const
         + std::to_string(m_answered) + " subfields checked, " + std::to_string(m_outcomes[Valid])
         + " valid; problems:";
     for (int outcome = Cleaned; outcome < OutcomeCount; ++outcome) {
-        if (alwaysCounted(Outcome(outcome)) || m_problems[outcome])
+        if (alwaysCounted(m_command, Outcome(outcome)) || m_problems[outcome])
             summary += std::string(outcome == Cleaned ? " " : ", ")
                 + std::to_string(m_problems[outcome]) + " "
                 + outcomeWord(FixCommand, Outcome(outcome));
     }
+    // Valid ISSNs that are problems: the register's findings (--table).
+    if (m_problems[Valid])
+        summary += ", " + std::to_string(m_problems[Valid]) + " valid with register findings";
     return summary;
 }
 

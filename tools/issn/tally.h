@@ -55,6 +55,8 @@ private:
     unsigned long long m_outcomes[OutcomeCount] = {};
     unsigned long long m_problems[OutcomeCount] = {}; // marc: the problem rows
     unsigned long long m_withheld = 0;
+    unsigned long long m_registered = 0; // with a table: answers the register holds
+    unsigned long long m_unregistered = 0;
     bool m_failing = false;
 };
 

@@ -1,0 +1,371 @@
+#include "issnltable.h"
+
+#include <QtCore/QFile>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(ISSN_HAVE_LIBZIP)
+#include <zip.h>
+#endif
+
+namespace {
+
+// Rows that are not ISSN pairs, and conflicts, named by line up to this many.
+const std::size_t namedLines = 5;
+
+// The body of "dddd-dddC", "ddddddd C" or "ddddddddC" (C a digit, X or x),
+// spaces around it allowed; -1 for anything else.
+int bodyOf(const char *p, std::size_t size)
+{
+    while (size && (*p == ' ' || *p == '\t')) {
+        ++p;
+        --size;
+    }
+    while (size && (p[size - 1] == ' ' || p[size - 1] == '\t'))
+        --size;
+    if (size == 9 && p[4] == '-') {
+        char compact[8];
+        std::memcpy(compact, p, 4);
+        std::memcpy(compact + 4, p + 5, 4);
+        return bodyOf(compact, 8);
+    }
+    if (size != 8)
+        return -1;
+    int body = 0;
+    for (int i = 0; i < 7; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        body = body * 10 + (p[i] - '0');
+    }
+    const char check = p[7];
+    return (check >= '0' && check <= '9') || check == 'X' || check == 'x' ? body : -1;
+}
+
+bool endsWithNoCase(const std::string &text, const char *end)
+{
+    const std::size_t length = std::strlen(end);
+    if (text.size() < length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - length + i])) != end[i])
+            return false;
+    }
+    return true;
+}
+
+std::string lower(const std::string &text)
+{
+    std::string lowered = text;
+    for (std::size_t i = 0; i < lowered.size(); ++i)
+        lowered[i] = char(std::tolower(static_cast<unsigned char>(lowered[i])));
+    return lowered;
+}
+
+} // namespace
+
+// Lines of the table as its bytes come, each read into the index.
+class TableReader
+{
+public:
+    explicit TableReader(IssnLTable &table)
+        : m_table(table)
+    {
+    }
+
+    // Bytes as they come; false once the header is refused.
+    bool feed(const char *data, std::size_t size)
+    {
+        std::size_t at = 0;
+        while (at < size) {
+            const void *newline = std::memchr(data + at, '\n', size - at);
+            const std::size_t end
+                = newline ? std::size_t(static_cast<const char *>(newline) - data) : size;
+            if (!newline) {
+                m_partial.append(data + at, end - at);
+                return true;
+            }
+            bool ok;
+            if (!m_partial.empty()) {
+                m_partial.append(data + at, end - at);
+                ok = line(m_partial.data(), m_partial.size());
+                m_partial.clear();
+            } else {
+                ok = line(data + at, end - at);
+            }
+            if (!ok)
+                return false;
+            at = end + 1;
+        }
+        return true;
+    }
+
+    bool finish()
+    {
+        if (!m_partial.empty()) {
+            const bool ok = line(m_partial.data(), m_partial.size());
+            m_partial.clear();
+            if (!ok)
+                return false;
+        }
+        if (m_kind == Unknown) {
+            m_error = "it is empty: no header ISSN<TAB>ISSN-L or ISSN-L<TAB>ISSN";
+            return false;
+        }
+        return true;
+    }
+
+    const std::string &error() const { return m_error; }
+
+private:
+    enum Kind { Unknown, IssnToLink, LinkToIssns };
+
+    bool line(const char *p, std::size_t size)
+    {
+        ++m_line;
+        if (size && p[size - 1] == '\r')
+            --size;
+        if (m_line == 1 && size >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0) {
+            p += 3;
+            size -= 3;
+        }
+        // Fields between tabs: each an ISSN's body, -1 for what is not one,
+        // -2 for an empty field.
+        std::vector<int> &bodies = m_bodies;
+        bodies.clear();
+        std::size_t count = 0;
+        const char *fieldStart = p;
+        bool blank = true;
+        for (std::size_t i = 0; i <= size; ++i) {
+            if (i < size && p[i] != '\t') {
+                blank = blank && (p[i] == ' ');
+                continue;
+            }
+            const std::size_t length = std::size_t(p + i - fieldStart);
+            if (m_kind == Unknown) {
+                if (count < 2)
+                    m_header[count] = std::string(fieldStart, length);
+            } else {
+                bool empty = true;
+                for (std::size_t k = 0; k < length && empty; ++k)
+                    empty = fieldStart[k] == ' ';
+                bodies.push_back(empty ? -2 : bodyOf(fieldStart, length));
+            }
+            ++count;
+            fieldStart = p + i + 1;
+        }
+        if (blank)
+            return true; // a blank line, after the header or anywhere
+        if (m_kind == Unknown)
+            return header(std::string(p, size), count);
+        // An ISSN and its ISSN-L (a third column is passed over), or an
+        // ISSN-L and the ISSNs it links (empty fields after them passed over).
+        bool pair = count >= 2 && bodies[0] >= 0 && bodies[1] >= 0;
+        if (pair && m_kind == LinkToIssns) {
+            for (std::size_t i = 2; i < bodies.size(); ++i)
+                pair = pair && bodies[i] != -1;
+        }
+        if (!pair) {
+            ++m_table.notPairs;
+            if (m_table.notPairLines.size() < namedLines)
+                m_table.notPairLines.push_back(m_line);
+            return true;
+        }
+        if (m_kind == IssnToLink) {
+            m_table.link(bodies[0], bodies[1], m_line);
+        } else {
+            for (std::size_t i = 1; i < bodies.size(); ++i) {
+                if (bodies[i] >= 0)
+                    m_table.link(bodies[i], bodies[0], m_line);
+            }
+            m_table.link(bodies[0], bodies[0], m_line);
+        }
+        return true;
+    }
+
+    bool header(const std::string &text, std::size_t count)
+    {
+        const auto field = [this](int i) {
+            std::string f = m_header[i];
+            while (!f.empty() && f[f.size() - 1] == ' ')
+                f.erase(f.size() - 1);
+            while (!f.empty() && f[0] == ' ')
+                f.erase(0, 1);
+            return lower(f);
+        };
+        if (count >= 2 && field(0) == "issn" && field(1) == "issn-l") {
+            m_kind = IssnToLink;
+        } else if (count >= 2 && field(0) == "issn-l" && field(1) == "issn") {
+            m_kind = LinkToIssns;
+        } else {
+            std::string shown = text.substr(0, 80);
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                if (shown[i] == '\t')
+                    shown.replace(i, 1, "<TAB>");
+            m_error = "its header is '" + shown
+                + "', not ISSN<TAB>ISSN-L or ISSN-L<TAB>ISSN (the register's ISSN-to-ISSN-L or "
+                  "ISSN-L-to-ISSN table)";
+            return false;
+        }
+        return true;
+    }
+
+    IssnLTable &m_table;
+    Kind m_kind = Unknown;
+    std::string m_header[2];
+    std::string m_partial;
+    std::string m_error;
+    std::vector<int> m_bodies;
+    unsigned long long m_line = 0;
+};
+
+void IssnLTable::link(int issn, int issnL, unsigned long long line)
+{
+    std::uint32_t &entry = m_link[std::size_t(issn)];
+    const std::uint32_t value = std::uint32_t(issnL) + 1;
+    if (entry == 0) {
+        entry = value;
+        ++pairs;
+    } else if (entry != value) {
+        ++conflicts;
+        if (conflictLines.size() < namedLines)
+            conflictLines.push_back(line);
+    }
+}
+
+std::vector<int> IssnLTable::members(int linkBody) const
+{
+    // Made on the first question: a run that only looks up links does
+    // without it (it is a fifth of the table's memory).
+    if (m_members.empty()) {
+        m_members.reserve(std::size_t(pairs));
+        for (std::size_t body = 0; body < m_link.size(); ++body) {
+            if (m_link[body])
+                m_members.push_back(std::uint64_t(m_link[body] - 1) << 32 | body);
+        }
+        std::sort(m_members.begin(), m_members.end());
+    }
+    std::vector<int> found;
+    auto at = std::lower_bound(m_members.begin(), m_members.end(), std::uint64_t(linkBody) << 32);
+    for (; at != m_members.end() && int(*at >> 32) == linkBody; ++at)
+        found.push_back(int(*at & 0xffffffffu));
+    return found;
+}
+
+bool IssnLTable::load(const QString &path, std::string *error)
+{
+    m_link.assign(bodies, 0);
+    m_members.clear();
+    const QByteArray file = QFile::encodeName(path);
+    TableReader reader(*this);
+    std::vector<char> chunk(std::size_t(1) << 20);
+    const std::string name(file.constData());
+    bool zipped = endsWithNoCase(name, ".zip");
+    if (!zipped) {
+        const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        char magic[4] = {};
+        const bool isZip = ::read(fd, magic, 4) == 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0;
+        ::lseek(fd, 0, SEEK_SET);
+        if (isZip) {
+            zipped = true;
+        } else {
+            for (;;) {
+                const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got < 0) {
+                    *error = std::strerror(errno);
+                    ::close(fd);
+                    return false;
+                }
+                if (got == 0)
+                    break;
+                if (!reader.feed(chunk.data(), std::size_t(got))) {
+                    *error = reader.error();
+                    ::close(fd);
+                    return false;
+                }
+            }
+            ::close(fd);
+        }
+    }
+    if (zipped) {
+#if defined(ISSN_HAVE_LIBZIP)
+        int code = 0;
+        zip_t *archive = zip_open(file.constData(), ZIP_RDONLY, &code);
+        if (!archive) {
+            zip_error_t zipError;
+            zip_error_init_with_code(&zipError, code);
+            *error
+                = std::string("not a zip file that can be read: ") + zip_error_strerror(&zipError);
+            zip_error_fini(&zipError);
+            return false;
+        }
+        // The member by its name, whatever its date and case: the
+        // ISSN-to-ISSN-L table, else the ISSN-L-to-ISSN one.
+        zip_int64_t chosen = -1;
+        const zip_int64_t entries = zip_get_num_entries(archive, 0);
+        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+            for (zip_int64_t i = 0; i < entries && chosen < 0; ++i) {
+                const char *entry = zip_get_name(archive, zip_uint64_t(i), 0);
+                const std::string lowered = entry ? lower(entry) : std::string();
+                const std::string wanted = pass == 0 ? "issn-to-issn-l" : "issn-l-to-issn";
+                if (lowered.find(wanted) != std::string::npos && endsWithNoCase(lowered, ".txt")) {
+                    chosen = i;
+                    member = entry;
+                }
+            }
+        }
+        if (chosen < 0) {
+            zip_close(archive);
+            *error = "the zip file holds no member named like *ISSN-to-ISSN-L*.txt or "
+                     "*ISSN-L-to-ISSN*.txt";
+            return false;
+        }
+        zip_file_t *in = zip_fopen_index(archive, zip_uint64_t(chosen), 0);
+        bool ok = in != 0;
+        while (ok) {
+            const zip_int64_t got = zip_fread(in, chunk.data(), chunk.size());
+            if (got < 0) {
+                *error = "cannot read " + member + " in the zip file: " + zip_file_strerror(in);
+                ok = false;
+            } else if (got == 0) {
+                break;
+            } else if (!reader.feed(chunk.data(), std::size_t(got))) {
+                *error = member + ": " + reader.error();
+                ok = false;
+            }
+        }
+        if (!in)
+            *error = "cannot open " + member + " in the zip file: " + zip_strerror(archive);
+        if (in)
+            zip_fclose(in);
+        zip_close(archive);
+        if (!ok)
+            return false;
+#else
+        *error = "this issn was built without libzip: unzip the table and give its "
+                 "ISSN-to-ISSN-L .txt";
+        return false;
+#endif
+    }
+    if (!reader.finish()) {
+        *error = (member.empty() ? std::string() : member + ": ") + reader.error();
+        return false;
+    }
+    return true;
+}
+
+int issnBody(const QString &issn)
+{
+    const QByteArray latin = issn.toLatin1();
+    return bodyOf(latin.constData(), std::size_t(latin.size()));
+}

@@ -1,0 +1,85 @@
+#include "marcregister.h"
+
+#include "issnltable.h"
+
+namespace {
+
+bool isTag(const std::string &tag, const char *wanted)
+{
+    return tag.size() == 3 && tag[0] == wanted[0] && tag[1] == wanted[1] && tag[2] == wanted[2];
+}
+
+// The body of the ISSN a value is as written (ISBD punctuation aside), or -1.
+int validBody(const DADValidatorPlugin &validator, const std::string &value)
+{
+    QString text = QString::fromUtf8(value.data(), int(value.size()));
+    text.chop(isbdPunctuation(text).size());
+    return validator.isValid(text) ? issnBody(validator.validate(text)) : -1;
+}
+
+QString printedBody(const DADValidatorPlugin &validator, int body)
+{
+    return printedIssn(
+        validator.validate(QString::number(body).rightJustified(7, QLatin1Char('0'))));
+}
+
+void add(Answer *answer, const QString &finding, bool problem)
+{
+    answer->reason
+        = answer->reason.isEmpty() ? finding : answer->reason + QLatin1String("; ") + finding;
+    answer->problem = answer->problem || problem;
+}
+
+} // namespace
+
+void addRegisterFindings(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const MarcRecord &record, const IssnSubfield &subfield, Answer *answer)
+{
+    const IssnLTable &table = *settings.table;
+    const int body = answer->text.isEmpty() ? -1 : issnBody(answer->text);
+    // The record's own ISSN: its first 022 $a valid as written.
+    int recordBody = -1;
+    bool hasL = false;
+    for (std::size_t i = 0; i < record.subfields.size(); ++i) {
+        const IssnSubfield &other = record.subfields[i];
+        if (!isTag(other.tag, "022"))
+            continue;
+        if (other.code == 'a' && recordBody < 0)
+            recordBody = validBody(validator, other.value);
+        hasL = hasL || other.code == 'l';
+    }
+    const int recordLink = table.linkOf(recordBody);
+    const bool own = isTag(subfield.tag, "022") && subfield.code == 'a';
+    if (own && body >= 0) {
+        if (!table.isRegistered(body))
+            add(answer, QLatin1String("unregistered: the register does not hold it"), true);
+        else if (!hasL && body == recordBody)
+            add(answer,
+                QLatin1String("no 022 $l; the register's ISSN-L is ")
+                    + printedBody(validator, table.linkOf(body)),
+                false);
+        return;
+    }
+    if (body < 0 || recordLink < 0)
+        return;
+    const int link = table.linkOf(body);
+    if (isTag(subfield.tag, "022") && subfield.code == 'l' && body != recordLink) {
+        add(answer,
+            QLatin1String("not the register's ISSN-L of 022 $a, which is ")
+                + printedBody(validator, recordLink),
+            true);
+    } else if (isTag(subfield.tag, "776") && subfield.code == 'x' && link >= 0
+        && link != recordLink) {
+        add(answer,
+            QLatin1String("another physical form under another ISSN-L (")
+                + printedBody(validator, link) + QLatin1String(", the record's ")
+                + printedBody(validator, recordLink) + QLatin1Char(')'),
+            true);
+    } else if ((isTag(subfield.tag, "780") || isTag(subfield.tag, "785")) && subfield.code == 'x'
+        && link == recordLink) {
+        add(answer,
+            QLatin1String("an earlier or later title under the record's own ISSN-L ")
+                + printedBody(validator, recordLink) + QLatin1String(": a mis-linked title?"),
+            true);
+    }
+}

@@ -553,7 +553,9 @@ namespace {
 // The valid ISSN of a body, its check character the plug-in's.
 QString issnOfBody(const DADValidatorPlugin &validator, int body, const OutputSettings &settings)
 {
-    const QString digits = QString::number(body).rightJustified(7, QLatin1Char('0'));
+    QString digits(7, Qt::Uninitialized);
+    for (int i = 6; i >= 0; --i, body /= 10)
+        digits[i] = QLatin1Char(char('0' + body % 10));
     return shown(validator.validate(digits), settings);
 }
 
@@ -563,6 +565,17 @@ Answer link(
     const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
 {
     PluginAnswers asked(validator, input);
+    // A registered ISSN in its printed form that is its own ISSN-L, as most
+    // are, is its own answer: over bench/compare_table.py's 2,000,000
+    // lines, issn link took 1.45 s making every answer anew, and FIXME so.
+    if (!settings.members && settings.table && printedForm(input) && asked.isValid()) {
+        const int body = issnBody(input);
+        if (settings.table->linkOf(body) == body) {
+            Answer linked(settings.compact ? shown(asked.validated(), settings) : input, Linked);
+            linked.registered = Answer::Registered;
+            return linked;
+        }
+    }
     OutputSettings alone = settings;
     alone.table = 0;
     const Answer fixed = fix(asked, alone);
@@ -606,10 +619,14 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
         if (!validator.isValid(input))
             return Answer(invalid, NoResult);
         Answer checked(valid, Valid);
-        if (settings.table)
-            checked.registered = settings.table->isRegistered(issnBody(validator.validate(input)))
-                ? Answer::Registered
-                : Answer::NotRegistered;
+        if (settings.table) {
+            // Valid in the printed form, the text is its own ISSN: no
+            // validate, as fix does.
+            const int body
+                = printedForm(input) ? issnBody(input) : issnBody(validator.validate(input));
+            checked.registered
+                = settings.table->isRegistered(body) ? Answer::Registered : Answer::NotRegistered;
+        }
         return checked;
     }
     case FixCommand: return fix(validator, settings, input);

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if defined(ISSN_HAVE_LIBZIP)
@@ -241,11 +244,11 @@ std::vector<int> IssnLTable::members(int linkBody) const
 {
     // Made on the first question: a run that only looks up links does
     // without it (it is a fifth of the table's memory).
-    if (m_members.empty()) {
+    if (m_members.empty() && m_index) {
         m_members.reserve(std::size_t(pairs));
-        for (std::size_t body = 0; body < m_link.size(); ++body) {
-            if (m_link[body])
-                m_members.push_back(std::uint64_t(m_link[body] - 1) << 32 | body);
+        for (std::size_t body = 0; body < std::size_t(bodies); ++body) {
+            if (m_index[body])
+                m_members.push_back(std::uint64_t(m_index[body] - 1) << 32 | body);
         }
         std::sort(m_members.begin(), m_members.end());
     }
@@ -256,7 +259,194 @@ std::vector<int> IssnLTable::members(int linkBody) const
     return found;
 }
 
+namespace {
+
+// The index file: a header of 64-bit little-endian words, then the
+// 10,000,000 entries of 32 bits.
+const std::uint64_t indexMagic = 0x31584c4e5353494eULL; // "NISSNLX1"
+enum HeaderWord {
+    Magic,
+    TableSize,
+    TableModified,
+    Pairs,
+    NotPairs,
+    Conflicts,
+    NamedNotPairs, // then namedLines words
+    NamedConflicts = NamedNotPairs + 1 + namedLines, // then namedLines words
+    MemberLength = NamedConflicts + 1 + namedLines, // then 32 words of its name
+    HeaderWords = MemberLength + 1 + 32
+};
+const std::size_t headerBytes = HeaderWords * 8;
+const unsigned long long indexedTableBytes = 4ULL << 20;
+const std::size_t bitmapBytes = std::size_t(IssnLTable::bodies) / 8;
+// The header, the two bitmaps, the index.
+const std::size_t indexBytes = headerBytes + 2 * bitmapBytes + std::size_t(IssnLTable::bodies) * 4;
+
+// Where the index of the table at path may be: beside it, then in the
+// cache folder.
+std::vector<std::string> indexPlaces(const std::string &path)
+{
+    std::vector<std::string> places(1, path + ".index");
+    const char *cache = std::getenv("XDG_CACHE_HOME");
+    const char *home = std::getenv("HOME");
+    std::string folder = cache && *cache ? std::string(cache)
+        : home && *home                  ? std::string(home) + "/.cache"
+                                         : std::string();
+    if (!folder.empty()) {
+        const std::size_t slash = path.rfind('/');
+        places.push_back(folder + "/issn/"
+            + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".index");
+    }
+    return places;
+}
+
+} // namespace
+
+void IssnLTable::makeBits()
+{
+    m_bits.assign(2 * bitmapBytes, 0);
+    for (std::size_t body = 0; body < m_link.size(); ++body) {
+        if (!m_link[body])
+            continue;
+        m_bits[body >> 3] |= (unsigned char)(1u << (body & 7));
+        if (m_link[body] - 1 == body)
+            m_bits[bitmapBytes + (body >> 3)] |= (unsigned char)(1u << (body & 7));
+    }
+    m_registered = m_bits.data();
+    m_ownLink = m_registered + bitmapBytes;
+}
+
+IssnLTable::~IssnLTable()
+{
+    if (m_mapped)
+        ::munmap(m_mapped, m_mappedSize);
+}
+
+bool IssnLTable::mapIndex(const std::string &path, unsigned long long size, long long modified)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    void *mapped = MAP_FAILED;
+    if (::fstat(fd, &info) == 0 && std::size_t(info.st_size) == indexBytes)
+        mapped = ::mmap(0, indexBytes, PROT_READ, MAP_SHARED, fd, 0);
+    ::close(fd);
+    if (mapped == MAP_FAILED)
+        return false;
+    std::uint64_t header[HeaderWords];
+    std::memcpy(header, mapped, headerBytes);
+    if (header[Magic] != indexMagic || header[TableSize] != size
+        || std::int64_t(header[TableModified]) != modified || header[MemberLength] > 255) {
+        ::munmap(mapped, indexBytes);
+        return false;
+    }
+    m_mapped = mapped;
+    m_mappedSize = indexBytes;
+    const unsigned char *bytes = static_cast<const unsigned char *>(mapped);
+    m_registered = bytes + headerBytes;
+    m_ownLink = m_registered + bitmapBytes;
+    m_index = reinterpret_cast<const std::uint32_t *>(m_ownLink + bitmapBytes);
+    pairs = header[Pairs];
+    notPairs = header[NotPairs];
+    conflicts = header[Conflicts];
+    for (std::uint64_t i = 0; i < header[NamedNotPairs] && i < namedLines; ++i)
+        notPairLines.push_back(header[NamedNotPairs + 1 + i]);
+    for (std::uint64_t i = 0; i < header[NamedConflicts] && i < namedLines; ++i)
+        conflictLines.push_back(header[NamedConflicts + 1 + i]);
+    member.assign(reinterpret_cast<const char *>(&header[MemberLength + 1]),
+        std::size_t(header[MemberLength]));
+    indexPath = path;
+    fromIndex = true;
+    return true;
+}
+
+bool IssnLTable::writeIndex(
+    const std::string &path, unsigned long long size, long long modified) const
+{
+    std::uint64_t header[HeaderWords] = {};
+    header[Magic] = indexMagic;
+    header[TableSize] = size;
+    header[TableModified] = std::uint64_t(modified);
+    header[Pairs] = pairs;
+    header[NotPairs] = notPairs;
+    header[Conflicts] = conflicts;
+    header[NamedNotPairs] = notPairLines.size();
+    for (std::size_t i = 0; i < notPairLines.size(); ++i)
+        header[NamedNotPairs + 1 + i] = notPairLines[i];
+    header[NamedConflicts] = conflictLines.size();
+    for (std::size_t i = 0; i < conflictLines.size(); ++i)
+        header[NamedConflicts + 1 + i] = conflictLines[i];
+    const std::size_t length = std::min<std::size_t>(member.size(), 255);
+    header[MemberLength] = length;
+    std::memcpy(&header[MemberLength + 1], member.data(), length);
+    // Written whole under another name, then put in place: a reader never
+    // maps half an index.
+    const std::string temporary = path + ".part";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const auto put = [fd](const void *data, std::size_t bytes) {
+        const char *p = static_cast<const char *>(data);
+        while (bytes) {
+            const ssize_t done = ::write(fd, p, bytes);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                return false;
+            p += done;
+            bytes -= std::size_t(done);
+        }
+        return true;
+    };
+    const bool written = put(header, headerBytes) && put(m_bits.data(), m_bits.size())
+        && put(m_link.data(), m_link.size() * 4);
+    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool IssnLTable::load(const QString &path, std::string *error)
+{
+    const std::string name = QFile::encodeName(path).constData();
+    struct stat info;
+    if (::stat(name.c_str(), &info) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    const unsigned long long size = (unsigned long long)info.st_size;
+    const long long modified = (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    const bool regular = S_ISREG(info.st_mode);
+    const std::vector<std::string> places = indexPlaces(name);
+    for (std::size_t i = 0; regular && i < places.size(); ++i) {
+        if (mapIndex(places[i], size, modified))
+            return true;
+    }
+    if (!parse(path, error))
+        return false;
+    m_index = m_link.data();
+    makeBits();
+    // A small table is read faster than its index (of a fixed 40 MB) is
+    // written: only the register's own, of millions of rows, gets one.
+    const bool worthAnIndex = size >= indexedTableBytes;
+    for (std::size_t i = 0; regular && worthAnIndex && i < places.size(); ++i) {
+        if (i > 0) {
+            const std::size_t slash = places[i].rfind('/');
+            const std::string folder = places[i].substr(0, slash);
+            ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0755);
+            ::mkdir(folder.c_str(), 0755);
+        }
+        if (writeIndex(places[i], size, modified)) {
+            indexPath = places[i];
+            break;
+        }
+    }
+    return true;
+}
+
+bool IssnLTable::parse(const QString &path, std::string *error)
 {
     m_link.assign(bodies, 0);
     m_members.clear();
@@ -366,6 +556,24 @@ bool IssnLTable::load(const QString &path, std::string *error)
 
 int issnBody(const QString &issn)
 {
-    const QByteArray latin = issn.toLatin1();
-    return bodyOf(latin.constData(), std::size_t(latin.size()));
+    // Read from the characters: through toLatin1() it allocated for every
+    // answer, a fifth of issn check --table's instructions (callgrind).
+    const int size = issn.size();
+    if (size != 8 && size != 9)
+        return -1;
+    if (size == 9 && issn.at(4) != QLatin1Char('-'))
+        return -1;
+    const QChar *c = issn.constData();
+    int body = 0;
+    for (int i = 0, place = 0; i < size; ++i) {
+        if (size == 9 && i == 4)
+            continue;
+        const ushort u = c[i].unicode();
+        if (place++ == 7)
+            return (u >= '0' && u <= '9') || u == 'X' || u == 'x' ? body : -1;
+        if (u < '0' || u > '9')
+            return -1;
+        body = body * 10 + (u - '0');
+    }
+    return -1;
 }

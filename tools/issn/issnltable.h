@@ -8,7 +8,10 @@
 // character, as a number: a valid ISSN is told by its body alone, and the
 // check character the tool prints is the plug-in's. The table is a direct
 // index from body to ISSN-L body (10,000,000 entries of 4 bytes): one look
-// per answer, whatever the table's size.
+// per answer, whatever the table's size. Read once, the index of a table
+// of 4 MB or more (the register's own is 50 MB) is written beside it (TABLE.index; where that
+// folder cannot be written, in $XDG_CACHE_HOME/issn/) and mapped on later runs, which then start at
+// once: parsing the full table takes most of a second.
 #ifndef ISSN_TOOL_ISSNLTABLE_H
 #define ISSN_TOOL_ISSNLTABLE_H
 
@@ -29,13 +32,25 @@ public:
     // whose header is neither form's.
     bool load(const QString &path, std::string *error);
 
+    // Whether the ISSN with this body is registered. Asked of two bitmaps
+    // of 1.25 MB, which stay in the processor's cache, before the index of
+    // 40 MB, where every look is a miss: issn check --table over
+    // bench/compare_table.py's 2,000,000 lines took 0.66 s asking the
+    // index alone, and FIXME so.
+    bool isRegistered(int body) const
+    {
+        return body >= 0 && body < bodies && m_registered
+            && (m_registered[body >> 3] >> (body & 7) & 1);
+    }
     // The ISSN-L body of the registered ISSN with this body, or -1.
     int linkOf(int body) const
     {
-        return body >= 0 && body < bodies && !m_link.empty() ? int(m_link[std::size_t(body)]) - 1
-                                                             : -1;
+        if (!isRegistered(body))
+            return -1;
+        if (m_ownLink[body >> 3] >> (body & 7) & 1)
+            return body; // most ISSNs are their own ISSN-L
+        return int(m_index[body]) - 1;
     }
-    bool isRegistered(int body) const { return linkOf(body) >= 0; }
     // Every ISSN body the ISSN-L links (itself among them), in order.
     std::vector<int> members(int linkBody) const;
 
@@ -46,12 +61,30 @@ public:
     unsigned long long conflicts = 0; // ISSNs given a second, other ISSN-L (the first kept)
     std::vector<unsigned long long> conflictLines;
     std::string member; // of the .zip, the member read
+    std::string indexPath; // the index mapped, or written, or empty
+    bool fromIndex = false; // mapped from the index written on an earlier run
+
+    IssnLTable() = default;
+    IssnLTable(const IssnLTable &) = delete;
+    IssnLTable &operator=(const IssnLTable &) = delete;
+    ~IssnLTable();
 
 private:
     friend class TableReader;
     void link(int issn, int issnL, unsigned long long line);
+    bool parse(const QString &path, std::string *error);
+    bool mapIndex(const std::string &path, unsigned long long size, long long modified);
+    bool writeIndex(const std::string &path, unsigned long long size, long long modified) const;
 
-    std::vector<std::uint32_t> m_link; // ISSN-L body + 1 by body; 0: not registered
+    std::vector<std::uint32_t> m_link; // as parsed: ISSN-L body + 1 by body; 0: not registered
+    const std::uint32_t *m_index = 0; // m_link's data, or the mapped index's
+    // A bit for every body: registered; its own ISSN-L.
+    std::vector<unsigned char> m_bits;
+    const unsigned char *m_registered = 0;
+    const unsigned char *m_ownLink = 0;
+    void makeBits();
+    void *m_mapped = 0;
+    std::size_t m_mappedSize = 0;
     mutable std::vector<std::uint64_t> m_members; // ISSN-L body << 32 | body, sorted
 };
 

@@ -81,6 +81,7 @@ private slots:
     void tableRefused_data();
     void tableRefused();
     void tableFromEnvironmentAndDefaultPlace();
+    void largeTableIndexedOnce();
     void findRows();
     void records_data();
     void records();
@@ -648,6 +649,57 @@ void tst_IssnTool::tableFromEnvironmentAndDefaultPlace()
     run = runTool(words("link 1476-4687"));
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains("link needs the register's ISSN-L table"), run.err.constData());
+}
+
+// A valid ISSN of a body, printed.
+QByteArray printedIssnOf(int body)
+{
+    const QByteArray digits = QByteArray::number(body).rightJustified(7, '0');
+    int sum = 0;
+    for (int i = 0; i < 7; ++i)
+        sum += (8 - i) * (digits.at(i) - '0');
+    const int check = (11 - sum % 11) % 11;
+    return digits.left(4) + '-' + digits.mid(4) + (check == 10 ? 'X' : char('0' + check));
+}
+
+// A table of millions of rows is indexed on its first use and the index
+// mapped afterwards; a table changed since is read again, not answered from
+// a stale index.
+void tst_IssnTool::largeTableIndexedOnce()
+{
+    const QString table = QString::fromLatin1(ISSN_TEST_WORK_DIR "/large.ISSN-to-ISSN-L.txt");
+    const QString index = table + QLatin1String(".index");
+    const auto writeTable = [&table](int linkOfLast) {
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("ISSN\tISSN-L\n");
+        for (int body = 0; body < 250000; ++body) {
+            const QByteArray issn = printedIssnOf(body * 37);
+            file.write(issn + '\t' + (body == 249999 ? printedIssnOf(linkOfLast) : issn) + '\n');
+        }
+    };
+    QFile::remove(index);
+    writeTable(249999 * 37);
+    const QByteArray last = printedIssnOf(249999 * 37);
+    const QStringList link = QStringList()
+        << QLatin1String("--table") << table << QLatin1String("link") << QString::fromLatin1(last);
+    Run run = runTool(link);
+    QCOMPARE(run.out, last + '\n');
+    QVERIFY2(
+        run.err.contains("250000 registered ISSNs (its index written to '"), run.err.constData());
+    QVERIFY(QFile::exists(index));
+
+    run = runTool(link);
+    QCOMPARE(run.out, last + '\n');
+    QVERIFY2(run.err.contains("(mapped from its index '"), run.err.constData());
+
+    QTest::qSleep(20); // a modification time of its own
+    writeTable(37);
+    run = runTool(link);
+    QCOMPARE(run.out, printedIssnOf(37) + '\n');
+    QVERIFY2(run.err.contains("(its index written to '"), run.err.constData());
+    QFile::remove(index);
+    QFile::remove(table);
 }
 
 void tst_IssnTool::find()

@@ -126,7 +126,12 @@ private:
         }
         std::string said = "ISSN-L table '" + path + "'"
             + (m_table.member.empty() ? std::string() : " (" + m_table.member + ")") + ": "
-            + std::to_string(m_table.pairs) + " registered ISSNs";
+            + std::to_string(m_table.pairs) + " registered ISSNs"
+            + (m_table.indexPath.empty()
+                    ? std::string()
+                    : std::string(m_table.fromIndex ? " (mapped from its index '"
+                                                    : " (its index written to '")
+                        + m_table.indexPath + "')");
         if (m_table.notPairs)
             said += "; " + std::to_string(m_table.notPairs)
                 + (m_table.notPairs == 1 ? " row that is" : " rows that are")

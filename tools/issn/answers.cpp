@@ -352,8 +352,10 @@ Answer fix(PluginAnswers &asked, const OutputSettings &settings)
     TextShape shape;
     if (!asked.isValid())
         shape = readShape(asked.text());
-    const Answer fixed = fixWithoutRegister(asked, shape, settings);
-    return settings.table ? withRegister(fixed, asked, shape, settings) : fixed;
+    Answer fixed = fixWithoutRegister(asked, shape, settings);
+    if (settings.table)
+        return withRegister(fixed, asked, shape, settings);
+    return fixed;
 }
 
 Answer fixWithoutRegister(

@@ -203,6 +203,13 @@ bool isPlaceholder(const QString &text, int begin, int end)
     bool counting = true; // 1234567(8)
     int first = -1;
     const QChar *number = text.constData();
+    // Nearly every number is told from a filler by its first two digits.
+    if (end - begin >= 2) {
+        const ushort a = number[begin].unicode();
+        const ushort b = number[begin + 1].unicode();
+        if (a >= '0' && a <= '9' && b >= '0' && b <= '9' && a != b && !(a == '1' && b == '2'))
+            return false;
+    }
     for (int i = begin; i < end; ++i) {
         const QChar c = number[i];
         if (isSeparator(c))

@@ -4,6 +4,7 @@
 // allocations each call makes. Prints Google Benchmark's table, then a
 // summary with each operation's time per call, its ratio to the yardstick,
 // its allocations per call and its eight-thread scaling.
+#include "allocationcounter.h"
 #include "interfacefloor.h"
 
 #include <dadvalidatorplugin.h>
@@ -20,37 +21,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-// Every heap allocation of the process (Qt's strings, the plug-in's, operator
-// new) comes through these, which count them per thread and hand them on
-// to the C library's own.
-extern "C" {
-void *__libc_malloc(size_t size);
-void *__libc_calloc(size_t count, size_t size);
-void *__libc_realloc(void *block, size_t size);
-}
-
-namespace {
-__thread unsigned long threadAllocations __attribute__((tls_model("initial-exec"))) = 0;
-}
-
-extern "C" void *malloc(size_t size)
-{
-    ++threadAllocations;
-    return __libc_malloc(size);
-}
-
-extern "C" void *calloc(size_t count, size_t size)
-{
-    ++threadAllocations;
-    return __libc_calloc(count, size);
-}
-
-extern "C" void *realloc(void *block, size_t size)
-{
-    ++threadAllocations;
-    return __libc_realloc(block, size);
-}
 
 namespace {
 
@@ -117,7 +87,7 @@ void overCorpus(benchmark::State &state, Operation operation, const char *only =
     const std::vector<QString> corpus
         = only ? std::vector<QString>(1, QString::fromLatin1(only)) : threadCorpus();
     const ThreadArguments arguments;
-    const unsigned long allocationsBefore = threadAllocations;
+    const unsigned long allocationsBefore = threadAllocationCount();
     for (auto _ : state) {
         for (size_t i = 0; i < corpus.size(); ++i)
             benchmark::DoNotOptimize(operation(corpus[i], arguments));
@@ -126,7 +96,7 @@ void overCorpus(benchmark::State &state, Operation operation, const char *only =
     state.SetItemsProcessed(calls);
     // Per call, averaged over the threads.
     state.counters["allocs/call"]
-        = benchmark::Counter(double(threadAllocations - allocationsBefore) / double(calls),
+        = benchmark::Counter(double(threadAllocationCount() - allocationsBefore) / double(calls),
             benchmark::Counter::kAvgThreads);
 }
 

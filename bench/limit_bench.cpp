@@ -40,27 +40,47 @@ struct Plugins
 
 volatile unsigned long sink = 0; // what the calls give, so that none is left out
 
-// One pass of an operation over the texts; what it answered, folded.
-unsigned long pass(const DADValidatorPlugin *plugin, const char *operation,
-    const std::vector<QString> &texts, const QString &target)
+int operationIndex(const char *name)
+{
+    for (int i = 0; i < int(sizeof operations / sizeof operations[0]); ++i) {
+        if (!std::strcmp(name, operations[i]))
+            return i;
+    }
+    return -1;
+}
+
+// One pass of an operation over the texts; what it answered, folded. The
+// operation is chosen once for the pass, so that a call costs the call.
+template <int operation>
+unsigned long passOf(
+    const DADValidatorPlugin *plugin, const std::vector<QString> &texts, const QString &target)
 {
     unsigned long folded = 0;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const QString &text = texts[i];
-        if (!std::strcmp(operation, "isValid"))
-            folded += plugin->isValid(text);
-        else if (!std::strcmp(operation, "isType"))
-            folded += plugin->isType(text);
-        else if (!std::strcmp(operation, "mayType"))
-            folded += plugin->mayType(text);
-        else if (!std::strcmp(operation, "strip"))
-            folded += unsigned(plugin->strip(text).size());
-        else if (!std::strcmp(operation, "validate"))
-            folded += unsigned(plugin->validate(text).size());
-        else
-            folded += unsigned(plugin->convert(text, target).size());
+        switch (operation) {
+        case 0: folded += plugin->isValid(text); break;
+        case 1: folded += plugin->isType(text); break;
+        case 2: folded += plugin->mayType(text); break;
+        case 3: folded += unsigned(plugin->strip(text).size()); break;
+        case 4: folded += unsigned(plugin->validate(text).size()); break;
+        default: folded += unsigned(plugin->convert(text, target).size()); break;
+        }
     }
     return folded;
+}
+
+unsigned long pass(const DADValidatorPlugin *plugin, int operation,
+    const std::vector<QString> &texts, const QString &target)
+{
+    switch (operation) {
+    case 0: return passOf<0>(plugin, texts, target);
+    case 1: return passOf<1>(plugin, texts, target);
+    case 2: return passOf<2>(plugin, texts, target);
+    case 3: return passOf<3>(plugin, texts, target);
+    case 4: return passOf<4>(plugin, texts, target);
+    default: return passOf<5>(plugin, texts, target);
+    }
 }
 
 struct Timing
@@ -81,8 +101,9 @@ double round(const DADValidatorPlugin *plugin, const char *operation,
     const unsigned long allocated = threadAllocationCount();
     const auto start = std::chrono::steady_clock::now();
     unsigned long folded = 0;
+    const int index = operationIndex(operation);
     for (int i = 0; i < passes; ++i)
-        folded += pass(plugin, operation, texts, target);
+        folded += pass(plugin, index, texts, target);
     const auto end = std::chrono::steady_clock::now();
     sink = sink + folded;
     const double calls = double(passes) * double(texts.size());
@@ -161,8 +182,11 @@ int main(int argc, char **argv)
         const std::vector<QString> &texts = !std::strcmp(argv[4], "issn") ? issn : corpus;
         const int passes = std::atoi(argv[5]);
         const QString target = QString::fromLatin1("EAN");
+        const int operation = operationIndex(argv[2]);
+        unsigned long folded = 0;
         for (int i = 0; i < passes; ++i)
-            sink = sink + pass(plugin, argv[2], texts, target);
+            folded += pass(plugin, operation, texts, target);
+        sink = folded;
         return 0;
     }
     std::printf("The plug-in, a hand-written plug-in behind the same interface (the limit) and "

@@ -7,7 +7,8 @@ Generates RECORDS (default 100,000) MARC 21 serial records (022 $a, $l, some
 $y and $z, 245, 776 $x, now and then a mistyped or incomplete ISSN) as
 MARCXML, converts them to ISO 2709 with yaz-marcdump, then times, for each
 of the two formats, 'issn marc' writing its report and 'yaz-marcdump'
-printing the same file in line format, each to /dev/null, best of three;
+printing the same file in line format, each to /dev/null, taking turns for
+nine rounds, the fastest of each;
 'issn marc --fix' writing the records mended; and the peak memory of
 'issn marc' on a tenth of the records and on all of them, to show it stays
 flat. Prints figures only; nothing here passes or fails.
@@ -79,8 +80,12 @@ def main():
         rows = []
         for name, index, yaz_input in (("ISO 2709", 0, []), ("MARCXML", 1, ["-i", "marcxml"])):
             big = files[records][index]
-            ours = min(timed([tool, "--quiet", "marc", big])[0] for _ in range(3))
-            yaz = min(timed(["yaz-marcdump"] + yaz_input + [big])[0] for _ in range(3))
+            # The two take turns, nine rounds, and each one's fastest round
+            # stands for it: a shared machine's drift touches both alike.
+            rounds = [(timed([tool, "--quiet", "marc", big])[0],
+                       timed(["yaz-marcdump"] + yaz_input + [big])[0]) for _ in range(9)]
+            ours = min(r[0] for r in rounds)
+            yaz = min(r[1] for r in rounds)
             _, small_kb = timed([tool, "--quiet", "marc", files[records // 10][index]])
             _, big_kb = timed([tool, "--quiet", "marc", big])
             mended = os.path.join(work, "mended")

@@ -241,12 +241,12 @@ struct NameView
     bool operator!=(const NameView &other) const { return !(*this == other); }
     std::string str() const { return std::string(data, size); }
     // Whether its local name (what follows a prefix and its colon) is local.
-    bool isLocal(const char *local) const
+    template <std::size_t N> bool isLocal(const char (&local)[N]) const
     {
-        const void *colon = std::memchr(data, ':', size);
-        const char *begin = colon ? static_cast<const char *>(colon) + 1 : data;
-        const std::size_t length = std::strlen(local);
-        return std::size_t(data + size - begin) == length && std::memcmp(begin, local, length) == 0;
+        const std::size_t length = N - 1;
+        if (size < length || std::memcmp(data + size - length, local, length) != 0)
+            return false;
+        return size == length || data[size - length - 1] == ':';
     }
 };
 
@@ -897,18 +897,23 @@ struct MarcReader::Private
             else if (size - at >= 2 && data[at + 1] == '?')
                 terminator = "?>";
             const std::size_t length = std::strlen(terminator);
-            char quote = 0;
-            for (; close + length <= size; ++close) {
-                const char c = data[close];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (length == 1 && (c == '"' || c == '\'')) {
-                    quote = c;
-                } else if (c == terminator[0]
-                    && std::memcmp(data + close, terminator, length) == 0) {
-                    break;
+            if (length == 1) {
+                // A tag: its '>', past quoted attribute values, which are
+                // jumped over whole (looked at byte by byte, with the quote
+                // followed, finding the ends of tags took a third of the
+                // reading of bench/compare_marc.py's MARCXML).
+                while (close < size && data[close] != '>') {
+                    const char c = data[close];
+                    if (c != '"' && c != '\'') {
+                        ++close;
+                        continue;
+                    }
+                    const void *end = std::memchr(data + close + 1, c, size - close - 1);
+                    close = end ? std::size_t(static_cast<const char *>(end) - data) + 1 : size;
                 }
+            } else {
+                const void *found = memmem(data + close, size - close, terminator, length);
+                close = found ? std::size_t(static_cast<const char *>(found) - data) : size;
             }
             if (close + length > size) {
                 *problem = "not well-formed XML (markup that does not end)";

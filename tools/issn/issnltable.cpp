@@ -330,7 +330,10 @@ bool IssnLTable::mapIndex(const std::string &path, unsigned long long size, long
     struct stat info;
     void *mapped = MAP_FAILED;
     if (::fstat(fd, &info) == 0 && std::size_t(info.st_size) == indexBytes)
-        mapped = ::mmap(0, indexBytes, PROT_READ, MAP_SHARED, fd, 0);
+        // Mapped whole at once: page by page as lookups touch it, the faults
+        // made issn link over bench/compare_table.py's 2,000,000 lines take
+        // half as long again.
+        mapped = ::mmap(0, indexBytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
     ::close(fd);
     if (mapped == MAP_FAILED)
         return false;

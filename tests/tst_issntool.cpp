@@ -587,7 +587,7 @@ void tst_IssnTool::registerTable()
 
     const Run run = runTool(arguments, input);
     if (table.endsWith(QLatin1String(".zip")) && run.err.contains("built without libzip"))
-        QSKIP("this issn reads no .zip (built without libzip)");
+        ISSN_SKIP("this issn reads no .zip (built without libzip)");
     QCOMPARE(run.out, out);
     QCOMPARE(run.status, status);
 }

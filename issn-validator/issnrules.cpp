@@ -45,6 +45,8 @@ __attribute__((noinline, cold)) bool isNonASCIIDigit(QChar c)
     return c.isDigit();
 }
 
+// The check character of a body whose weighted sum is sum: weights 8 down
+// to 2, modulus 11.
 QChar checkCharacterOfSum(int sum)
 {
     const int remainder = sum % 11;
@@ -69,12 +71,7 @@ QChar checkCharacter(const QChar *body)
             value = c.digitValue();
         sum += (8 - position) * value;
     }
-    const int remainder = sum % 11;
-    if (remainder == 0)
-        return QLatin1Char('0');
-    if (remainder == 1)
-        return QLatin1Char('X');
-    return QLatin1Char(char('0' + 11 - remainder));
+    return checkCharacterOfSum(sum);
 }
 
 bool isASCIIBody(const QChar *body)

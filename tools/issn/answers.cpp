@@ -162,22 +162,20 @@ Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, cons
     const OutputSettings &settings)
 {
     QString where;
-    int place = 0; // ISSN characters, from 1
-    for (int i = shape.begin, k = 0; i < shape.end && k < shape.misplacedCount; ++i) {
-        const QChar c = text.at(i);
-        if (isIssnDash(c) || isIssnSpace(c))
-            continue;
-        ++place;
-        if (i != shape.misplaced[k])
+    for (int place = 0, k = 0; place < shape.placeCount && k < shape.misplacedCount; ++place) {
+        const int at = shape.places[place]; // in the text
+        if (at != shape.misplaced[k])
             continue;
         ++k;
+        const QChar c = text.at(at);
         if (!where.isEmpty())
             where += QLatin1String("; ");
         if (c == QLatin1Char('X') || c == QLatin1Char('x'))
-            where += QLatin1String("X inside the body (ISSN character ") + QString::number(place)
+            where += QLatin1String("X inside the body (ISSN character ")
+                + QString::number(place + 1)
                 + QLatin1String(" of 8); X can only be the check character");
         else
-            where += quotedCharacter(c) + QLatin1String(" at position ") + QString::number(i + 1)
+            where += quotedCharacter(c) + QLatin1String(" at position ") + QString::number(at + 1)
                 + QLatin1String(" stands where a digit belongs");
     }
     const QString read = ocrReading(text.mid(shape.begin, shape.end - shape.begin));
@@ -219,25 +217,22 @@ Answer fixInText(
     // check character: most text of a messy column, answered at once.
     if (!hasSevenDigits(text))
         return Answer(QString(), NoResult);
-    const QList<WrittenNumber> numbers = writtenNumbers(text);
+    const QList<FoundNumber> numbers = foundNumbers(validator, settings, text);
     if (numbers.size() > 1) {
         QStringList issns;
         QStringList written;
         for (int i = 0; i < numbers.size(); ++i) {
-            const QString issn = validator.validate(numbers.at(i).written);
             written << numbers.at(i).written;
-            if (!issn.isNull() && validator.isValid(validator.strip(numbers.at(i).written)))
-                issns << shown(issn, settings);
+            if (!numbers.at(i).issn.isNull())
+                issns << numbers.at(i).issn;
         }
         return noAnswer(Several,
             QLatin1String("several numbers: ") + written.join(QLatin1String(", ")),
             shownLine(issns));
     }
     if (numbers.size() == 1) {
-        const QString &number = numbers.at(0).written;
-        if (validator.isValid(validator.strip(number)))
-            return Answer(shown(validator.validate(number), settings), Cleaned);
-        return Answer(QString(), NoResult);
+        const QString &issn = numbers.at(0).issn;
+        return issn.isNull() ? Answer(QString(), NoResult) : Answer(issn, Cleaned);
     }
     if (validator.strip(text).size() == 7)
         return noAnswer(NoResult,
@@ -262,9 +257,8 @@ QStringList registeredNeighbours(const DADValidatorPlugin &validator, const QStr
     QStringList found;
     if (shape.placeCount != 8)
         return found;
-    QString written(8, Qt::Uninitialized);
+    const QString written = placesOf(text, shape);
     for (int i = 0; i < 8; ++i) {
-        written[i] = text.at(shape.places[i]);
         if (written.at(i).unicode() >= 0x80)
             return found;
     }
@@ -345,20 +339,6 @@ Answer withRegister(
 }
 
 Answer fixWithoutRegister(
-    PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings);
-
-Answer fix(PluginAnswers &asked, const OutputSettings &settings)
-{
-    TextShape shape;
-    if (!asked.isValid())
-        shape = readShape(asked.text());
-    Answer fixed = fixWithoutRegister(asked, shape, settings);
-    if (settings.table)
-        return withRegister(fixed, asked, shape, settings);
-    return fixed;
-}
-
-Answer fixWithoutRegister(
     PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings)
 {
     const QString &text = asked.text();
@@ -379,6 +359,17 @@ Answer fixWithoutRegister(
     case TextShape::Other: break;
     }
     return fixInText(asked.validator(), text, settings);
+}
+
+Answer fix(PluginAnswers &asked, const OutputSettings &settings)
+{
+    TextShape shape;
+    if (!asked.isValid())
+        shape = readShape(asked.text());
+    Answer fixed = fixWithoutRegister(asked, shape, settings);
+    if (settings.table)
+        return withRegister(fixed, asked, shape, settings);
+    return fixed;
 }
 
 Answer fix(
@@ -550,9 +541,6 @@ QString printedIssn(const QString &issn)
     return printed;
 }
 
-namespace {
-
-// The valid ISSN of a body, its check character the plug-in's.
 QString issnOfBody(const DADValidatorPlugin &validator, int body, const OutputSettings &settings)
 {
     QString digits(7, Qt::Uninitialized);
@@ -560,6 +548,8 @@ QString issnOfBody(const DADValidatorPlugin &validator, int body, const OutputSe
         digits[i] = QLatin1Char(char('0' + body % 10));
     return shown(validator.validate(digits), settings);
 }
+
+namespace {
 
 // The ISSN-L of what fix makes of the text where it is valid as written
 // or cleaned; a completion or correction is a guess, and is not linked.
@@ -571,41 +561,39 @@ Answer link(
     // at once, and when it is its own ISSN-L, as most are, it is its own
     // answer. Over bench/compare_table.py's 2,000,000 lines, issn link took
     // 1.45 s making every answer anew, and 0.68 s so.
+    const bool printed = printedForm(input) && asked.isValid();
     int body = -1;
-    if (printedForm(input) && asked.isValid())
+    if (printed) {
         body = issnBody(input);
-    if (body >= 0 && !settings.members) {
-        const int linkBody = settings.table->linkOf(body);
-        Answer found(linkBody == body && !settings.compact ? input
-                : linkBody >= 0 ? issnOfBody(validator, linkBody, settings)
-                                : QString(),
-            linkBody >= 0 ? Linked : Unregistered);
-        found.failing = linkBody < 0;
-        found.registered = linkBody >= 0 ? Answer::Registered : Answer::NotRegistered;
-        return found;
+    } else {
+        OutputSettings alone = settings;
+        alone.table = 0;
+        const Answer fixed = fix(asked, alone);
+        if (fixed.outcome != Valid && fixed.outcome != Cleaned) {
+            Answer none = noAnswer(fixed.outcome, fixed.reason, fixed.detail);
+            none.failing = true;
+            return none;
+        }
+        body = issnBody(fixed.text);
     }
-    OutputSettings alone = settings;
-    alone.table = 0;
-    const Answer fixed = fix(asked, alone);
-    if (fixed.outcome != Valid && fixed.outcome != Cleaned) {
-        Answer none = noAnswer(fixed.outcome, fixed.reason, fixed.detail);
-        none.failing = true;
-        return none;
-    }
-    const int linkBody = settings.table->linkOf(issnBody(fixed.text));
+    const int linkBody = settings.table->linkOf(body);
     if (linkBody < 0) {
         Answer none(QString(), Unregistered);
         none.failing = true;
         none.registered = Answer::NotRegistered;
         return none;
     }
-    QString linkText = issnOfBody(validator, linkBody, settings);
+    QString linkText;
     if (settings.members) {
         const std::vector<int> members = settings.table->members(linkBody);
         QStringList issns;
         for (std::size_t i = 0; i < members.size(); ++i)
             issns << issnOfBody(validator, members[i], settings);
-        linkText = issns.join(QLatin1String(" "));
+        linkText = shownLine(issns);
+    } else if (printed && linkBody == body && !settings.compact) {
+        linkText = input;
+    } else {
+        linkText = issnOfBody(validator, linkBody, settings);
     }
     Answer linked(linkText, Linked);
     linked.registered = Answer::Registered;
@@ -656,7 +644,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
         PluginAnswers asked(validator, input);
         const Answer fixed = fix(asked, settings);
         const bool valid = fixed.outcome == Valid;
-        return Answer(fixed.reason.isEmpty() ? explanation(validator, input) : fixed.reason,
+        return Answer(fixed.reason.isEmpty() ? Explainer(validator).explain(asked) : fixed.reason,
             valid ? Valid : NoResult);
     }
     case FindCommand: {

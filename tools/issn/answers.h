@@ -132,6 +132,10 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
 QList<FoundNumber> foundNumbers(
     const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &text);
 
+// The valid ISSN whose body (the seven digits before the check character)
+// is body, its check character the plug-in's, printed as settings say.
+QString issnOfBody(const DADValidatorPlugin &validator, int body, const OutputSettings &settings);
+
 // An ISSN as people write it: a hyphen after the fourth character and an
 // upper-case X. Texts of any other length are left as they are.
 QString printedIssn(const QString &issn);

@@ -21,32 +21,41 @@ namespace {
 // Rows that are not ISSN pairs, and conflicts, named by line up to this many.
 const std::size_t namedLines = 5;
 
-// The body of "dddd-dddC", "ddddddd C" or "ddddddddC" (C a digit, X or x),
-// spaces around it allowed; -1 for anything else.
-int bodyOf(const char *p, std::size_t size)
+ushort unitOf(char c)
 {
-    while (size && (*p == ' ' || *p == '\t')) {
+    return static_cast<unsigned char>(c);
+}
+
+ushort unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+// The body of "dddd-dddC" or "ddddddddC" (C a digit, X or x), in bytes or
+// in UTF-16, spaces and tabs around it allowed; -1 for anything else.
+template <typename Char> int bodyOf(const Char *p, std::size_t size)
+{
+    while (size && (unitOf(*p) == ' ' || unitOf(*p) == '\t')) {
         ++p;
         --size;
     }
-    while (size && (p[size - 1] == ' ' || p[size - 1] == '\t'))
+    while (size && (unitOf(p[size - 1]) == ' ' || unitOf(p[size - 1]) == '\t'))
         --size;
-    if (size == 9 && p[4] == '-') {
-        char compact[8];
-        std::memcpy(compact, p, 4);
-        std::memcpy(compact + 4, p + 5, 4);
-        return bodyOf(compact, 8);
-    }
-    if (size != 8)
+    const bool hyphen = size == 9 && unitOf(p[4]) == '-';
+    if (size != 8 && !hyphen)
         return -1;
     int body = 0;
-    for (int i = 0; i < 7; ++i) {
-        if (p[i] < '0' || p[i] > '9')
+    for (std::size_t i = 0, place = 0; i < size; ++i) {
+        if (hyphen && i == 4)
+            continue;
+        const ushort u = unitOf(p[i]);
+        if (place++ == 7)
+            return (u >= '0' && u <= '9') || u == 'X' || u == 'x' ? body : -1;
+        if (u < '0' || u > '9')
             return -1;
-        body = body * 10 + (p[i] - '0');
+        body = body * 10 + (u - '0');
     }
-    const char check = p[7];
-    return (check >= '0' && check <= '9') || check == 'X' || check == 'x' ? body : -1;
+    return -1;
 }
 
 bool endsWithNoCase(const std::string &text, const char *end)
@@ -561,22 +570,5 @@ int issnBody(const QString &issn)
 {
     // Read from the characters: through toLatin1() it allocated for every
     // answer, a fifth of issn check --table's instructions (callgrind).
-    const int size = issn.size();
-    if (size != 8 && size != 9)
-        return -1;
-    if (size == 9 && issn.at(4) != QLatin1Char('-'))
-        return -1;
-    const QChar *c = issn.constData();
-    int body = 0;
-    for (int i = 0, place = 0; i < size; ++i) {
-        if (size == 9 && i == 4)
-            continue;
-        const ushort u = c[i].unicode();
-        if (place++ == 7)
-            return (u >= '0' && u <= '9') || u == 'X' || u == 'x' ? body : -1;
-        if (u < '0' || u > '9')
-            return -1;
-        body = body * 10 + (u - '0');
-    }
-    return -1;
+    return bodyOf(issn.constData(), std::size_t(issn.size()));
 }

@@ -17,10 +17,10 @@ int validBody(const DADValidatorPlugin &validator, const std::string &value)
     return validator.isValid(text) ? issnBody(validator.validate(text)) : -1;
 }
 
-QString printedBody(const DADValidatorPlugin &validator, int body)
+// The findings name ISSNs hyphenated, as catalogues print them.
+QString printedBody(const DADValidatorPlugin &validator, const OutputSettings &settings, int body)
 {
-    return printedIssn(
-        validator.validate(QString::number(body).rightJustified(7, QLatin1Char('0'))));
+    return printedIssn(issnOfBody(validator, body, settings));
 }
 
 void add(Answer *answer, const QString &finding, bool problem)
@@ -56,7 +56,7 @@ void addRegisterFindings(const DADValidatorPlugin &validator, const OutputSettin
         else if (!hasL && body == recordBody)
             add(answer,
                 QLatin1String("no 022 $l; the register's ISSN-L is ")
-                    + printedBody(validator, table.linkOf(body)),
+                    + printedBody(validator, settings, table.linkOf(body)),
                 false);
         return;
     }
@@ -66,20 +66,21 @@ void addRegisterFindings(const DADValidatorPlugin &validator, const OutputSettin
     if (isTag(subfield.tag, "022") && subfield.code == 'l' && body != recordLink) {
         add(answer,
             QLatin1String("not the register's ISSN-L of 022 $a, which is ")
-                + printedBody(validator, recordLink),
+                + printedBody(validator, settings, recordLink),
             true);
     } else if (isTag(subfield.tag, "776") && subfield.code == 'x' && link >= 0
         && link != recordLink) {
         add(answer,
             QLatin1String("another physical form under another ISSN-L (")
-                + printedBody(validator, link) + QLatin1String(", the record's ")
-                + printedBody(validator, recordLink) + QLatin1Char(')'),
+                + printedBody(validator, settings, link) + QLatin1String(", the record's ")
+                + printedBody(validator, settings, recordLink) + QLatin1Char(')'),
             true);
     } else if ((isTag(subfield.tag, "780") || isTag(subfield.tag, "785")) && subfield.code == 'x'
         && link == recordLink) {
         add(answer,
             QLatin1String("an earlier or later title under the record's own ISSN-L ")
-                + printedBody(validator, recordLink) + QLatin1String(": a mis-linked title?"),
+                + printedBody(validator, settings, recordLink)
+                + QLatin1String(": a mis-linked title?"),
             true);
     }
 }

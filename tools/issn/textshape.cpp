@@ -101,9 +101,7 @@ int settingWordTo(const QChar *text, int size, int begin, int end)
 // 200,000 of bench/compare_libraries.py's lines (callgrind), and 66 million so.
 inline bool isSeparator(QChar c)
 {
-    const ushort u = c.unicode();
-    return u == '-' || u == ' '
-        || (u < 0x80 ? u >= '\t' && u <= '\r' : isIssnDash(c) || c.isSpace());
+    return isIssnDash(c) || isIssnSpace(c);
 }
 
 } // namespace

@@ -58,9 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     WRBUF copy = wrbuf_alloc();
     const bool written = yaz_marc_write_iso2709(marc, copy) == 0;
     const Iso2709::Record theirs = Iso2709::parse(wrbuf_buf(copy), written ? wrbuf_len(copy) : 0);
-    wrbuf_destroy(copy);
-    if (!written)
+    if (!written) {
+        wrbuf_destroy(copy);
         return 0;
+    }
     require(theirs.damage.empty(), "YAZ's copy is damaged");
     require(ours.fields.size() == theirs.fields.size(), "number of fields");
     for (std::size_t i = 0; i < ours.fields.size(); ++i) {
@@ -76,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(a.subfields[k].value == b.subfields[k].value, "subfield bytes");
         }
     }
+    wrbuf_destroy(copy); // theirs is read in place in its bytes
     return 0;
 }

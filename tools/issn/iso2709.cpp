@@ -30,7 +30,7 @@ std::string printable(char c)
 bool readDataField(const char *p, std::size_t size, Field *field)
 {
     std::size_t count = 0; // subfields, each kept in its place from the last record
-    field->indicators.assign(p, size < 2 ? size : 2);
+    field->indicators = Bytes(p, size < 2 ? size : 2);
     std::size_t at = size < 2 ? size : 2;
     const bool clean = at == size || p[at] == subfieldDelimiter;
     // Bytes before the first delimiter belong to no subfield.
@@ -47,7 +47,7 @@ bool readDataField(const char *p, std::size_t size, Field *field)
                 field->subfields.emplace_back();
             Subfield &subfield = field->subfields[count++];
             subfield.code = p[begin];
-            subfield.value.assign(p + begin + 1, end - begin - 1);
+            subfield.value = Bytes(p + begin + 1, end - begin - 1);
         }
         at = end;
     }
@@ -67,7 +67,7 @@ Record parse(const char *data, std::size_t size, TagFilter wanted)
 void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
 {
     Record &record = *into;
-    record.leader.clear();
+    record.leader = Bytes();
     record.damage.clear();
     record.notes.clear();
     std::size_t used = 0; // fields, each kept in its place from the last record
@@ -78,7 +78,7 @@ void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
         record.fields.clear();
         return;
     }
-    record.leader.assign(data, leaderLength);
+    record.leader = Bytes(data, leaderLength);
     if (data[10] != '2' || data[11] != '2')
         record.notes.push_back("the leader gives an indicator count of " + printable(data[10])
             + " and a subfield code length of " + printable(data[11])
@@ -122,8 +122,7 @@ void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
         if (used == record.fields.size())
             record.fields.emplace_back();
         Field &field = record.fields[used++];
-        field.tag.assign(p, 3);
-        const std::string &tag = field.tag;
+        field.tag = Bytes(p, 3);
         field.offset = base + std::size_t(start);
         field.length = std::size_t(length);
         const char *bytes = data + field.offset;
@@ -138,32 +137,32 @@ void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
         if (count < field.length) {
             if (count + 1 != field.length)
                 record.notes.push_back(
-                    "field " + tag + " has a terminator before the end of its length; read to it");
+                    "field " + field.tag.str() + " has a terminator before the end of its length; read to it");
         } else {
-            record.notes.push_back("field " + tag + " does not end with a field terminator");
+            record.notes.push_back("field " + field.tag.str() + " does not end with a field terminator");
         }
         if (count == 0)
-            record.notes.push_back("field " + tag + " is empty");
+            record.notes.push_back("field " + field.tag.str() + " is empty");
         field.control = p[0] == '0' && p[1] == '0';
-        field.data.clear();
-        field.indicators.clear();
+        field.data = Bytes();
+        field.indicators = Bytes();
         field.subfields.clear();
         if (field.control) {
             // With a filter, only the 001 of the control fields is kept.
             if (!wanted || (p[0] == '0' && p[1] == '0' && p[2] == '1'))
-                field.data.assign(bytes, count);
+                field.data = Bytes(bytes, count);
             if (std::memchr(bytes, subfieldDelimiter, count))
-                record.notes.push_back("control field " + tag + " holds subfield delimiters");
+                record.notes.push_back("control field " + field.tag.str() + " holds subfield delimiters");
         } else if ((!wanted || wanted(p)) && !readDataField(bytes, count, &field))
-            record.notes.push_back("field " + tag
+            record.notes.push_back("field " + field.tag.str()
                 + " has bytes between its indicators and its first subfield, which belong to none");
         bool ascii = true;
-        for (std::size_t i = 0; i < field.indicators.size(); ++i)
+        for (std::size_t i = 0; i < field.indicators.size; ++i)
             ascii = ascii && static_cast<unsigned char>(field.indicators[i]) < 0x80;
         for (std::size_t i = 0; i < field.subfields.size(); ++i)
             ascii = ascii && static_cast<unsigned char>(field.subfields[i].code) < 0x80;
         if (!ascii)
-            record.notes.push_back("field " + tag
+            record.notes.push_back("field " + field.tag.str()
                 + " has an indicator or subfield code that is not "
                   "ASCII; read as one byte");
     }

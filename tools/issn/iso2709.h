@@ -9,6 +9,7 @@
 #define ISSN_TOOL_ISO2709_H
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,26 +20,56 @@ const char fieldTerminator = '\x1e';
 const char subfieldDelimiter = '\x1f';
 const std::size_t leaderLength = 24;
 
+// Bytes of the record as read, in its encoding: a view, valid while the
+// record's bytes are. Reading into views instead of strings took 40 % off
+// the reading of bench/compare_marc.py's ISO 2709 records (callgrind).
+struct Bytes
+{
+    const char *data = 0;
+    std::size_t size = 0;
+
+    Bytes() = default;
+    Bytes(const char *at, std::size_t count)
+        : data(at)
+        , size(count)
+    {
+    }
+    std::string str() const { return std::string(data, size); }
+    bool empty() const { return size == 0; }
+    char operator[](std::size_t i) const { return data[i]; }
+    bool operator==(const Bytes &other) const
+    {
+        return size == other.size && (size == 0 || std::memcmp(data, other.data, size) == 0);
+    }
+    bool operator!=(const Bytes &other) const { return !(*this == other); }
+    // Whether they are these characters: is("001").
+    template <std::size_t N> bool is(const char (&text)[N]) const
+    {
+        return size == N - 1 && std::memcmp(data, text, N - 1) == 0;
+    }
+};
+
 struct Subfield
 {
-    char code;
-    std::string value; // the bytes, in the record's encoding
+    char code = 0;
+    Bytes value;
 };
 
 struct Field
 {
-    std::string tag;
+    Bytes tag;
     bool control = false; // 001 to 009: data without indicators or subfields
-    std::string data; // a control field's bytes
-    std::string indicators; // a data field's two
+    Bytes data; // a control field's bytes
+    Bytes indicators; // a data field's two
     std::vector<Subfield> subfields;
     std::size_t offset = 0; // of its first byte in the record
     std::size_t length = 0; // its bytes, the field terminator included
 };
 
+// Views into the bytes it was read from, which must outlive it.
 struct Record
 {
-    std::string leader;
+    Bytes leader;
     std::vector<Field> fields; // in the directory's order
     // Why the record could not be read whole (a directory entry pointing
     // outside it, a directory that does not end, ...): empty when it was.

@@ -70,6 +70,48 @@ void OutputWriter::appendUtf8(const QString &text)
     append(utf8.constData(), std::size_t(utf8.size()));
 }
 
+char *putUtf8(char *out, const QString &text)
+{
+    const QChar *c = text.constData();
+    const std::size_t size = std::size_t(text.size());
+    std::size_t i = 0;
+    while (i < size && c[i].unicode() < 0x80) {
+        out[i] = char(c[i].unicode());
+        ++i;
+    }
+    if (i == size)
+        return out + size;
+    // Qt's encoder for the rest, so that every text is encoded alike.
+    const QByteArray utf8 = text.toUtf8();
+    return putBytes(out, utf8.constData(), std::size_t(utf8.size()));
+}
+
+char *putEscaped(char *out, const char *data, std::size_t size)
+{
+    // Nearly every value has nothing to escape: copied as it is checked.
+    std::size_t i = 0;
+    while (i < size && static_cast<unsigned char>(data[i]) >= ' ' && data[i] != '\\') {
+        out[i] = data[i];
+        ++i;
+    }
+    out += i;
+    for (; i < size; ++i) {
+        const char c = data[i];
+        const char escaped = c == '\t' ? 't'
+            : c == '\n'                ? 'n'
+            : c == '\r'                ? 'r'
+            : c == '\\'                ? '\\'
+                                       : 0;
+        if (escaped) {
+            *out++ = '\\';
+            *out++ = escaped;
+        } else {
+            *out++ = c;
+        }
+    }
+    return out;
+}
+
 void appendTsvEscaped(std::string *out, const char *data, std::size_t size)
 {
     std::size_t from = 0; // the start of the run not yet appended

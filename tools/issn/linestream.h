@@ -16,6 +16,22 @@
 // \t \n \r \\, so that the value cannot break the columns; appended to out.
 void appendTsvEscaped(std::string *out, const char *data, std::size_t size);
 
+// Writers of a row into room made for it (OutputWriter::reserve()), each
+// returning where the next byte goes.
+inline char *putBytes(char *out, const char *data, std::size_t size)
+{
+    std::memcpy(out, data, size);
+    return out + size;
+}
+// Room for two bytes a byte: escaped as appendTsvEscaped() does.
+char *putEscaped(char *out, const char *data, std::size_t size);
+// Room for utf8Room(text).
+char *putUtf8(char *out, const QString &text);
+inline std::size_t utf8Room(const QString &text)
+{
+    return 3 * std::size_t(text.size());
+}
+
 class OutputWriter
 {
 public:
@@ -38,6 +54,23 @@ public:
     void append(char c)
     {
         m_buffer[m_used++] = c; // there is always room for one: see append()
+        if (m_used >= chunk)
+            flush();
+    }
+    // Room for size bytes, written through the pointer returned and handed
+    // back with commit(end): a row written through a pointer of its own
+    // keeps that pointer in a register, where append(char) reloads and
+    // stores m_used around every byte (a char store may alias it); the MARC
+    // report's rows took a third less time so (perf, bench/compare_marc.py).
+    // Null when size is more than a chunk.
+    char *reserve(std::size_t size)
+    {
+        // Below a chunk used after every append, in a buffer of two.
+        return size <= chunk ? m_buffer.data() + m_used : 0;
+    }
+    void commit(const char *end)
+    {
+        m_used = std::size_t(end - m_buffer.data());
         if (m_used >= chunk)
             flush();
     }

@@ -316,8 +316,10 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
     std::vector<std::string> bytes(parsed.fields.size());
     for (std::size_t i = 0; i < parsed.fields.size(); ++i)
         bytes[i] = raw.substr(parsed.fields[i].offset, parsed.fields[i].length);
+    // The subfields of the fields changed, as they will be written.
+    typedef std::vector<std::pair<char, std::string>> Subfields;
+    std::vector<Subfields> edited(parsed.fields.size());
     std::vector<bool> changed(parsed.fields.size(), false);
-    std::vector<Iso2709::Field> fields = parsed.fields;
     // From the last subfield to the first, so that an added $y does not
     // move a subfield still to be changed.
     std::vector<Change> changes = m_changes;
@@ -327,55 +329,58 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
     });
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Change &change = changes[i];
-        if (change.subfield.field >= fields.size()
-            || change.subfield.subfield >= fields[change.subfield.field].subfields.size()) {
+        const std::size_t at = change.subfield.field;
+        if (at >= parsed.fields.size()
+            || change.subfield.subfield >= parsed.fields[at].subfields.size()) {
             *why = "its subfields are not where they were read";
             return false;
         }
-        std::vector<Iso2709::Subfield> &subfields = fields[change.subfield.field].subfields;
-        Iso2709::Subfield &subfield = subfields[change.subfield.subfield];
-        const Iso2709::Subfield old = subfield;
-        if (change.action == MoveToY) {
-            subfield.code = 'y';
-        } else {
-            subfield.value = change.after;
-            if (change.action == ReplaceKeepingY) {
-                Iso2709::Subfield kept = old;
-                kept.code = 'y';
-                subfields.insert(subfields.begin() + long(change.subfield.subfield) + 1, kept);
-            }
+        Subfields &subfields = edited[at];
+        if (!changed[at]) {
+            for (const Iso2709::Subfield &read : parsed.fields[at].subfields)
+                subfields.push_back(std::make_pair(read.code, read.value.str()));
+            changed[at] = true;
         }
-        changed[change.subfield.field] = true;
+        std::pair<char, std::string> &subfield = subfields[change.subfield.subfield];
+        const std::pair<char, std::string> old = subfield;
+        if (change.action == MoveToY) {
+            subfield.first = 'y';
+        } else {
+            subfield.second = change.after;
+            if (change.action == ReplaceKeepingY)
+                subfields.insert(subfields.begin() + long(change.subfield.subfield) + 1,
+                    std::make_pair('y', old.second));
+        }
     }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
         if (!changed[i])
             continue;
-        std::string field = fields[i].indicators;
-        for (std::size_t k = 0; k < fields[i].subfields.size(); ++k)
-            field += Iso2709::subfieldDelimiter + std::string(1, fields[i].subfields[k].code)
-                + fields[i].subfields[k].value;
+        std::string field = parsed.fields[i].indicators.str();
+        for (std::size_t k = 0; k < edited[i].size(); ++k)
+            field += Iso2709::subfieldDelimiter + std::string(1, edited[i][k].first)
+                + edited[i][k].second;
         bytes[i] = field + Iso2709::fieldTerminator;
     }
     // The data in the order it had.
-    std::vector<std::size_t> order(fields.size());
+    std::vector<std::size_t> order(parsed.fields.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&parsed](std::size_t a, std::size_t b) {
         return parsed.fields[a].offset < parsed.fields[b].offset;
     });
-    std::vector<std::size_t> start(fields.size());
+    std::vector<std::size_t> start(parsed.fields.size());
     std::string data;
     for (std::size_t i = 0; i < order.size(); ++i) {
         start[order[i]] = data.size();
         data += bytes[order[i]];
     }
     std::string directory;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
         if (bytes[i].size() > 9999 || start[i] > 99999) {
             *why = "a field would be longer than ISO 2709 can say";
             return false;
         }
-        directory += fields[i].tag + number(bytes[i].size(), 4) + number(start[i], 5);
+        directory += parsed.fields[i].tag.str() + number(bytes[i].size(), 4) + number(start[i], 5);
     }
     directory += Iso2709::fieldTerminator;
     const std::size_t base = Iso2709::leaderLength + directory.size();
@@ -384,7 +389,7 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
         *why = "the record would be longer than ISO 2709 can say";
         return false;
     }
-    std::string leader = parsed.leader;
+    std::string leader = parsed.leader.str();
     leader.replace(0, 5, number(length, 5));
     leader.replace(12, 5, number(base, 5));
     *mended = leader + directory + data + Iso2709::recordTerminator;

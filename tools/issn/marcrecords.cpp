@@ -457,11 +457,11 @@ struct MarcReader::Private
         Iso2709::parse(data, size, &parsed, mayHoldIssn);
         record->damage = parsed.damage;
         record->notes.insert(record->notes.end(), parsed.notes.begin(), parsed.notes.end());
-        if (parsed.leader.size() == Iso2709::leaderLength)
+        if (parsed.leader.size == Iso2709::leaderLength)
             record->type = parsed.leader[6];
         // Leader position 9: 'a' is UCS/Unicode (UTF-8), blank MARC-8. A
         // MARC-8 leader over UTF-8 bytes is common; they are read as UTF-8.
-        bool utf8 = parsed.leader.size() > 9 && parsed.leader[9] == 'a';
+        bool utf8 = parsed.leader.size > 9 && parsed.leader[9] == 'a';
         if (!utf8 && isUtf8WithNonAscii(data, size)) {
             utf8 = true;
             if (!utf8UnderMarc8Said) {
@@ -474,21 +474,18 @@ struct MarcReader::Private
         for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
             const Iso2709::Field &field = parsed.fields[i];
             if (field.control) {
-                if (field.tag == "001" && record->controlNumber.empty())
-                    record->controlNumber = text(field.data, utf8);
+                if (field.tag.is("001") && record->controlNumber.empty())
+                    text(field.data, utf8, &record->controlNumber);
                 continue;
             }
             for (std::size_t k = 0; k < field.subfields.size(); ++k) {
                 const Iso2709::Subfield &subfield = field.subfields[k];
-                if (isIssnSubfield(field.tag, subfield.code, !record->notBibliographic)) {
+                if (isIssnSubfield(field.tag.data, subfield.code, !record->notBibliographic)) {
                     record->subfields.emplace_back();
                     IssnSubfield &issn = record->subfields.back();
-                    issn.tag = field.tag;
+                    issn.tag.assign(field.tag.data, field.tag.size);
                     issn.code = subfield.code;
-                    if (utf8 || isAscii(subfield.value))
-                        issn.value = subfield.value;
-                    else
-                        issn.value = text(subfield.value, false);
+                    text(subfield.value, utf8, &issn.value);
                     issn.field = i;
                     issn.subfield = k;
                 }
@@ -511,6 +508,23 @@ struct MarcReader::Private
                 return false;
         }
         return true;
+    }
+
+    static bool isAscii(const Iso2709::Bytes &value)
+    {
+        for (std::size_t i = 0; i < value.size; ++i) {
+            if (static_cast<unsigned char>(value[i]) >= 0x80 || value[i] == 0x1b)
+                return false;
+        }
+        return true;
+    }
+
+    void text(const Iso2709::Bytes &value, bool utf8, std::string *into)
+    {
+        if (utf8 || isAscii(value))
+            into->assign(value.data, value.size);
+        else
+            *into = text(value.str(), false);
     }
 
     std::string text(const std::string &value, bool utf8)

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 MarcWriter::MarcWriter(const Invocation &invocation, OutputWriter &out)
     : m_out(out)
@@ -40,23 +41,44 @@ void MarcWriter::write(const Item &item, const Answer &answer)
             &m_recordColumns, record.controlNumber.data(), record.controlNumber.size());
         m_recordColumns += '\t';
     }
-    m_out.append(m_recordColumns.data(), m_recordColumns.size());
-    m_out.append(subfield.tag.data(), subfield.tag.size());
-    m_out.append('\t');
-    m_out.append(subfield.code);
-    m_out.append('\t');
-    m_out.appendEscaped(subfield.value);
-    m_out.append('\t');
-    m_out.appendUtf8(answer.text);
-    m_out.append('\t');
     const char *word = outcomeWord(FixCommand, answer.outcome);
-    m_out.append(word, std::strlen(word));
-    m_out.append('\t');
-    if (!record.damage.empty()) {
-        const std::string damaged
-            = "record damaged: " + record.damage + (answer.reason.isEmpty() ? "" : "; ");
-        m_out.append(damaged.data(), damaged.size());
+    const std::size_t wordSize = std::strlen(word);
+    static const char damagedSaid[] = "record damaged: ";
+    const std::size_t damageSize = record.damage.empty()
+        ? 0
+        : sizeof damagedSaid - 1 + record.damage.size() + (answer.reason.isEmpty() ? 0 : 2);
+    const std::size_t room = m_recordColumns.size() + subfield.tag.size()
+        + 2 * subfield.value.size() + utf8Room(answer.text) + wordSize + damageSize
+        + utf8Room(answer.reason) + 8;
+    // A row too long for the output's room (a value of megabytes) is made
+    // aside first.
+    std::vector<char> aside;
+    char *begin = m_out.reserve(room);
+    if (!begin) {
+        aside.resize(room);
+        begin = aside.data();
     }
-    m_out.appendUtf8(answer.reason);
-    m_out.append('\n');
+    char *out = putBytes(begin, m_recordColumns.data(), m_recordColumns.size());
+    out = putBytes(out, subfield.tag.data(), subfield.tag.size());
+    *out++ = '\t';
+    *out++ = subfield.code;
+    *out++ = '\t';
+    out = putEscaped(out, subfield.value.data(), subfield.value.size());
+    *out++ = '\t';
+    out = putUtf8(out, answer.text);
+    *out++ = '\t';
+    out = putBytes(out, word, wordSize);
+    *out++ = '\t';
+    if (damageSize) {
+        out = putBytes(out, damagedSaid, sizeof damagedSaid - 1);
+        out = putBytes(out, record.damage.data(), record.damage.size());
+        if (!answer.reason.isEmpty())
+            out = putBytes(out, "; ", 2);
+    }
+    out = putUtf8(out, answer.reason);
+    *out++ = '\n';
+    if (aside.empty())
+        m_out.commit(out);
+    else
+        m_out.append(aside.data(), std::size_t(out - aside.data()));
 }

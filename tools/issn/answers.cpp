@@ -94,7 +94,7 @@ bool isAsWritten(PluginAnswers &number, const TextShape &shape)
     for (int i = 0; i < shape.placeCount && same; ++i) {
         const QChar written = number.text().at(shape.places[i]);
         ascii = ascii && written.unicode() < 0x80;
-        same = issn.at(i) == written || (i == 7 && issn.at(i).toUpper() == written.toUpper());
+        same = issn.at(i) == written || (i == 7 && upperAscii(issn.at(i)) == upperAscii(written));
     }
     return same || (!ascii && number.stripped() == issn);
 }
@@ -366,10 +366,10 @@ Answer fix(PluginAnswers &asked, const OutputSettings &settings)
     TextShape shape;
     if (!asked.isValid())
         shape = readShape(asked.text());
-    Answer fixed = fixWithoutRegister(asked, shape, settings);
+    // Answers handed on as they are made, never through a named copy.
     if (settings.table)
-        return withRegister(fixed, asked, shape, settings);
-    return fixed;
+        return withRegister(fixWithoutRegister(asked, shape, settings), asked, shape, settings);
+    return fixWithoutRegister(asked, shape, settings);
 }
 
 Answer fix(
@@ -455,8 +455,10 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     // Cataloguing practice ends a series' ISSN with ISBD punctuation
     // ("1798-7105 ;"): it is dropped before the plug-in is asked.
     const QString punctuation = isbdPunctuation(written);
-    const QString value
-        = punctuation.isEmpty() ? written : written.left(written.size() - punctuation.size());
+    QString withoutPunctuation;
+    if (!punctuation.isEmpty())
+        withoutPunctuation = written.left(written.size() - punctuation.size());
+    const QString &value = punctuation.isEmpty() ? written : withoutPunctuation;
     PluginAnswers asked(validator, value);
     Answer fixed = fix(asked, settings);
     const char *known = expectedWrong(tag, code);

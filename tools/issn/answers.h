@@ -89,11 +89,14 @@ struct FoundNumber
 
 struct Answer
 {
-    Answer(const QString &t, Outcome o)
-        : text(t)
-        , outcome(o)
+    // By value and swapped in: an answer made from a string just made takes
+    // it over without a reference count's locked increment and decrement
+    // (Qt 4's QString has no move constructor).
+    Answer(QString t, Outcome o)
+        : outcome(o)
         , failing(o >= Ambiguous)
     {
+        text.swap(t);
     }
     QString text;
     Outcome outcome;

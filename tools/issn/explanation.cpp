@@ -1,5 +1,7 @@
 #include "explanation.h"
 
+#include "textshape.h"
+
 namespace {
 
 // Places with characters an ISSN cannot carry are named up to this many.
@@ -158,7 +160,7 @@ QString Explainer::explain(PluginAnswers &asked) const
     } else {
         int x = -1;
         for (int i = 0; i < 7 && x < 0; ++i) {
-            if (stripped.at(i).toUpper() == QLatin1Char('X'))
+            if (upperAscii(stripped.at(i)) == 'X')
                 x = i;
         }
         // validate strips first: what it makes of the text it makes of
@@ -171,8 +173,8 @@ QString Explainer::explain(PluginAnswers &asked) const
         else if (digits == 7 && !completed.isEmpty())
             reasons.add("check character missing: it is ", completed.at(completed.size() - 1));
         else if (!completed.isEmpty()
-            && completed.at(completed.size() - 1).toUpper()
-                != stripped.at(stripped.size() - 1).toUpper())
+            && upperAscii(completed.at(completed.size() - 1))
+                != upperAscii(stripped.at(stripped.size() - 1)))
             reasons.add("wrong check character ", stripped.at(stripped.size() - 1), ": expected ",
                 completed.at(completed.size() - 1));
     }

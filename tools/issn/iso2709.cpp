@@ -7,15 +7,19 @@ namespace Iso2709 {
 namespace {
 
 // The number written in digits at p, count of them; -1 when any is not one.
+// Every digit is read before the test, which the compiler unrolls for the
+// directory's 4 and 5 digits without a branch each (a third of the
+// directory's reading, callgrind).
 long digits(const char *p, std::size_t count)
 {
     long value = 0;
+    unsigned bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return -1;
-        value = value * 10 + (p[i] - '0');
+        const unsigned digit = unsigned(static_cast<unsigned char>(p[i])) - '0';
+        bad |= digit > 9 ? 1u : 0u;
+        value = value * 10 + long(digit);
     }
-    return value;
+    return bad ? -1 : value;
 }
 
 std::string printable(char c)
@@ -26,9 +30,11 @@ std::string printable(char c)
 
 // A data field's bytes (its terminator dropped): two indicators, then
 // subfields, each a delimiter, a one-byte code and its data.
-// False when bytes stand between the indicators and the first subfield.
-bool readDataField(const char *p, std::size_t size, Field *field)
+// False when bytes stand between the indicators and the first subfield;
+// *high set when an indicator or a subfield code is not ASCII.
+bool readDataField(const char *p, std::size_t size, Field *field, bool *high)
 {
+    unsigned char codes = 0; // every indicator and code, or'ed
     std::size_t count = 0; // subfields, each kept in its place from the last record
     field->indicators = Bytes(p, size < 2 ? size : 2);
     std::size_t at = size < 2 ? size : 2;
@@ -47,11 +53,15 @@ bool readDataField(const char *p, std::size_t size, Field *field)
                 field->subfields.emplace_back();
             Subfield &subfield = field->subfields[count++];
             subfield.code = p[begin];
+            codes |= static_cast<unsigned char>(p[begin]);
             subfield.value = Bytes(p + begin + 1, end - begin - 1);
         }
         at = end;
     }
     field->subfields.resize(count);
+    for (std::size_t i = 0; i < field->indicators.size; ++i)
+        codes |= static_cast<unsigned char>(field->indicators[i]);
+    *high = codes >= 0x80;
     return clean;
 }
 
@@ -136,32 +146,36 @@ void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
             count = std::size_t(static_cast<const char *>(end) - bytes);
         if (count < field.length) {
             if (count + 1 != field.length)
-                record.notes.push_back(
-                    "field " + field.tag.str() + " has a terminator before the end of its length; read to it");
+                record.notes.push_back("field " + field.tag.str()
+                    + " has a terminator before the end of its length; read to it");
         } else {
-            record.notes.push_back("field " + field.tag.str() + " does not end with a field terminator");
+            record.notes.push_back(
+                "field " + field.tag.str() + " does not end with a field terminator");
         }
         if (count == 0)
             record.notes.push_back("field " + field.tag.str() + " is empty");
         field.control = p[0] == '0' && p[1] == '0';
+        bool high = false; // an indicator or subfield code not ASCII
         field.data = Bytes();
         field.indicators = Bytes();
-        field.subfields.clear();
         if (field.control) {
             // With a filter, only the 001 of the control fields is kept.
             if (!wanted || (p[0] == '0' && p[1] == '0' && p[2] == '1'))
                 field.data = Bytes(bytes, count);
             if (std::memchr(bytes, subfieldDelimiter, count))
-                record.notes.push_back("control field " + field.tag.str() + " holds subfield delimiters");
-        } else if ((!wanted || wanted(p)) && !readDataField(bytes, count, &field))
-            record.notes.push_back("field " + field.tag.str()
-                + " has bytes between its indicators and its first subfield, which belong to none");
-        bool ascii = true;
-        for (std::size_t i = 0; i < field.indicators.size; ++i)
-            ascii = ascii && static_cast<unsigned char>(field.indicators[i]) < 0x80;
-        for (std::size_t i = 0; i < field.subfields.size(); ++i)
-            ascii = ascii && static_cast<unsigned char>(field.subfields[i].code) < 0x80;
-        if (!ascii)
+                record.notes.push_back(
+                    "control field " + field.tag.str() + " holds subfield delimiters");
+        }
+        // Into the subfields this field of the last record had.
+        if (!field.control && (!wanted || wanted(p))) {
+            if (!readDataField(bytes, count, &field, &high))
+                record.notes.push_back("field " + field.tag.str()
+                    + " has bytes between its indicators and its first subfield, which belong to "
+                      "none");
+        } else {
+            field.subfields.clear();
+        }
+        if (high)
             record.notes.push_back("field " + field.tag.str()
                 + " has an indicator or subfield code that is not "
                   "ASCII; read as one byte");

@@ -303,8 +303,14 @@ struct MarcReader::Private
     bool utf8UnderMarc8Said = false;
     Iso2709::Record parsed; // the last ISO 2709 record, its memory used again
 
-    // What has been read and not yet let go: buffer[0] is input byte base.
+    // What has been read and not yet let go: the first `held` bytes of
+    // buffer, from input byte base. Read straight into the buffer's room
+    // and let go of by moving what is held to its front, once half of it is
+    // behind: through a chunk and vector insert and erase, the copies were
+    // a twentieth of issn marc's instructions on bench/compare_marc.py's
+    // ISO 2709 records (callgrind).
     std::vector<char> buffer;
+    std::size_t held = 0;
     unsigned long long base = 0;
     bool eof = false;
     unsigned long long at = 0; // the next byte to look at
@@ -342,17 +348,19 @@ struct MarcReader::Private
     {
         return buffer.data() + std::size_t(position - base);
     }
-    unsigned long long end() const { return base + buffer.size(); }
+    unsigned long long end() const { return base + held; }
 
     // Reads until byte position `until` (exclusive) is there, unless the
     // input ends first; false on a read error.
     bool fill(unsigned long long until)
     {
         while (end() < until && !eof) {
-            char chunk[65536];
-            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            const std::size_t chunk = 65536;
+            if (buffer.size() - held < chunk)
+                buffer.resize(std::max(buffer.size() * 2, held + chunk));
+            const ssize_t got = ::read(fd, buffer.data() + held, buffer.size() - held);
             if (got > 0)
-                buffer.insert(buffer.end(), chunk, chunk + got);
+                held += std::size_t(got);
             else if (got == 0)
                 eof = true;
             else if (errno != EINTR) {
@@ -367,8 +375,9 @@ struct MarcReader::Private
     void release(unsigned long long keep)
     {
         const std::size_t count = std::size_t(std::min(keep, end()) - base);
-        if (count > 0 && count * 2 >= buffer.size()) {
-            buffer.erase(buffer.begin(), buffer.begin() + long(count));
+        if (count > 0 && count * 2 >= held) {
+            std::memmove(buffer.data(), buffer.data() + count, held - count);
+            held -= count;
             base += count;
         }
     }

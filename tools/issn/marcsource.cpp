@@ -108,16 +108,14 @@ bool MarcSource::next(Item *item)
     // decoder it cost a tenth of issn marc's reading (callgrind, 10,000
     // records of bench/compare_marc.py).
     const std::string &value = subfield.value;
-    std::size_t ascii = 0;
-    while (ascii < value.size() && static_cast<unsigned char>(value[ascii]) < 0x80)
-        ++ascii;
-    if (ascii < value.size()) {
-        item->text = QString::fromUtf8(value.data(), int(value.size()));
-    } else {
-        item->text.resize(int(value.size()));
-        QChar *out = item->text.data();
-        for (std::size_t i = 0; i < value.size(); ++i)
-            out[i] = QLatin1Char(value[i]);
+    item->text.resize(int(value.size()));
+    QChar *out = item->text.data();
+    std::size_t i = 0;
+    while (i < value.size() && static_cast<unsigned char>(value[i]) < 0x80) {
+        out[i] = QLatin1Char(value[i]);
+        ++i;
     }
+    if (i < value.size())
+        item->text = QString::fromUtf8(value.data(), int(value.size()));
     return true;
 }

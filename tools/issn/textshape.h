@@ -34,6 +34,15 @@ inline bool isDigitCharacter(QChar c)
     return u < 0x80 ? u >= '0' && u <= '9' : c.isDigit();
 }
 
+// The character's code with an ASCII lower-case letter made upper case:
+// what QChar::toUpper() gives for the digits and X of an ISSN, without a
+// call into Qt (it was a twentieth of issn marc's explanations).
+inline ushort upperAscii(QChar c)
+{
+    const ushort u = c.unicode();
+    return u >= 'a' && u <= 'z' ? ushort(u - ('a' - 'A')) : u;
+}
+
 struct TextShape
 {
     enum Kind {

@@ -37,9 +37,13 @@ void MarcWriter::write(const Item &item, const Answer &answer)
         }
         m_recordColumns += std::to_string(record.number);
         m_recordColumns += '\t';
-        appendTsvEscaped(
-            &m_recordColumns, record.controlNumber.data(), record.controlNumber.size());
-        m_recordColumns += '\t';
+        const std::size_t at = m_recordColumns.size();
+        const std::string &id = record.controlNumber;
+        m_recordColumns.resize(at + 2 * id.size() + 1);
+        char *const begin = &m_recordColumns[0];
+        char *out = putEscaped(begin + at, id.data(), id.size());
+        *out++ = '\t';
+        m_recordColumns.resize(std::size_t(out - begin));
     }
     const char *word = outcomeWord(FixCommand, answer.outcome);
     const std::size_t wordSize = std::strlen(word);

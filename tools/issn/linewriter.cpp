@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
     : m_invocation(invocation)
@@ -22,34 +23,53 @@ void LineWriter::write(const Item &item, const Answer &answer)
         writeFoundRows(answer);
         return;
     }
-    if (m_invocation.tsv) {
-        if (item.raw) {
-            m_out.appendEscaped(item.raw, item.rawSize);
-        } else {
-            const QByteArray utf8 = item.text.toUtf8();
-            m_out.appendEscaped(utf8.constData(), std::size_t(utf8.size()));
-        }
-        m_out.append('\t');
+    QByteArray utf8; // the text as read, when it was not read as bytes
+    const char *raw = item.raw;
+    std::size_t rawSize = item.rawSize;
+    if (m_invocation.tsv && !raw) {
+        utf8 = item.text.toUtf8();
+        raw = utf8.constData();
+        rawSize = std::size_t(utf8.size());
     }
-    m_out.appendUtf8(answer.text);
+    const char *word = m_withOutcome ? outcomeWord(FixCommand, answer.outcome) : "";
+    const std::size_t wordSize = std::strlen(word);
+    const std::size_t room = (m_invocation.tsv ? 2 * rawSize + 1 : 0) + utf8Room(answer.text)
+        + wordSize + utf8Room(answer.detail) + 16;
+    // Written through a pointer of its own (see OutputWriter::reserve()); a
+    // line too long for the output's room is made aside first.
+    std::vector<char> aside;
+    char *begin = m_out.reserve(room);
+    if (!begin) {
+        aside.resize(room);
+        begin = aside.data();
+    }
+    char *out = begin;
+    if (m_invocation.tsv) {
+        out = putEscaped(out, raw, rawSize);
+        *out++ = '\t';
+    }
+    out = putUtf8(out, answer.text);
     if (m_withOutcome) {
-        const char *word = outcomeWord(FixCommand, answer.outcome);
-        m_out.append('\t');
-        m_out.append(word, std::strlen(word));
+        *out++ = '\t';
+        out = putBytes(out, word, wordSize);
     }
     if (m_withDetail) {
-        m_out.append('\t');
-        m_out.appendUtf8(answer.detail);
+        *out++ = '\t';
+        out = putUtf8(out, answer.detail);
     }
     // With the register's table: whether the answer is a registered ISSN.
     if (m_withRegister) {
-        m_out.append('\t');
+        *out++ = '\t';
         if (answer.registered == Answer::Registered)
-            m_out.append("registered", 10);
+            out = putBytes(out, "registered", 10);
         else if (answer.registered == Answer::NotRegistered)
-            m_out.append("unregistered", 12);
+            out = putBytes(out, "unregistered", 12);
     }
-    m_out.append('\n');
+    *out++ = '\n';
+    if (aside.empty())
+        m_out.commit(out);
+    else
+        m_out.append(aside.data(), std::size_t(out - aside.data()));
 }
 
 // "line, as written, ISSN, valid|invalid" for every number found.

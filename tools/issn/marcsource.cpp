@@ -1,5 +1,7 @@
 #include "marcsource.h"
 
+#include "textdecoder.h"
+
 #include <cerrno>
 
 namespace {
@@ -108,14 +110,7 @@ bool MarcSource::next(Item *item)
     // decoder it cost a tenth of issn marc's reading (callgrind, 10,000
     // records of bench/compare_marc.py).
     const std::string &value = subfield.value;
-    item->text.resize(int(value.size()));
-    QChar *out = item->text.data();
-    std::size_t i = 0;
-    while (i < value.size() && static_cast<unsigned char>(value[i]) < 0x80) {
-        out[i] = QLatin1Char(value[i]);
-        ++i;
-    }
-    if (i < value.size())
+    if (!asciiInto(value.data(), value.size(), &item->text))
         item->text = QString::fromUtf8(value.data(), int(value.size()));
     return true;
 }

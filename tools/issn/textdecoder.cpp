@@ -1,5 +1,14 @@
 #include "textdecoder.h"
 
+#include <QtCore/QSysInfo>
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Lines that are not UTF-8 are named on standard error up to this many.
@@ -48,29 +57,63 @@ TextDecoder::TextDecoder(Tally &tally, Notes &notes)
 {
 }
 
+// Input is ASCII nearly always: widened eight bytes a step with SSE2 (one
+// load, one test, one store), four without, where a step a byte took the
+// decoding of bench/compare_libraries.py's lines from 35 to 26 million
+// instructions for 200,000 lines (callgrind, issn fix).
+bool asciiInto(const char *data, std::size_t size, QString *text)
+{
+    // Reserved room is kept: Qt 4's resize gives memory back and takes it
+    // again whenever a line is shorter than half the last (~300
+    // instructions a line on i386 Qt 4, callgrind).
+    if (std::size_t(text->capacity()) < size)
+        text->reserve(int(size));
+    text->resize(int(size));
+    QChar *out = text->data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= size; i += 8) {
+        const __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(data + i));
+        if (_mm_movemask_epi8(eight) & 0xff)
+            break;
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(eight, _mm_setzero_si128()));
+    }
+#elif defined(Q_BYTE_ORDER) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    for (; i + 4 <= size; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, data + i, 4);
+        if (four & 0x80808080u)
+            break;
+        std::uint64_t wide = four;
+        wide = (wide | (wide << 16)) & 0x0000ffff0000ffffULL;
+        wide = (wide | (wide << 8)) & 0x00ff00ff00ff00ffULL;
+        std::memcpy(out + i, &wide, 8);
+    }
+#endif
+    for (; i < size; ++i) {
+        if (static_cast<unsigned char>(data[i]) >= 0x80)
+            return false;
+        out[i] = QLatin1Char(data[i]);
+    }
+    return true;
+}
+
 // An ASCII line, the common case, is copied into the caller's string, kept
-// from line to line, which spares an allocation and Qt's decoder per line (nothing of the
-// last line's answers holds on to it by now): bench/compare_libraries.py
-// measured issn check at half the time with it (0.78 s to 0.31-0.47 s over
-// 2,000,000 lines). Any other goes through Qt's UTF-8 decoder. NUL bytes
-// stay. size is at most --max-line, which fits an int (options.cpp).
+// from line to line, which spares an allocation and Qt's decoder per line
+// (nothing of the last line's answers holds on to it by now):
+// bench/compare_libraries.py measured issn check at half the time with it
+// (0.78 s to 0.31-0.47 s over 2,000,000 lines). Any other goes through Qt's
+// UTF-8 decoder. NUL bytes stay. size is at most --max-line, which fits an
+// int (options.cpp).
 void TextDecoder::decode(const char *data, std::size_t size, const QString &input,
     unsigned long long line, QString *text)
 {
-    std::size_t i = 0;
-    while (i < size && static_cast<unsigned char>(data[i]) < 0x80)
-        ++i;
-    if (i < size) {
-        if (!isUtf8(data + i, size - i) && m_tally.notUtf8++ < namedNotUtf8)
-            m_notes.note(Notes::place(input, line)
-                + ": not UTF-8; answered with U+FFFD for the bytes that are not"
-                + (m_tally.notUtf8 == namedNotUtf8 ? " (further such lines are only counted)"
-                                                   : ""));
-        *text = QString::fromUtf8(data, int(size));
+    if (asciiInto(data, size, text))
         return;
-    }
-    text->resize(int(size));
-    QChar *out = text->data();
-    for (i = 0; i < size; ++i)
-        out[i] = QLatin1Char(data[i]);
+    if (!isUtf8(data, size) && m_tally.notUtf8++ < namedNotUtf8)
+        m_notes.note(Notes::place(input, line)
+            + ": not UTF-8; answered with U+FFFD for the bytes that are not"
+            + (m_tally.notUtf8 == namedNotUtf8 ? " (further such lines are only counted)" : ""));
+    *text = QString::fromUtf8(data, int(size));
 }

@@ -30,4 +30,9 @@ private:
 // Whether the bytes are well-formed UTF-8.
 bool isUtf8(const char *data, std::size_t size);
 
+// The bytes as text into text's first size characters, as long as they are
+// ASCII; false at the first that is not (what follows it is not written).
+// text keeps its memory from one call to the next, whatever the lengths.
+bool asciiInto(const char *data, std::size_t size, QString *text);
+
 #endif // ISSN_TOOL_TEXTDECODER_H

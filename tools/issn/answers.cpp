@@ -363,9 +363,7 @@ Answer fixWithoutRegister(
 
 Answer fix(PluginAnswers &asked, const OutputSettings &settings)
 {
-    TextShape shape;
-    if (!asked.isValid())
-        shape = readShape(asked.text());
+    const TextShape shape = asked.isValid() ? TextShape() : readShape(asked.text());
     // Answers handed on as they are made, never through a named copy.
     if (settings.table)
         return withRegister(fixWithoutRegister(asked, shape, settings), asked, shape, settings);

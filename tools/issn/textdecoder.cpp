@@ -80,15 +80,15 @@ bool asciiInto(const char *data, std::size_t size, QString *text)
             reinterpret_cast<__m128i *>(out + i), _mm_unpacklo_epi8(eight, _mm_setzero_si128()));
     }
 #elif defined(Q_BYTE_ORDER) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // In 32-bit words, for i386 (x86-64 has SSE2 always).
     for (; i + 4 <= size; i += 4) {
         std::uint32_t four;
         std::memcpy(&four, data + i, 4);
         if (four & 0x80808080u)
             break;
-        std::uint64_t wide = four;
-        wide = (wide | (wide << 16)) & 0x0000ffff0000ffffULL;
-        wide = (wide | (wide << 8)) & 0x00ff00ff00ff00ffULL;
-        std::memcpy(out + i, &wide, 8);
+        const std::uint32_t wide[2] = { (four & 0xffu) | ((four & 0xff00u) << 8),
+            ((four >> 16) & 0xffu) | ((four >> 8) & 0xff0000u) };
+        std::memcpy(static_cast<void *>(out + i), wide, 8);
     }
 #endif
     for (; i < size; ++i) {

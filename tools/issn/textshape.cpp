@@ -13,30 +13,60 @@ const SettingWord settingWords[]
     = { { "electronic", 10 }, { "e-issn", 6 }, { "p-issn", 6 }, { "issn-l", 6 }, { "online", 6 },
           { "eissn", 5 }, { "pissn", 5 }, { "print", 5 }, { "issn", 4 } };
 
-bool isSettingPunctuation(ushort u)
+constexpr bool isSettingPunctuation(ushort u)
 {
-    switch (u) {
-    case ':':
-    case ';':
-    case '.':
-    case ',':
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '/':
-    case '=':
-    case '\'':
-    case '"': return true;
-    default: return false;
-    }
+    return u == ':' || u == ';' || u == '.' || u == ',' || u == '(' || u == ')' || u == '['
+        || u == ']' || u == '/' || u == '=' || u == '\'' || u == '"';
+}
+
+// What a character is to the shape, each ASCII one read from a table:
+// asked one test after another for every character, reading the shape took
+// 545 instructions a text on i386 Qt 4 over bench/compare_libraries.py's
+// lines (callgrind, issn fix), and 416 so.
+enum CharacterClass {
+    Space = 1, // white space
+    Dash = 2, // a hyphen or dash that may stand between an ISSN's halves
+    Punctuation = 4, // setting punctuation
+    Digit = 8, // a decimal digit
+    Separator = Space | Dash,
+    Around = Space | Punctuation
+};
+
+constexpr unsigned char asciiClassOf(unsigned u)
+{
+    return u == ' ' || (u >= '\t' && u <= '\r') ? Space
+        : u == '-'                              ? Dash
+        : u >= '0' && u <= '9'                  ? Digit
+        : isSettingPunctuation(ushort(u))       ? Punctuation
+                                                : 0;
+}
+
+#define ISSN_CLASSES_OF_8(n)                                                                       \
+    asciiClassOf(n), asciiClassOf(n + 1), asciiClassOf(n + 2), asciiClassOf(n + 3),                \
+        asciiClassOf(n + 4), asciiClassOf(n + 5), asciiClassOf(n + 6), asciiClassOf(n + 7)
+const unsigned char asciiClasses[128] = { ISSN_CLASSES_OF_8(0), ISSN_CLASSES_OF_8(8),
+    ISSN_CLASSES_OF_8(16), ISSN_CLASSES_OF_8(24), ISSN_CLASSES_OF_8(32), ISSN_CLASSES_OF_8(40),
+    ISSN_CLASSES_OF_8(48), ISSN_CLASSES_OF_8(56), ISSN_CLASSES_OF_8(64), ISSN_CLASSES_OF_8(72),
+    ISSN_CLASSES_OF_8(80), ISSN_CLASSES_OF_8(88), ISSN_CLASSES_OF_8(96), ISSN_CLASSES_OF_8(104),
+    ISSN_CLASSES_OF_8(112), ISSN_CLASSES_OF_8(120) };
+#undef ISSN_CLASSES_OF_8
+
+// Other characters ask Qt, out of the way of the ASCII path.
+__attribute__((noinline, cold)) unsigned otherClassOf(QChar c)
+{
+    return (c.isSpace() ? Space : 0) | (isIssnDash(c) ? Dash : 0) | (c.isDigit() ? Digit : 0);
+}
+
+inline unsigned classOf(QChar c)
+{
+    const ushort u = c.unicode();
+    return u < 0x80 ? asciiClasses[u] : otherClassOf(c);
 }
 
 // White space or setting punctuation: what is peeled off around the number.
 inline bool isAround(QChar c)
 {
-    const ushort u = c.unicode();
-    return u < 0x80 ? u == ' ' || (u >= '\t' && u <= '\r') || isSettingPunctuation(u) : c.isSpace();
+    return (classOf(c) & Around) != 0;
 }
 
 bool isLetter(const QChar *text, int size, int at)
@@ -95,13 +125,10 @@ int settingWordTo(const QChar *text, int size, int begin, int end)
     return 0;
 }
 
-// A hyphen, dash or space between an ISSN's halves. Inline, with ASCII
-// first: called out of line for every character of a number, reading the
-// shape took 73 million instructions of issn fix's 443 million over
-// 200,000 of bench/compare_libraries.py's lines (callgrind), and 66 million so.
+// A hyphen, dash or space between an ISSN's halves.
 inline bool isSeparator(QChar c)
 {
-    return isIssnDash(c) || isIssnSpace(c);
+    return (classOf(c) & Separator) != 0;
 }
 
 } // namespace
@@ -143,53 +170,54 @@ TextShape readShape(const QString &text)
     }
 
     // The number: places, with at most one run of separators, after the
-    // fourth place.
+    // fourth place; each character's class read once.
     int places[8];
     int count = 0;
+    int digits = 0;
     bool separated = false;
+    bool afterSeparator = false;
     for (int i = begin; i < end; ++i) {
-        const QChar c = t[i];
-        if (isSeparator(c)) {
-            if (count != 4 || (separated && !isSeparator(t[i - 1])))
+        const unsigned kind = classOf(t[i]);
+        if (kind & Separator) {
+            if (count != 4 || (separated && !afterSeparator))
                 return shape;
-            separated = true;
+            separated = afterSeparator = true;
             continue;
         }
+        afterSeparator = false;
         if (count == 8)
             return shape;
+        digits += (kind & Digit) ? 1 : 0;
         places[count++] = i;
     }
-    int digits = 0;
-    for (int i = 0; i < count; ++i)
-        digits += isDigitCharacter(t[places[i]]) ? 1 : 0;
     const QChar last = t[places[count - 1]];
-    const bool checkCharacter
-        = isDigitCharacter(last) || last == QLatin1Char('X') || last == QLatin1Char('x');
+    const bool lastIsDigit = isDigitCharacter(last);
+    const bool checkCharacter = lastIsDigit || last == QLatin1Char('X') || last == QLatin1Char('x');
+    // Of eight places, at least five hold digits: a number with some of its
+    // digits misread, not a word.
+    const int misplaced = 8 - digits - (checkCharacter && !lastIsDigit ? 1 : 0);
+    TextShape::Kind kind;
+    if (count == 7 && digits == 7)
+        kind = TextShape::Seven;
+    else if (count == 8 && checkCharacter && digits - (lastIsDigit ? 1 : 0) == 7)
+        kind = TextShape::Eight;
+    else if (count == 8 && misplaced >= 1 && misplaced <= 3 && digits >= 5)
+        kind = TextShape::Misread;
+    else
+        return shape; // one shape returned throughout, made in the caller's place
+    shape.kind = kind;
     shape.begin = begin;
     shape.end = end;
     shape.separated = separated;
     for (int i = 0; i < count; ++i)
         shape.places[i] = places[i];
     shape.placeCount = count;
-    if (count == 7 && digits == 7) {
-        shape.kind = TextShape::Seven;
-    } else if (count == 8 && checkCharacter && digits - (isDigitCharacter(last) ? 1 : 0) == 7) {
-        shape.kind = TextShape::Eight;
-    } else if (count == 8) {
-        // Of eight places, at least five hold digits: a number with some
-        // of its digits misread, not a word.
-        const int misplaced = 8 - digits - (checkCharacter && !isDigitCharacter(last) ? 1 : 0);
-        if (misplaced < 1 || misplaced > 3 || digits < 5)
-            return TextShape();
-        shape.kind = TextShape::Misread;
+    if (kind == TextShape::Misread) {
         for (int i = 0; i < 8; ++i) {
-            const QChar c = t[places[i]];
-            const bool inPlace = isDigitCharacter(c) || (i == 7 && checkCharacter);
+            const bool inPlace = isDigitCharacter(t[places[i]]) || (i == 7 && checkCharacter);
             if (!inPlace)
                 shape.misplaced[shape.misplacedCount++] = places[i];
         }
-    } else {
-        return TextShape();
     }
     return shape;
 }

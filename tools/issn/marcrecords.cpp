@@ -489,14 +489,15 @@ struct MarcReader::Private
             }
             for (std::size_t k = 0; k < field.subfields.size(); ++k) {
                 const Iso2709::Subfield &subfield = field.subfields[k];
-                if (isIssnSubfield(field.tag.data, subfield.code, !record->notBibliographic)) {
-                    record->subfields.emplace_back();
-                    IssnSubfield &issn = record->subfields.back();
-                    issn.tag.assign(field.tag.data, field.tag.size);
-                    issn.code = subfield.code;
-                    text(subfield.value, utf8, &issn.value);
-                    issn.field = i;
-                    issn.subfield = k;
+                if (!isIssnSubfield(field.tag.data, subfield.code, !record->notBibliographic))
+                    continue;
+                if (utf8 || isAscii(subfield.value)) {
+                    record->subfields.emplace_back(field.tag.data, field.tag.size, subfield.code,
+                        subfield.value.data, subfield.value.size, i, k);
+                } else {
+                    const std::string converted = text(subfield.value.str(), false);
+                    record->subfields.emplace_back(field.tag.data, field.tag.size, subfield.code,
+                        converted.data(), converted.size(), i, k);
                 }
             }
         }

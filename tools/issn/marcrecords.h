@@ -12,8 +12,22 @@
 
 struct IssnSubfield
 {
+    IssnSubfield() = default;
+    // Made in its place in a record's list, its strings made at once: made
+    // empty and assigned, they were a twentieth of issn marc's reading of
+    // ISO 2709 (callgrind, bench/compare_marc.py).
+    IssnSubfield(const char *tagData, std::size_t tagSize, char subfieldCode, const char *valueData,
+        std::size_t valueSize, std::size_t fieldAt, std::size_t subfieldAt)
+        : tag(tagData, tagSize)
+        , code(subfieldCode)
+        , value(valueData, valueSize)
+        , field(fieldAt)
+        , subfield(subfieldAt)
+    {
+    }
+
     std::string tag; // "022", "490", "776", ...
-    char code; // 'a', 'y', 'z', 'l', 'm', 'x'
+    char code = 0; // 'a', 'y', 'z', 'l', 'm', 'x'
     std::string value; // UTF-8, as written
     // Where it stands, for writing the record back mended. ISO 2709: the
     // field's place in the directory and the subfield's in the field.

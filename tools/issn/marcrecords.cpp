@@ -303,15 +303,17 @@ struct MarcReader::Private
     bool utf8UnderMarc8Said = false;
     Iso2709::Record parsed; // the last ISO 2709 record, its memory used again
 
-    // What has been read and not yet let go: the first `held` bytes of
-    // buffer, from input byte base. Read straight into the buffer's room
-    // and let go of by moving what is held to its front, once half of it is
-    // behind: through a chunk and vector insert and erase, the copies were
-    // a twentieth of issn marc's instructions on bench/compare_marc.py's
-    // ISO 2709 records (callgrind).
+    // What has been read: the first `held` bytes of buffer, from input byte
+    // base; what comes before byte `released` may be let go. Read straight
+    // into the buffer's room, and let go of only when room is needed, by
+    // moving what is still held (a record's worth at most) to the front:
+    // through a chunk and vector insert and erase, the copies were a
+    // twentieth of issn marc's instructions on bench/compare_marc.py's ISO
+    // 2709 records (callgrind).
     std::vector<char> buffer;
     std::size_t held = 0;
     unsigned long long base = 0;
+    unsigned long long released = 0;
     bool eof = false;
     unsigned long long at = 0; // the next byte to look at
 
@@ -356,6 +358,12 @@ struct MarcReader::Private
     {
         while (end() < until && !eof) {
             const std::size_t chunk = 65536;
+            if (buffer.size() - held < chunk && released > base) {
+                const std::size_t count = std::size_t(released - base);
+                std::memmove(buffer.data(), buffer.data() + count, held - count);
+                held -= count;
+                base += count;
+            }
             if (buffer.size() - held < chunk)
                 buffer.resize(std::max(buffer.size() * 2, held + chunk));
             const ssize_t got = ::read(fd, buffer.data() + held, buffer.size() - held);
@@ -371,16 +379,9 @@ struct MarcReader::Private
         return true;
     }
 
-    // Lets go of what comes before position keep.
-    void release(unsigned long long keep)
-    {
-        const std::size_t count = std::size_t(std::min(keep, end()) - base);
-        if (count > 0 && count * 2 >= held) {
-            std::memmove(buffer.data(), buffer.data() + count, held - count);
-            held -= count;
-            base += count;
-        }
-    }
+    // Lets go of what comes before position keep (when room is next
+    // needed).
+    void release(unsigned long long keep) { released = std::max(released, std::min(keep, end())); }
 
     // --- ISO 2709 ---
 

@@ -8,13 +8,14 @@ $y and $z, 245, 776 $x, now and then a mistyped or incomplete ISSN) as
 MARCXML, converts them to ISO 2709 with yaz-marcdump, then times, for each
 of the two formats, 'issn marc' writing its report and 'yaz-marcdump'
 printing the same file in line format, each to /dev/null, taking turns for
-nine rounds, the fastest of each;
+nine rounds, the fastest of each (and the medians, for a shared machine);
 'issn marc --fix' writing the records mended; and the peak memory of
 'issn marc' on a tenth of the records and on all of them, to show it stays
 flat. Prints figures only; nothing here passes or fails.
 """
 import os
 import random
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -86,16 +87,20 @@ def main():
                        timed(["yaz-marcdump"] + yaz_input + [big])[0]) for _ in range(9)]
             ours = min(r[0] for r in rounds)
             yaz = min(r[1] for r in rounds)
+            ours_median = statistics.median(r[0] for r in rounds)
+            yaz_median = statistics.median(r[1] for r in rounds)
             _, small_kb = timed([tool, "--quiet", "marc", files[records // 10][index]])
             _, big_kb = timed([tool, "--quiet", "marc", big])
             mended = os.path.join(work, "mended")
             fixing, fix_kb = min(timed([tool, "--quiet", "marc", "--fix", mended, big]) for _ in range(3))
-            rows.append((name, ours, yaz, small_kb, big_kb, fixing, fix_kb))
-    for name, ours, yaz, small_kb, big_kb, fixing, fix_kb in rows:
+            rows.append((name, ours, yaz, ours_median, yaz_median, small_kb, big_kb, fixing, fix_kb))
+    for name, ours, yaz, ours_median, yaz_median, small_kb, big_kb, fixing, fix_kb in rows:
         print(f"{records:,} serial records, {name}, one thread:")
         print(f"  issn marc (report)        {ours:7.2f} s  {records / ours:10,.0f} records/s")
         print(f"  yaz-marcdump (line format){yaz:7.2f} s  {records / yaz:10,.0f} records/s"
               f"  (issn marc {yaz / ours:.2f}x as fast)")
+        print(f"  medians of the rounds: issn marc {ours_median:.2f} s, yaz-marcdump {yaz_median:.2f} s"
+              f" ({yaz_median / ours_median:.2f}x)")
         print(f"  issn marc --fix OUT       {fixing:7.2f} s  {records / fixing:10,.0f} records/s"
               f"  (peak memory {fix_kb:,} kB)")
         print(f"  peak memory of issn marc: {small_kb:,} kB for {records // 10:,} records, {big_kb:,} kB for {records:,}")

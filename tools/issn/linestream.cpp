@@ -100,7 +100,7 @@ inline bool anyBelow(std::uint64_t bytes, unsigned n)
 // The report's answers and reasons are ASCII nearly always: eight
 // characters a step with SSE2 (one load, one test, one store) took their
 // writing from 5.1 to 3.0 million instructions over 10,000 of
-// bench/compare_marc.py's records (callgrind); four a step without it.
+// bench/compare_marc.py's records (callgrind); four a step for the rest.
 char *putUtf8(char *out, const QString &text)
 {
     const QChar *c = text.constData();
@@ -115,7 +115,9 @@ char *putUtf8(char *out, const QString &text)
             break;
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(eight, eight));
     }
-#elif defined(Q_BYTE_ORDER) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+#endif
+#if defined(Q_BYTE_ORDER) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Four a step (after SSE2's eights: check's "valid" and "invalid").
     for (; i + 4 <= size; i += 4) {
         std::uint64_t four = eightBytes(c + i);
         if (four & 0xff80ff80ff80ff80ULL)

@@ -19,6 +19,18 @@ LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
 void LineWriter::write(const Item &item, const Answer &answer)
 {
     ++m_texts;
+    // Without --tsv, the answer alone: nothing else is asked or made (the
+    // row's general making was a sixth of issn check's instructions a line).
+    char *out = m_invocation.tsv ? 0 : m_out.reserve(utf8Room(answer.text) + 1);
+    if (!out)
+        return writeRow(item, answer);
+    out = putUtf8(out, answer.text);
+    *out++ = '\n';
+    m_out.commit(out);
+}
+
+void LineWriter::writeRow(const Item &item, const Answer &answer)
+{
     if (m_invocation.tsv && m_invocation.command == FindCommand) {
         writeFoundRows(answer);
         return;

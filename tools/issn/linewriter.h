@@ -18,6 +18,8 @@ public:
     void write(const Item &item, const Answer &answer) override;
 
 private:
+    // With --tsv, or an answer too long for the output's room.
+    void writeRow(const Item &item, const Answer &answer);
     void writeFoundRows(const Answer &answer);
 
     const Invocation &m_invocation;

@@ -68,7 +68,8 @@ bool asciiInto(const char *data, std::size_t size, QString *text)
     // instructions a line on i386 Qt 4, callgrind).
     if (std::size_t(text->capacity()) < size)
         text->reserve(int(size));
-    text->resize(int(size));
+    if (std::size_t(text->size()) != size)
+        text->resize(int(size));
     QChar *out = text->data();
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -106,11 +107,9 @@ bool asciiInto(const char *data, std::size_t size, QString *text)
 // (0.78 s to 0.31-0.47 s over 2,000,000 lines). Any other goes through Qt's
 // UTF-8 decoder. NUL bytes stay. size is at most --max-line, which fits an
 // int (options.cpp).
-void TextDecoder::decode(const char *data, std::size_t size, const QString &input,
+void TextDecoder::decodeOther(const char *data, std::size_t size, const QString &input,
     unsigned long long line, QString *text)
 {
-    if (asciiInto(data, size, text))
-        return;
     if (!isUtf8(data, size) && m_tally.notUtf8++ < namedNotUtf8)
         m_notes.note(Notes::place(input, line)
             + ": not UTF-8; answered with U+FFFD for the bytes that are not"

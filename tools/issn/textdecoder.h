@@ -11,6 +11,11 @@
 
 #include <cstddef>
 
+// The bytes as text into text's first size characters, as long as they are
+// ASCII; false at the first that is not (what follows it is not written).
+// text keeps its memory from one call to the next, whatever the lengths.
+bool asciiInto(const char *data, std::size_t size, QString *text);
+
 class TextDecoder
 {
 public:
@@ -20,19 +25,21 @@ public:
     // to the next); line says where they are, for the note about bytes that
     // are not UTF-8.
     void decode(const char *data, std::size_t size, const QString &input, unsigned long long line,
-        QString *text);
+        QString *text)
+    {
+        if (!asciiInto(data, size, text))
+            decodeOther(data, size, input, line, text);
+    }
 
 private:
+    void decodeOther(const char *data, std::size_t size, const QString &input,
+        unsigned long long line, QString *text);
+
     Tally &m_tally;
     Notes &m_notes;
 };
 
 // Whether the bytes are well-formed UTF-8.
 bool isUtf8(const char *data, std::size_t size);
-
-// The bytes as text into text's first size characters, as long as they are
-// ASCII; false at the first that is not (what follows it is not written).
-// text keeps its memory from one call to the next, whatever the lengths.
-bool asciiInto(const char *data, std::size_t size, QString *text);
 
 #endif // ISSN_TOOL_TEXTDECODER_H

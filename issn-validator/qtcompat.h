@@ -32,16 +32,6 @@
 #define ISSN_UNLOAD_KEEPS_MAPPED(loader) ((void)(loader), true)
 #endif
 
-// A string made once and copied for every answer of a batch ("valid"):
-// static data from Qt 5 on, whose copies touch no reference count; Qt 4
-// counts every copy. Two locked operations fewer a line made issn check
-// ... faster over bench/compare_libraries.py's 2,000,000 lines.
-#if QT_VERSION >= 0x050000
-#define ISSN_LASTING_STRING(text) QStringLiteral(text)
-#else
-#define ISSN_LASTING_STRING(text) QString::fromLatin1(text)
-#endif
-
 // text without what the QRegExp pattern matches (QString::remove(QRegExp)
 // is gone in Qt 6, where QRegExp lives on in Core5Compat).
 #if QT_VERSION >= 0x060000

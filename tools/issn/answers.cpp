@@ -8,8 +8,6 @@
 
 #include <QtCore/QStringList>
 
-#include <qtcompat.h>
-
 namespace {
 
 // The canonical form: hyphenated, or the plug-in's eight characters with
@@ -612,8 +610,8 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     // times. Made for every line, they took issn check from 0.17 s to 0.26 s
     // over bench/compare_libraries.py's 2,000,000 lines.
     case CheckCommand: {
-        static const QString valid = ISSN_LASTING_STRING("valid");
-        static const QString invalid = ISSN_LASTING_STRING("invalid");
+        static const QString valid = QString::fromLatin1("valid");
+        static const QString invalid = QString::fromLatin1("invalid");
         if (!validator.isValid(input))
             return Answer(invalid, NoResult);
         Answer checked(valid, Valid);
@@ -630,8 +628,8 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     case FixCommand: return fix(validator, settings, input);
     case LinkCommand: return link(validator, settings, input);
     case MayCommand: {
-        static const QString yes = ISSN_LASTING_STRING("yes");
-        static const QString no = ISSN_LASTING_STRING("no");
+        static const QString yes = QString::fromLatin1("yes");
+        static const QString no = QString::fromLatin1("no");
         return validator.mayType(input) ? Answer(yes, Valid) : Answer(no, NoResult);
     }
     case StripCommand: {

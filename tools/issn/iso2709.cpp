@@ -7,19 +7,15 @@ namespace Iso2709 {
 namespace {
 
 // The number written in digits at p, count of them; -1 when any is not one.
-// Every digit is read before the test, which the compiler unrolls for the
-// directory's 4 and 5 digits without a branch each (a third of the
-// directory's reading, callgrind).
 long digits(const char *p, std::size_t count)
 {
     long value = 0;
-    unsigned bad = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const unsigned digit = unsigned(static_cast<unsigned char>(p[i])) - '0';
-        bad |= digit > 9 ? 1u : 0u;
-        value = value * 10 + long(digit);
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        value = value * 10 + (p[i] - '0');
     }
-    return bad ? -1 : value;
+    return value;
 }
 
 std::string printable(char c)

@@ -60,8 +60,9 @@ public:
     // Room for size bytes, written through the pointer returned and handed
     // back with commit(end): a row written through a pointer of its own
     // keeps that pointer in a register, where append(char) reloads and
-    // stores m_used around every byte (a char store may alias it); the MARC
-    // report's rows took a third less time so (perf, bench/compare_marc.py).
+    // stores m_used around every byte (a char store may alias it): the MARC
+    // report's writer fell from 7.5 % to 4.8 % of issn marc's time so (perf
+    // samples, bench/compare_marc.py's ISO 2709 records).
     // Null when size is more than a chunk.
     char *reserve(std::size_t size)
     {

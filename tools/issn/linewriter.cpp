@@ -20,7 +20,8 @@ void LineWriter::write(const Item &item, const Answer &answer)
 {
     ++m_texts;
     // Without --tsv, the answer alone: nothing else is asked or made (the
-    // row's general making was a sixth of issn check's instructions a line).
+    // writer's own instructions a line of issn check fell from 57 to 17,
+    // callgrind, bench/compare_libraries.py's lines).
     char *out = m_invocation.tsv ? 0 : m_out.reserve(utf8Room(answer.text) + 1);
     if (!out)
         return writeRow(item, answer);

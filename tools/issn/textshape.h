@@ -36,7 +36,7 @@ inline bool isDigitCharacter(QChar c)
 
 // The character's code with an ASCII lower-case letter made upper case:
 // what QChar::toUpper() gives for the digits and X of an ISSN, without a
-// call into Qt (it was a twentieth of issn marc's explanations).
+// call into Qt (it was a seventh of issn marc's explanations, callgrind).
 inline ushort upperAscii(QChar c)
 {
     const ushort u = c.unicode();

@@ -8,7 +8,7 @@ $y and $z, 245, 776 $x, now and then a mistyped or incomplete ISSN) as
 MARCXML, converts them to ISO 2709 with yaz-marcdump, then times, for each
 of the two formats, 'issn marc' writing its report and 'yaz-marcdump'
 printing the same file in line format, each to /dev/null, taking turns for
-nine rounds, the fastest of each (and the medians, for a shared machine);
+fifteen rounds, the fastest of each (and the medians, for a shared machine);
 'issn marc --fix' writing the records mended; and the peak memory of
 'issn marc' on a tenth of the records and on all of them, to show it stays
 flat. Prints figures only; nothing here passes or fails.
@@ -81,10 +81,10 @@ def main():
         rows = []
         for name, index, yaz_input in (("ISO 2709", 0, []), ("MARCXML", 1, ["-i", "marcxml"])):
             big = files[records][index]
-            # The two take turns, nine rounds, and each one's fastest round
+            # The two take turns, fifteen rounds, and each one's fastest round
             # stands for it: a shared machine's drift touches both alike.
             rounds = [(timed([tool, "--quiet", "marc", big])[0],
-                       timed(["yaz-marcdump"] + yaz_input + [big])[0]) for _ in range(9)]
+                       timed(["yaz-marcdump"] + yaz_input + [big])[0]) for _ in range(15)]
             ours = min(r[0] for r in rounds)
             yaz = min(r[1] for r in rounds)
             ours_median = statistics.median(r[0] for r in rounds)

@@ -111,17 +111,20 @@ QString strip(const QString &text)
     if (c == end)
         return text; // nothing to drop: no copy
 
-    // Room for every character; the result is cut to what was kept. Each
-    // character is stored, and kept by moving past it: no branch to guess
-    // wrong on mixed text, and no store beyond the character looked at.
+    // Room for every character; the result is cut to what was kept. A
+    // character is stored only when kept: text to drop comes in runs, which
+    // the branch guesses well. Stored every time and kept by moving past
+    // it, strip took 918 instructions a text over bench/corpus.txt on i386
+    // Qt 4 and 1.16-1.37 times the hand-written plug-in's time; 842 and
+    // 1.07-1.09 times so (callgrind and limit_bench).
     QString result(text.size(), Qt::Uninitialized);
     const QChar *const begin = text.constData();
     QChar *out = result.data();
     for (const QChar *kept = begin; kept != c; ++kept)
         *out++ = *kept;
     for (; c != end; ++c) {
-        *out = *c;
-        out += isISSNCharacter(*c) ? 1 : 0;
+        if (isISSNCharacter(*c))
+            *out++ = *c;
     }
     result.resize(int(out - result.constData())); // empty, not null, when nothing is kept
     return result;

@@ -4,33 +4,6 @@ namespace ISSNRules {
 
 namespace {
 
-// What strip keeps of a text, as far as the operations built on it look: the
-// first eight characters, and how many there are, counted up to nine (with
-// nine or more no operation has an answer, so the pass ends there).
-struct KeptCharacters
-{
-    QChar first[ISSNLength];
-    int count;
-};
-
-KeptCharacters keptCharacters(const QString &text)
-{
-    KeptCharacters kept;
-    kept.count = 0;
-    const QChar *c = text.constData();
-    const QChar *const end = c + text.size();
-    for (; c != end; ++c) {
-        if (!isISSNCharacter(*c))
-            continue;
-        if (kept.count == ISSNLength) {
-            ++kept.count;
-            break;
-        }
-        kept.first[kept.count++] = *c;
-    }
-    return kept;
-}
-
 // Characters of 0x80 or above: white space (what isValid allows), a digit
 // of another script (what strip keeps). Out of line and cold, so that the
 // ASCII path does without Qt's classification (and, on i386, without the
@@ -57,6 +30,56 @@ QChar checkCharacterOfSum(int sum)
     return QLatin1Char(char('0' + 11 - remainder));
 }
 
+// What strip keeps of a text, as far as the operations built on it look,
+// gathered in one pass: the first seven characters (the body), whether they
+// are ASCII digits and their weighted sum, the eighth, and how many are
+// kept, counted up to nine (with nine or more no operation has an answer,
+// so the pass ends there). Storing the eight and checking them in a second
+// pass, convert took 866 instructions a call on "0028-9604" on i386 Qt 4
+// and 707 so, mayType 354 and 248 (callgrind, limit_bench).
+struct Kept
+{
+    ushort body[BodyLength];
+    QChar eighth;
+    int count;
+    int sum;
+    bool asciiBody;
+};
+
+inline Kept kept(const QString &text)
+{
+    // The counters are local until the end: kept in the result as they
+    // go, they stay in memory (validate: 673 instructions a call instead
+    // of 654 on i386 Qt 4).
+    Kept k;
+    int count = 0;
+    int sum = 0;
+    bool asciiBody = true;
+    const QChar *c = text.constData();
+    const QChar *const end = c + text.size();
+    for (; c != end; ++c) {
+        const ushort u = c->unicode();
+        const bool digit = u >= '0' && u <= '9';
+        if (!digit && u != 'X' && u != 'x' && (u < 0x80 || !isNonASCIIDigit(*c)))
+            continue; // not kept
+        if (count < BodyLength) {
+            asciiBody = asciiBody && digit;
+            k.body[count] = u;
+            sum += digit ? (ISSNLength - count) * (u - '0') : 0;
+        } else if (count == BodyLength) {
+            k.eighth = *c;
+        } else {
+            count = ISSNLength + 1; // nine or more: no answer
+            break;
+        }
+        ++count;
+    }
+    k.count = count;
+    k.sum = sum;
+    k.asciiBody = asciiBody;
+    return k;
+}
+
 } // namespace
 
 QChar checkCharacter(const QChar *body)
@@ -81,11 +104,6 @@ bool isASCIIBody(const QChar *body)
             return false;
     }
     return true;
-}
-
-bool isValidISSN(const QChar *eight)
-{
-    return isASCIIBody(eight) && matchesCheck(eight[BodyLength], checkCharacter(eight));
 }
 
 QString withoutSeparators(const QString &text)
@@ -174,34 +192,11 @@ QString validate(const QString &text)
     // which takes seven or eight characters with an ASCII body. One pass
     // over what strip keeps, the body's sum gathered as it comes (499
     // instructions a call, measured as for isValid, and 462 so).
-    ushort body[BodyLength];
-    QChar eighth;
-    int count = 0;
-    int sum = 0;
-    bool asciiBody = true;
-    const QChar *c = text.constData();
-    const QChar *const end = c + text.size();
-    for (; c != end; ++c) {
-        const ushort u = c->unicode();
-        const bool digit = u >= '0' && u <= '9';
-        if (!digit && u != 'X' && u != 'x' && (u < 0x80 || !isNonASCIIDigit(*c)))
-            continue; // not kept
-        if (count < BodyLength) {
-            asciiBody = asciiBody && digit;
-            body[count] = u;
-            sum += digit ? (ISSNLength - count) * (u - '0') : 0;
-        } else if (count == BodyLength) {
-            eighth = *c;
-        } else {
-            count = ISSNLength + 1; // nine or more: no answer
-            break;
-        }
-        ++count;
-    }
-    if ((count != BodyLength && count != ISSNLength) || !asciiBody)
+    const Kept k = kept(text);
+    if ((k.count != BodyLength && k.count != ISSNLength) || !k.asciiBody)
         return QString();
-    const QChar check = checkCharacterOfSum(sum);
-    const bool asWritten = count == ISSNLength && matchesCheck(eighth, check);
+    const QChar check = checkCharacterOfSum(k.sum);
+    const bool asWritten = k.count == ISSNLength && matchesCheck(k.eighth, check);
     // Valid as stripped, a typed x included. Eight characters kept of
     // eight: the stripped text is the text itself.
     if (asWritten && text.size() == ISSNLength)
@@ -209,8 +204,8 @@ QString validate(const QString &text)
     QString issn(ISSNLength, Qt::Uninitialized);
     QChar *out = issn.data();
     for (int position = 0; position < BodyLength; ++position)
-        out[position] = QChar(body[position]);
-    out[BodyLength] = asWritten ? eighth : check;
+        out[position] = QChar(k.body[position]);
+    out[BodyLength] = asWritten ? k.eighth : check;
     return issn;
 }
 
@@ -219,16 +214,17 @@ bool mayType(const QString &text)
     // mayType(text) is true for fewer than eight stripped characters; with
     // eight it is isValid(s) or isValid(validate(s)), and both need an ASCII
     // body, which is all the second needs; with more, validate has no answer.
-    const KeptCharacters kept = keptCharacters(text);
-    if (kept.count < ISSNLength)
+    const Kept k = kept(text);
+    if (k.count < ISSNLength)
         return true;
-    return kept.count == ISSNLength && isASCIIBody(kept.first);
+    return k.count == ISSNLength && k.asciiBody;
 }
 
 QString convertToEAN(const QString &text)
 {
-    const KeptCharacters kept = keptCharacters(text);
-    if (kept.count != ISSNLength || !isValidISSN(kept.first))
+    const Kept k = kept(text);
+    if (k.count != ISSNLength || !k.asciiBody
+        || !matchesCheck(k.eighth, checkCharacterOfSum(k.sum)))
         return QString();
     // "977", the EAN-13 prefix of serials; the body; "00", no issue variant.
     // The EAN check digit is left to the caller.
@@ -238,7 +234,7 @@ QString convertToEAN(const QString &text)
     *out++ = QLatin1Char('7');
     *out++ = QLatin1Char('7');
     for (int position = 0; position < BodyLength; ++position)
-        *out++ = kept.first[position];
+        *out++ = QChar(k.body[position]);
     *out++ = QLatin1Char('0');
     *out = QLatin1Char('0');
     return ean;

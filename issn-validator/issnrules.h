@@ -63,10 +63,6 @@ inline bool matchesCheck(QChar written, QChar check)
 // holding them is not valid.)
 bool isASCIIBody(const QChar *body);
 
-// Eight characters that form a valid ISSN: an ASCII body and its check
-// character, X written either way.
-bool isValidISSN(const QChar *eight);
-
 // The text without separators.
 QString withoutSeparators(const QString &text);
 

@@ -133,8 +133,8 @@ QString strip(const QString &text)
     // character is stored only when kept: text to drop comes in runs, which
     // the branch guesses well. Stored every time and kept by moving past
     // it, strip took 918 instructions a text over bench/corpus.txt on i386
-    // Qt 4 and 1.16-1.37 times the hand-written plug-in's time; 842 and
-    // 1.07-1.09 times so (callgrind and limit_bench).
+    // Qt 4 and 1.16-1.37 times the hand-written plug-in's time; 877 and
+    // 1.07-1.24 times so (callgrind and limit_bench, runs of this machine).
     QString result(text.size(), Qt::Uninitialized);
     const QChar *const begin = text.constData();
     QChar *out = result.data();

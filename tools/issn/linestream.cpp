@@ -49,32 +49,12 @@ void OutputWriter::appendLarge(const char *data, std::size_t size)
         flush();
 }
 
-// ASCII, nearly every answer, is copied straight into the buffer: through
-// toUtf8 for every answer, issn check took 0.23 s instead of 0.17 s and issn
-// fix 0.40 s instead of 0.36 s over bench/compare_libraries.py's 2,000,000
-// lines.
-void OutputWriter::appendUtf8(const QString &text)
+// The row made aside (reserve()) goes out whole, and its memory with it.
+void OutputWriter::commitAside(const char *end)
 {
-    const QChar *c = text.constData();
-    const std::size_t size = std::size_t(text.size());
-    if (size <= m_buffer.size() - m_used) {
-        // ASCII is copied as it is checked, in one pass; the first other
-        // character sends the whole text through Qt's encoder.
-        char *out = m_buffer.data() + m_used;
-        std::size_t i = 0;
-        while (i < size && c[i].unicode() < 0x80) {
-            out[i] = char(c[i].unicode());
-            ++i;
-        }
-        if (i == size) {
-            m_used += size;
-            if (m_used >= chunk)
-                flush();
-            return;
-        }
-    }
-    const QByteArray utf8 = text.toUtf8();
-    append(utf8.constData(), std::size_t(utf8.size()));
+    std::vector<char> row;
+    row.swap(m_aside);
+    append(row.data(), std::size_t(end - row.data()));
 }
 
 namespace {
@@ -97,7 +77,10 @@ inline bool anyBelow(std::uint64_t bytes, unsigned n)
 
 } // namespace
 
-// The report's answers and reasons are ASCII nearly always: eight
+// ASCII, nearly every answer, is copied straight into the output: through
+// toUtf8 for every answer, issn check took 0.23 s instead of 0.17 s and issn
+// fix 0.40 s instead of 0.36 s over bench/compare_libraries.py's 2,000,000
+// lines. The report's answers and reasons are ASCII nearly always: eight
 // characters a step with SSE2 (one load, one test, one store) took their
 // writing from 5.1 to 3.0 million instructions over 10,000 of
 // bench/compare_marc.py's records (callgrind); four a step for the rest.
@@ -175,34 +158,10 @@ char *putEscaped(char *out, const char *data, std::size_t size)
 
 void appendTsvEscaped(std::string *out, const char *data, std::size_t size)
 {
-    std::size_t from = 0; // the start of the run not yet appended
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = data[i];
-        const char *escape = c == '\t' ? "\\t"
-            : c == '\n'                ? "\\n"
-            : c == '\r'                ? "\\r"
-            : c == '\\'                ? "\\\\"
-                                       : 0;
-        if (!escape)
-            continue;
-        out->append(data + from, i - from);
-        out->append(escape, 2);
-        from = i + 1;
-    }
-    out->append(data + from, size - from);
-}
-
-void OutputWriter::appendEscaped(const char *data, std::size_t size)
-{
-    // Nearly every value has nothing to escape: it is copied as it is.
-    std::size_t i = 0;
-    while (i < size && static_cast<unsigned char>(data[i]) >= ' ' && data[i] != '\\')
-        ++i;
-    if (i == size)
-        return append(data, size);
-    std::string escaped(data, i);
-    appendTsvEscaped(&escaped, data + i, size - i);
-    append(escaped.data(), escaped.size());
+    const std::size_t at = out->size();
+    out->resize(at + 2 * size);
+    char *const begin = &(*out)[0];
+    out->resize(std::size_t(putEscaped(begin + at, data, size) - begin));
 }
 
 bool OutputWriter::finish(const char *who)

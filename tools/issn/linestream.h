@@ -62,22 +62,30 @@ public:
     // keeps that pointer in a register, where append(char) reloads and
     // stores m_used around every byte (a char store may alias it): the MARC
     // report's writer fell from 7.5 % to 4.8 % of issn marc's time so (perf
-    // samples, bench/compare_marc.py's ISO 2709 records).
-    // Null when size is more than a chunk.
+    // samples, bench/compare_marc.py's ISO 2709 records). A row of more than
+    // a chunk (a value of megabytes) is made aside and appended at commit().
     char *reserve(std::size_t size)
     {
         // Below a chunk used after every append, in a buffer of two.
-        return size <= chunk ? m_buffer.data() + m_used : 0;
+        if (size <= chunk)
+            return m_buffer.data() + m_used;
+        m_aside.resize(size);
+        return m_aside.data();
     }
     void commit(const char *end)
     {
+        if (!m_aside.empty())
+            return commitAside(end);
         m_used = std::size_t(end - m_buffer.data());
         if (m_used >= chunk)
             flush();
     }
-    void appendUtf8(const QString &text);
+    void appendUtf8(const QString &text) { commit(putUtf8(reserve(utf8Room(text)), text)); }
     // A TSV field, escaped as appendTsvEscaped() does.
-    void appendEscaped(const char *data, std::size_t size);
+    void appendEscaped(const char *data, std::size_t size)
+    {
+        commit(putEscaped(reserve(2 * size), data, size));
+    }
     void appendEscaped(const std::string &text) { appendEscaped(text.data(), text.size()); }
 
     // Writes out what is buffered; false once the output has failed.
@@ -93,11 +101,13 @@ public:
 private:
     static const std::size_t chunk = std::size_t(64) * 1024;
     void appendLarge(const char *data, std::size_t size);
+    void commitAside(const char *end);
 
     int m_fd;
     int m_error;
     std::vector<char> m_buffer; // twice a chunk: below one after every append
     std::size_t m_used = 0;
+    std::vector<char> m_aside; // a row of more than a chunk, until commit()
 };
 
 class LineReader

@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
     : m_invocation(invocation)
@@ -22,45 +21,34 @@ void LineWriter::write(const Item &item, const Answer &answer)
     // Without --tsv, the answer alone: nothing else is asked or made (the
     // writer's own instructions a line of issn check fell from 57 to 17,
     // callgrind, bench/compare_libraries.py's lines).
-    char *out = m_invocation.tsv ? 0 : m_out.reserve(utf8Room(answer.text) + 1);
-    if (!out)
+    if (m_invocation.tsv)
         return writeRow(item, answer);
-    out = putUtf8(out, answer.text);
+    char *out = putUtf8(m_out.reserve(utf8Room(answer.text) + 1), answer.text);
     *out++ = '\n';
     m_out.commit(out);
 }
 
 void LineWriter::writeRow(const Item &item, const Answer &answer)
 {
-    if (m_invocation.tsv && m_invocation.command == FindCommand) {
+    if (m_invocation.command == FindCommand) {
         writeFoundRows(answer);
         return;
     }
     QByteArray utf8; // the text as read, when it was not read as bytes
     const char *raw = item.raw;
     std::size_t rawSize = item.rawSize;
-    if (m_invocation.tsv && !raw) {
+    if (!raw) {
         utf8 = item.text.toUtf8();
         raw = utf8.constData();
         rawSize = std::size_t(utf8.size());
     }
     const char *word = m_withOutcome ? outcomeWord(FixCommand, answer.outcome) : "";
     const std::size_t wordSize = std::strlen(word);
-    const std::size_t room = (m_invocation.tsv ? 2 * rawSize + 1 : 0) + utf8Room(answer.text)
-        + wordSize + utf8Room(answer.detail) + 16;
-    // Written through a pointer of its own (see OutputWriter::reserve()); a
-    // line too long for the output's room is made aside first.
-    std::vector<char> aside;
-    char *begin = m_out.reserve(room);
-    if (!begin) {
-        aside.resize(room);
-        begin = aside.data();
-    }
-    char *out = begin;
-    if (m_invocation.tsv) {
-        out = putEscaped(out, raw, rawSize);
-        *out++ = '\t';
-    }
+    const std::size_t room
+        = 2 * rawSize + utf8Room(answer.text) + wordSize + utf8Room(answer.detail) + 16;
+    // Written through a pointer of its own (see OutputWriter::reserve()).
+    char *out = putEscaped(m_out.reserve(room), raw, rawSize);
+    *out++ = '\t';
     out = putUtf8(out, answer.text);
     if (m_withOutcome) {
         *out++ = '\t';
@@ -79,10 +67,7 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
             out = putBytes(out, "unregistered", 12);
     }
     *out++ = '\n';
-    if (aside.empty())
-        m_out.commit(out);
-    else
-        m_out.append(aside.data(), std::size_t(out - aside.data()));
+    m_out.commit(out);
 }
 
 // "line, as written, ISSN, valid|invalid" for every number found.

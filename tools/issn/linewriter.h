@@ -18,7 +18,7 @@ public:
     void write(const Item &item, const Answer &answer) override;
 
 private:
-    // With --tsv, or an answer too long for the output's room.
+    // With --tsv: the input as read, the answer, and what --tsv adds.
     void writeRow(const Item &item, const Answer &answer);
     void writeFoundRows(const Answer &answer);
 

@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 MarcWriter::MarcWriter(const Invocation &invocation, OutputWriter &out)
     : m_out(out)
@@ -37,13 +36,9 @@ void MarcWriter::write(const Item &item, const Answer &answer)
         }
         m_recordColumns += std::to_string(record.number);
         m_recordColumns += '\t';
-        const std::size_t at = m_recordColumns.size();
-        const std::string &id = record.controlNumber;
-        m_recordColumns.resize(at + 2 * id.size() + 1);
-        char *const begin = &m_recordColumns[0];
-        char *out = putEscaped(begin + at, id.data(), id.size());
-        *out++ = '\t';
-        m_recordColumns.resize(std::size_t(out - begin));
+        appendTsvEscaped(
+            &m_recordColumns, record.controlNumber.data(), record.controlNumber.size());
+        m_recordColumns += '\t';
     }
     const char *word = outcomeWord(FixCommand, answer.outcome);
     const std::size_t wordSize = std::strlen(word);
@@ -54,15 +49,7 @@ void MarcWriter::write(const Item &item, const Answer &answer)
     const std::size_t room = m_recordColumns.size() + subfield.tag.size()
         + 2 * subfield.value.size() + utf8Room(answer.text) + wordSize + damageSize
         + utf8Room(answer.reason) + 8;
-    // A row too long for the output's room (a value of megabytes) is made
-    // aside first.
-    std::vector<char> aside;
-    char *begin = m_out.reserve(room);
-    if (!begin) {
-        aside.resize(room);
-        begin = aside.data();
-    }
-    char *out = putBytes(begin, m_recordColumns.data(), m_recordColumns.size());
+    char *out = putBytes(m_out.reserve(room), m_recordColumns.data(), m_recordColumns.size());
     out = putBytes(out, subfield.tag.data(), subfield.tag.size());
     *out++ = '\t';
     *out++ = subfield.code;
@@ -81,8 +68,5 @@ void MarcWriter::write(const Item &item, const Answer &answer)
     }
     out = putUtf8(out, answer.reason);
     *out++ = '\n';
-    if (aside.empty())
-        m_out.commit(out);
-    else
-        m_out.append(aside.data(), std::size_t(out - aside.data()));
+    m_out.commit(out);
 }

@@ -4,18 +4,11 @@ namespace ISSNRules {
 
 namespace {
 
-// Characters of 0x80 or above: white space (what isValid allows), a digit
-// of another script (what strip keeps). Out of line and cold, so that the
-// ASCII path does without Qt's classification (and, on i386, without the
-// PIC register that calling it needs).
+// White space of 0x80 or above (what isValid allows), out of line and cold
+// as isNonASCIIDigit() is.
 __attribute__((noinline, cold)) bool isNonASCIISeparator(QChar c)
 {
     return c.isSpace();
-}
-
-__attribute__((noinline, cold)) bool isNonASCIIDigit(QChar c)
-{
-    return c.isDigit();
 }
 
 // The check character of a body whose weighted sum is sum: weights 8 down
@@ -60,8 +53,8 @@ inline Kept kept(const QString &text)
     for (; c != end; ++c) {
         const ushort u = c->unicode();
         const bool digit = u >= '0' && u <= '9';
-        if (!digit && u != 'X' && u != 'x' && (u < 0x80 || !isNonASCIIDigit(*c)))
-            continue; // not kept
+        if (!digit && !isISSNCharacter(*c))
+            continue; // digits tested first: the body's sum needs to know
         if (count < BodyLength) {
             asciiBody = asciiBody && digit;
             k.body[count] = u;
@@ -81,6 +74,11 @@ inline Kept kept(const QString &text)
 }
 
 } // namespace
+
+__attribute__((noinline)) bool isNonASCIIDigit(QChar c)
+{
+    return c.isDigit();
+}
 
 QChar checkCharacter(const QChar *body)
 {

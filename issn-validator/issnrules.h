@@ -24,13 +24,18 @@ enum {
     BodyLength = 7
 };
 
+// A digit of another script (c at 0x80 or above). Out of line and cold, so
+// that the ASCII path does without Qt's classification (and, on i386,
+// without the PIC register that calling it needs).
+__attribute__((cold)) bool isNonASCIIDigit(QChar c);
+
 // A decimal digit of any script, X or x: what strip keeps.
 inline bool isISSNCharacter(QChar c)
 {
     const ushort u = c.unicode();
     if (u < 0x80)
         return (u >= '0' && u <= '9') || u == 'X' || u == 'x';
-    return c.isDigit();
+    return isNonASCIIDigit(c);
 }
 
 // Hyphen-minus or white space: what isValid allows around the eight.

@@ -29,7 +29,7 @@ QChar checkCharacterOfSum(int sum)
 // kept, counted up to nine (with nine or more no operation has an answer,
 // so the pass ends there). Storing the eight and checking them in a second
 // pass, convert took 866 instructions a call on "0028-9604" on i386 Qt 4
-// and 707 so, mayType 354 and 248 (callgrind, limit_bench).
+// and 653 so, mayType 354 and 218 (callgrind, limit_bench).
 struct Kept
 {
     ushort body[BodyLength];
@@ -131,7 +131,7 @@ QString strip(const QString &text)
     // character is stored only when kept: text to drop comes in runs, which
     // the branch guesses well. Stored every time and kept by moving past
     // it, strip took 918 instructions a text over bench/corpus.txt on i386
-    // Qt 4 and 1.16-1.37 times the hand-written plug-in's time; 877 and
+    // Qt 4 and 1.16-1.37 times the hand-written plug-in's time; 855 and
     // 1.07-1.24 times so (callgrind and limit_bench, runs of this machine).
     QString result(text.size(), Qt::Uninitialized);
     const QChar *const begin = text.constData();

@@ -24,6 +24,19 @@ QString shown(const QString &issn, const OutputSettings &settings)
     return issn;
 }
 
+// An answer that is the ISSN issn, shown in the canonical form. Hyphenated
+// where it is printed rather than here: a second string made for every
+// answer took issn fix from 1,562 to 1,420 instructions a line over
+// bench/compare_libraries.py's lines (x86-64 Qt 5, callgrind).
+Answer issnAnswer(const QString &issn, Outcome outcome, const OutputSettings &settings)
+{
+    if (settings.compact || issn.size() != 8)
+        return Answer(shown(issn, settings), outcome);
+    Answer answer(issn, outcome);
+    answer.hyphenate = true;
+    return answer;
+}
+
 // Whether text is an ISSN already written as the tool prints it: four
 // ASCII digits, a hyphen, three digits and a digit or an upper-case X.
 bool printedForm(const QString &text)
@@ -44,11 +57,11 @@ bool printedForm(const QString &text)
 // needs no validate and no new string: over bench/compare_marc.py's 10,000
 // records (callgrind) that took the fix step from 42 to 21 million
 // instructions.
-QString validAnswer(PluginAnswers &asked, const OutputSettings &settings)
+Answer validAnswer(PluginAnswers &asked, const OutputSettings &settings)
 {
     if (!settings.compact && printedForm(asked.text()))
-        return asked.text();
-    return shown(asked.validated(), settings);
+        return Answer(asked.text(), Valid);
+    return issnAnswer(asked.validated(), Valid, settings);
 }
 
 QString shownLine(const QStringList &issns)
@@ -112,13 +125,13 @@ Answer fixEight(PluginAnswers &number, const TextShape &shape, const OutputSetti
     if (isPlaceholder(number.text(), shape.begin, shape.end))
         return placeholder(number.text().mid(shape.begin, shape.end - shape.begin));
     if (isAsWritten(number, shape))
-        return Answer(shown(issn, settings), Cleaned);
+        return issnAnswer(issn, Cleaned, settings);
     if (settings.noCorrect) {
         Answer withheld(QString(), NoResult);
         withheld.correctionWithheld = true;
         return withheld;
     }
-    return Answer(shown(issn, settings), Corrected);
+    return issnAnswer(issn, Corrected, settings);
 }
 
 // Seven digits: an ISSN without its check character, unless it is as
@@ -138,7 +151,7 @@ Answer fixSeven(PluginAnswers &number, const TextShape &shape, const OutputSetti
         if (validator.isValid(zero)) {
             const QString restored = validator.validate(zero);
             if (settings.assumeZero)
-                return Answer(shown(restored, settings), Restored);
+                return issnAnswer(restored, Restored, settings);
             return noAnswer(Ambiguous,
                 QLatin1String("check character missing (") + shown(completed, settings)
                     + QLatin1String("), or a lost leading zero (") + shown(restored, settings)
@@ -146,7 +159,7 @@ Answer fixSeven(PluginAnswers &number, const TextShape &shape, const OutputSetti
                 shown(completed, settings) + QLatin1Char(' ') + shown(restored, settings));
         }
     }
-    return Answer(shown(completed, settings), Completed);
+    return issnAnswer(completed, Completed, settings);
 }
 
 QString quotedCharacter(QChar c)
@@ -309,14 +322,14 @@ Answer withRegister(
         if (candidates.size() == 1) {
             Answer confirmed(candidates.at(0), FromRegister);
             confirmed.registered = Answer::Registered;
-            confirmed.reason = QLatin1String("the correction ") + fixed.text
+            confirmed.reason = QLatin1String("the correction ") + shownText(fixed)
                 + QLatin1String(" is not registered; the one registered ISSN a typing slip away "
                                 "is ")
                 + candidates.at(0);
             return confirmed;
         }
         return noAnswer(Ambiguous,
-            QLatin1String("the correction ") + fixed.text
+            QLatin1String("the correction ") + shownText(fixed)
                 + QLatin1String(" is not registered; registered a typing slip away: ")
                 + candidates.join(QLatin1String(", ")),
             shownLine(candidates));
@@ -346,7 +359,7 @@ Answer fixWithoutRegister(
         // A valid text holds nothing but ISSN characters and separators.
         if (isPlaceholder(text, 0, text.size()))
             return placeholder(text.trimmed());
-        return Answer(validAnswer(asked, settings), Valid);
+        return validAnswer(asked, settings);
     }
     switch (shape.kind) {
     case TextShape::Empty: return noAnswer(Empty, QLatin1String("empty"));
@@ -402,7 +415,7 @@ Answer fromEan(
     const QString issn = validator.validate(body);
     if (issn.isNull())
         return Answer(QString(), NoResult);
-    Answer answer(shown(issn, settings), Valid);
+    Answer answer = issnAnswer(issn, Valid, settings);
     answer.detail = addOn;
     return answer;
 }
@@ -539,6 +552,11 @@ QString printedIssn(const QString &issn)
     if (out[8] == QLatin1Char('x'))
         out[8] = QLatin1Char('X');
     return printed;
+}
+
+QString shownText(const Answer &answer)
+{
+    return answer.hyphenate ? printedIssn(answer.text) : answer.text;
 }
 
 QString issnOfBody(const DADValidatorPlugin &validator, int body, const OutputSettings &settings)

@@ -100,6 +100,11 @@ struct Answer
     }
     QString text;
     Outcome outcome;
+    // text is an ISSN's eight characters as the plug-in gave them, shown as
+    // printedIssn() prints it (shownText()): the writers of lines and of the
+    // MARC report print it so as they write it, instead of every answer
+    // making a second string (see issnAnswer() in answers.cpp).
+    bool hyphenate = false;
     // Whether it makes the exit status 1: no answer; for a MARC subfield, a
     // problem in a subfield that decides the status.
     bool failing;
@@ -115,6 +120,10 @@ struct Answer
     // With a table: whether the answer is a registered ISSN.
     enum Register { NotAsked, Registered, NotRegistered } registered = NotAsked;
 };
+
+// The answer's text as it is shown: the ISSN printed where it is to be
+// hyphenated.
+QString shownText(const Answer &answer);
 
 Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     const OutputSettings &settings, const QString &input);

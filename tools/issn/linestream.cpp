@@ -84,10 +84,8 @@ inline bool anyBelow(std::uint64_t bytes, unsigned n)
 // characters a step with SSE2 (one load, one test, one store) took their
 // writing from 5.1 to 3.0 million instructions over 10,000 of
 // bench/compare_marc.py's records (callgrind); four a step for the rest.
-char *putUtf8(char *out, const QString &text)
+char *putUtf8(char *out, const QChar *c, std::size_t size)
 {
-    const QChar *c = text.constData();
-    const std::size_t size = std::size_t(text.size());
     std::size_t i = 0;
 #if defined(__SSE2__)
     const __m128i notAscii = _mm_set1_epi16(short(0xff80));
@@ -117,8 +115,31 @@ char *putUtf8(char *out, const QString &text)
     if (i == size)
         return out + size;
     // Qt's encoder for the rest, so that every text is encoded alike.
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = QString(c, int(size)).toUtf8();
     return putBytes(out, utf8.constData(), std::size_t(utf8.size()));
+}
+
+char *putPrintedIssn(char *out, const QString &issn)
+{
+    const QChar *c = issn.constData();
+    unsigned ascii = 0;
+    for (int i = 0; i < 8; ++i)
+        ascii |= c[i].unicode();
+    if (ascii >= 0x80) {
+        out = putUtf8(out, c, 4);
+        *out++ = '-';
+        out = putUtf8(out, c + 4, 4);
+    } else {
+        for (int i = 0; i < 4; ++i)
+            out[i] = char(c[i].unicode());
+        out[4] = '-';
+        for (int i = 4; i < 8; ++i)
+            out[i + 1] = char(c[i].unicode());
+        out += 9;
+    }
+    if (out[-1] == 'x')
+        out[-1] = 'X';
+    return out;
 }
 
 char *putEscaped(char *out, const char *data, std::size_t size)

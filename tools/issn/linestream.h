@@ -26,11 +26,18 @@ inline char *putBytes(char *out, const char *data, std::size_t size)
 // Room for two bytes a byte: escaped as appendTsvEscaped() does.
 char *putEscaped(char *out, const char *data, std::size_t size);
 // Room for utf8Room(text).
-char *putUtf8(char *out, const QString &text);
+char *putUtf8(char *out, const QChar *text, std::size_t size);
+inline char *putUtf8(char *out, const QString &text)
+{
+    return putUtf8(out, text.constData(), std::size_t(text.size()));
+}
 inline std::size_t utf8Room(const QString &text)
 {
     return 3 * std::size_t(text.size());
 }
+// An ISSN's eight characters as people write it: a hyphen after the fourth
+// and an upper-case X. Room for utf8Room(issn) + 1.
+char *putPrintedIssn(char *out, const QString &issn);
 
 class OutputWriter
 {

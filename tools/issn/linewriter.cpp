@@ -23,7 +23,7 @@ void LineWriter::write(const Item &item, const Answer &answer)
     // callgrind, bench/compare_libraries.py's lines).
     if (m_invocation.tsv)
         return writeRow(item, answer);
-    char *out = putUtf8(m_out.reserve(utf8Room(answer.text) + 1), answer.text);
+    char *out = putAnswer(m_out.reserve(answerRoom(answer) + 1), answer);
     *out++ = '\n';
     m_out.commit(out);
 }
@@ -45,11 +45,11 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
     const char *word = m_withOutcome ? outcomeWord(FixCommand, answer.outcome) : "";
     const std::size_t wordSize = std::strlen(word);
     const std::size_t room
-        = 2 * rawSize + utf8Room(answer.text) + wordSize + utf8Room(answer.detail) + 16;
+        = 2 * rawSize + answerRoom(answer) + wordSize + utf8Room(answer.detail) + 16;
     // Written through a pointer of its own (see OutputWriter::reserve()).
     char *out = putEscaped(m_out.reserve(room), raw, rawSize);
     *out++ = '\t';
-    out = putUtf8(out, answer.text);
+    out = putAnswer(out, answer);
     if (m_withOutcome) {
         *out++ = '\t';
         out = putBytes(out, word, wordSize);

@@ -47,7 +47,7 @@ void MarcWriter::write(const Item &item, const Answer &answer)
         ? 0
         : sizeof damagedSaid - 1 + record.damage.size() + (answer.reason.isEmpty() ? 0 : 2);
     const std::size_t room = m_recordColumns.size() + subfield.tag.size()
-        + 2 * subfield.value.size() + utf8Room(answer.text) + wordSize + damageSize
+        + 2 * subfield.value.size() + answerRoom(answer) + wordSize + damageSize
         + utf8Room(answer.reason) + 8;
     char *out = putBytes(m_out.reserve(room), m_recordColumns.data(), m_recordColumns.size());
     out = putBytes(out, subfield.tag.data(), subfield.tag.size());
@@ -56,7 +56,7 @@ void MarcWriter::write(const Item &item, const Answer &answer)
     *out++ = '\t';
     out = putEscaped(out, subfield.value.data(), subfield.value.size());
     *out++ = '\t';
-    out = putUtf8(out, answer.text);
+    out = putAnswer(out, answer);
     *out++ = '\t';
     out = putBytes(out, word, wordSize);
     *out++ = '\t';

@@ -219,7 +219,7 @@ private:
             ++m_correctionsNamed;
             m_notes.note(Notes::place(*item.input, item.line) + ": '"
                 + item.text.toUtf8().constData() + "': check character replaced, giving "
-                + result.text.toUtf8().constData()
+                + shownText(result).toUtf8().constData()
                 + (m_correctionsNamed == namedCorrections
                         ? " (further corrections are only counted)"
                         : ""));
@@ -240,7 +240,7 @@ private:
         if (result.outcome == Corrected)
             m_notes.note("'" + written + "': check character "
                 + QString(m_validator.strip(text).right(1)).toUtf8().constData()
-                + " replaced, giving " + result.text.toUtf8().constData()
+                + " replaced, giving " + shownText(result).toUtf8().constData()
                 + "; the number may name another serial (--no-correct refuses)");
         if (result.correctionWithheld)
             m_notes.note("'" + written + "': "

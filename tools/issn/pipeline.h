@@ -7,6 +7,7 @@
 #define ISSN_TOOL_PIPELINE_H
 
 #include "answers.h"
+#include "linestream.h"
 #include "options.h"
 
 #include <dadvalidatorplugin.h>
@@ -68,6 +69,17 @@ public:
     // After the last item of the input named so.
     virtual void endInput(const QString &input) { (void)input; }
 };
+
+// An answer's text written into a row's room (OutputWriter::reserve()) as
+// shownText() shows it; room for answerRoom(answer).
+inline std::size_t answerRoom(const Answer &answer)
+{
+    return utf8Room(answer.text) + 1;
+}
+inline char *putAnswer(char *out, const Answer &answer)
+{
+    return answer.hyphenate ? putPrintedIssn(out, answer.text) : putUtf8(out, answer.text);
+}
 
 // The exit status: 0 when every input had an answer, 1 when some did not,
 // 2 when an input could not be read, a record not read whole, or the output

@@ -36,7 +36,7 @@ void RecordWriter::write(const Item &item, const Answer &answer)
             for (std::size_t i = record.fields.size(); record.wellFormed && i < m_source->width();
                  ++i)
                 m_out.append(m_delimiter);
-            appendField(answer.text.toUtf8().constData());
+            appendField(shownText(answer).toUtf8().constData());
             if (m_withOutcome)
                 appendField(outcomeWord(m_command, answer.outcome));
         }

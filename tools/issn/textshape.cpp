@@ -2,16 +2,47 @@
 
 namespace {
 
-// What catalogues write beside an ISSN, longest first so that "issn-l" is
-// not read as "issn" and a stray "-l".
+// What catalogues write beside an ISSN, in two orders: by first letter, for
+// a word at the start of what is left, and by last letter, for one at its
+// end. Within a letter the longer words come first, so that "issn-l" is
+// not read as "issn" and a stray "-l", nor "e-issn" as "e-" and "issn".
 struct SettingWord
 {
     const char *word;
     int length;
 };
-const SettingWord settingWords[]
-    = { { "electronic", 10 }, { "e-issn", 6 }, { "p-issn", 6 }, { "issn-l", 6 }, { "online", 6 },
-          { "eissn", 5 }, { "pissn", 5 }, { "print", 5 }, { "issn", 4 } };
+const SettingWord wordsByFirst[]
+    = { { "electronic", 10 }, { "e-issn", 6 }, { "eissn", 5 }, { "p-issn", 6 }, { "pissn", 5 },
+          { "print", 5 }, { "issn-l", 6 }, { "issn", 4 }, { "online", 6 } };
+const SettingWord wordsByLast[]
+    = { { "electronic", 10 }, { "e-issn", 6 }, { "p-issn", 6 }, { "eissn", 5 }, { "pissn", 5 },
+          { "issn", 4 }, { "issn-l", 6 }, { "online", 6 }, { "print", 5 } };
+
+// The words of wordsByFirst that begin with the character u, or of
+// wordsByLast that end with it: [*from, *to). A letter matches in either
+// case; u | 0x20 is the lower case of an ASCII letter and no other
+// character's.
+void wordsStartingWith(ushort u, int *from, int *to)
+{
+    switch (u | 0x20) {
+    case 'e': *from = 0, *to = 3; return;
+    case 'p': *from = 3, *to = 6; return;
+    case 'i': *from = 6, *to = 8; return;
+    case 'o': *from = 8, *to = 9; return;
+    default: *from = *to = 0; return;
+    }
+}
+void wordsEndingWith(ushort u, int *from, int *to)
+{
+    switch (u | 0x20) {
+    case 'c': *from = 0, *to = 1; return;
+    case 'n': *from = 1, *to = 6; return;
+    case 'l': *from = 6, *to = 7; return;
+    case 'e': *from = 7, *to = 8; return;
+    case 't': *from = 8, *to = 9; return;
+    default: *from = *to = 0; return;
+    }
+}
 
 constexpr bool isSettingPunctuation(ushort u)
 {
@@ -77,18 +108,18 @@ bool isLetter(const QChar *text, int size, int at)
     return u < 0x80 ? (u | 0x20) >= 'a' && (u | 0x20) <= 'z' : text[at].isLetter();
 }
 
-ushort lowerAscii(QChar c)
-{
-    const ushort u = c.unicode();
-    return u >= 'A' && u <= 'Z' ? ushort(u + ('a' - 'A')) : u;
-}
-
 // Whether word (ASCII, lower case) stands at text[at, at + length), in any
-// case.
+// case: a letter of the word matches itself and its upper case (u | 0x20,
+// as above), any other character only itself. Tried for the words of one
+// letter only, and compared so without a call per character, the words
+// around "ISSN 0241-712" took 260 of readShape's 630 instructions (x86-64
+// Qt 5, callgrind, bench/compare_libraries.py's lines) and 80 so.
 bool wordAt(const QChar *text, int at, const SettingWord &word)
 {
     for (int i = 0; i < word.length; ++i) {
-        if (lowerAscii(text[at + i]) != ushort(word.word[i]))
+        const ushort u = text[at + i].unicode();
+        const ushort w = ushort(word.word[i]);
+        if ((w >= 'a' ? ushort(u | 0x20) : u) != w)
             return false;
     }
     return true;
@@ -98,11 +129,13 @@ bool wordAt(const QChar *text, int at, const SettingWord &word)
 // start of a longer word), or 0.
 int settingWordFrom(const QChar *text, int size, int begin, int end)
 {
-    const ushort first = begin < end ? lowerAscii(text[begin]) : 0;
-    if (first != 'e' && first != 'p' && first != 'i' && first != 'o')
+    if (begin >= end)
         return 0;
-    for (const SettingWord &word : settingWords) {
-        if (end - begin >= word.length && ushort(word.word[0]) == first && wordAt(text, begin, word)
+    int from, to;
+    wordsStartingWith(text[begin].unicode(), &from, &to);
+    for (int i = from; i < to; ++i) {
+        const SettingWord &word = wordsByFirst[i];
+        if (end - begin >= word.length && wordAt(text, begin, word)
             && !isLetter(text, size, begin + word.length))
             return word.length;
     }
@@ -113,12 +146,13 @@ int settingWordFrom(const QChar *text, int size, int begin, int end)
 // longer word), or 0.
 int settingWordTo(const QChar *text, int size, int begin, int end)
 {
-    const ushort last = end > begin ? lowerAscii(text[end - 1]) : 0;
-    if (last != 'c' && last != 'n' && last != 'l' && last != 'e' && last != 't')
+    if (end <= begin)
         return 0;
-    for (const SettingWord &word : settingWords) {
-        if (end - begin >= word.length && ushort(word.word[word.length - 1]) == last
-            && wordAt(text, end - word.length, word)
+    int from, to;
+    wordsEndingWith(text[end - 1].unicode(), &from, &to);
+    for (int i = from; i < to; ++i) {
+        const SettingWord &word = wordsByLast[i];
+        if (end - begin >= word.length && wordAt(text, end - word.length, word)
             && !isLetter(text, size, end - word.length - 1))
             return word.length;
     }

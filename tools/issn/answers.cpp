@@ -26,7 +26,7 @@ QString shown(const QString &issn, const OutputSettings &settings)
 
 // An answer that is the ISSN issn, shown in the canonical form. Hyphenated
 // where it is printed rather than here: a second string made for every
-// answer took issn fix from 1,562 to 1,420 instructions a line over
+// answer took issn fix from 1,562 to 1,455 instructions a line over
 // bench/compare_libraries.py's lines (x86-64 Qt 5, callgrind).
 Answer issnAnswer(const QString &issn, Outcome outcome, const OutputSettings &settings)
 {
@@ -215,9 +215,25 @@ Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, cons
 // ("(OCoLC) 5877974").
 bool hasSevenDigits(const QString &text)
 {
+    // ASCII digits counted without a branch a character (the branches
+    // mispredicted on text: the count was 3 % of issn fix's time over
+    // bench/compare_libraries.py's lines, perf samples); other scripts
+    // asked of Qt. issn fix took 1,398 instructions a line so instead of
+    // 1,427 (callgrind).
+    const QChar *c = text.constData();
+    const int size = text.size();
     int digits = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        if (isDigitCharacter(text.at(i)) && ++digits == 7)
+    unsigned any = 0;
+    for (int i = 0; i < size; ++i) {
+        const unsigned u = c[i].unicode();
+        digits += u - '0' < 10 ? 1 : 0;
+        any |= u;
+    }
+    if (any < 0x80)
+        return digits >= 7;
+    digits = 0;
+    for (int i = 0; i < size; ++i) {
+        if (isDigitCharacter(c[i]) && ++digits == 7)
             return true;
     }
     return false;
@@ -673,7 +689,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
                 valid << found.at(i).issn;
         }
         Answer result(valid.join(QLatin1String(" ")), valid.isEmpty() ? NoResult : Valid);
-        result.found = found;
+        result.found.assign(found.begin(), found.end());
         return result;
     }
     case MarcCommand:

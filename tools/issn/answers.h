@@ -13,6 +13,7 @@
 #include <QtCore/QString>
 
 #include <string>
+#include <vector>
 
 enum CommandKind {
     CheckCommand,
@@ -116,7 +117,9 @@ struct Answer
     // it (misread, ambiguous, ...); else left to the explanation.
     QString reason;
     bool problem = false; // marc: a row --only-problems keeps
-    QList<FoundNumber> found; // find: every number found, valid or not
+    // find: every number found, valid or not. A vector, whose destructor
+    // is inline: QList's was a call for every answer.
+    std::vector<FoundNumber> found;
     // With a table: whether the answer is a registered ISSN.
     enum Register { NotAsked, Registered, NotRegistered } registered = NotAsked;
 };

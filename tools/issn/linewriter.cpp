@@ -74,8 +74,8 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
 void LineWriter::writeFoundRows(const Answer &answer)
 {
     const std::string line = std::to_string(m_texts);
-    for (int i = 0; i < answer.found.size(); ++i) {
-        const FoundNumber &found = answer.found.at(i);
+    for (std::size_t i = 0; i < answer.found.size(); ++i) {
+        const FoundNumber &found = answer.found[i];
         const bool valid = !found.issn.isNull();
         m_out.append(line.data(), line.size());
         m_out.append('\t');

@@ -165,7 +165,8 @@ private:
             m_lastLine = item.line;
             if (!item.note.empty())
                 m_notes.note(Notes::place(input, item.line) + ": " + item.note);
-            progress.update(m_tally.answered(), reader->consumed());
+            if (progress.due(m_tally.answered()))
+                progress.show(m_tally.answered(), reader->consumed());
         }
         if (reader->fatal())
             m_tally.fatal = true;

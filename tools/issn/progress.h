@@ -14,16 +14,12 @@ public:
     Progress(const char *command, bool wanted, const QString &input, qint64 size);
     ~Progress();
 
-    // After each text; cheap when nothing is to be shown.
-    void update(unsigned long long texts, unsigned long long consumed)
-    {
-        if (m_wanted && (texts & 0xffff) == 0)
-            show(texts, consumed);
-    }
-
-private:
+    // After each text: whether to show() how far the run is, asked first
+    // so that the bytes read are asked of the reader only then.
+    bool due(unsigned long long texts) const { return m_wanted && (texts & 0xffff) == 0; }
     void show(unsigned long long texts, unsigned long long consumed);
 
+private:
     const char *m_command;
     bool m_wanted;
     QByteArray m_input;

@@ -110,10 +110,10 @@ bool isLetter(const QChar *text, int size, int at)
 
 // Whether word (ASCII, lower case) stands at text[at, at + length), in any
 // case: a letter of the word matches itself and its upper case (u | 0x20,
-// as above), any other character only itself. Tried for the words of one
-// letter only, and compared so without a call per character, the words
-// around "ISSN 0241-712" took 260 of readShape's 630 instructions (x86-64
-// Qt 5, callgrind, bench/compare_libraries.py's lines) and 80 so.
+// as above), any other character only itself. With the words of one letter
+// tried, and compared so without a call per character, readShape took 553
+// instructions for "ISSN 0241-712" instead of 630 (x86-64 Qt 5, callgrind,
+// bench/compare_libraries.py's lines).
 bool wordAt(const QChar *text, int at, const SettingWord &word)
 {
     for (int i = 0; i < word.length; ++i) {

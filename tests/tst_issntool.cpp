@@ -433,6 +433,36 @@ void tst_IssnTool::fixOutcomes_data()
         << QByteArray("ISSN 0028-960\t0028-9604\tcompleted\t\n"
                       "e-ISSN: 2434561 (Online)\t2434-561X\tcompleted\t\n")
         << QByteArray("2 completed") << 0;
+    // Each word read off either end in any case; glued to another letter it
+    // is some other word, and the seven digits some other number.
+    QTest::newRow("every word catalogues write, at either end")
+        << words("--tsv fix")
+        << QByteArray("electronic 0028-960\n0028-960 ELECTRONIC\nE-ISSN 0028-960\n"
+                      "0028-960 e-issn\neISSN 0028-960\n0028-960 EISSN\np-issn: 0028-960\n"
+                      "0028-960 (P-ISSN)\npISSN 0028-960\n0028-960 PISSN\nPrint 0028-960\n"
+                      "0028-960 print\nISSN-L 0028-960\n0028-960 issn-L\nonline 0028-960\n"
+                      "0028-960 (Online)\nISSN 2434-561\nxissn 0028-960\n0028-960 onlinex\n"
+                      "0028-960 xprint\nissn-lx 0028-960\n")
+        << QByteArray("electronic 0028-960\t0028-9604\tcompleted\t\n"
+                      "0028-960 ELECTRONIC\t0028-9604\tcompleted\t\n"
+                      "E-ISSN 0028-960\t0028-9604\tcompleted\t\n"
+                      "0028-960 e-issn\t0028-9604\tcompleted\t\n"
+                      "eISSN 0028-960\t0028-9604\tcompleted\t\n"
+                      "0028-960 EISSN\t0028-9604\tcompleted\t\n"
+                      "p-issn: 0028-960\t0028-9604\tcompleted\t\n"
+                      "0028-960 (P-ISSN)\t0028-9604\tcompleted\t\n"
+                      "pISSN 0028-960\t0028-9604\tcompleted\t\n"
+                      "0028-960 PISSN\t0028-9604\tcompleted\t\n"
+                      "Print 0028-960\t0028-9604\tcompleted\t\n"
+                      "0028-960 print\t0028-9604\tcompleted\t\n"
+                      "ISSN-L 0028-960\t0028-9604\tcompleted\t\n"
+                      "0028-960 issn-L\t0028-9604\tcompleted\t\n"
+                      "online 0028-960\t0028-9604\tcompleted\t\n"
+                      "0028-960 (Online)\t0028-9604\tcompleted\t\n"
+                      "ISSN 2434-561\t2434-561X\tcompleted\t\n"
+                      "xissn 0028-960\t\tnone\t\n0028-960 onlinex\t\tnone\t\n"
+                      "0028-960 xprint\t\tnone\t\nissn-lx 0028-960\t\tnone\t\n")
+        << QByteArray("17 completed, 0 corrected, 4 none") << 1;
     QTest::newRow("seven digits of another number")
         << words("--tsv fix") << QByteArray("(OCoLC) 5877974\nvol. 0028-960\n")
         << QByteArray("(OCoLC) 5877974\t\tnone\t\nvol. 0028-960\t\tnone\t\n")

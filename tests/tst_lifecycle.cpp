@@ -249,9 +249,14 @@ void tst_Lifecycle::loadsFromUnusualPaths()
 {
     QFETCH(QString, folder);
 
+    // Under a folder of this process's own: the lifecycle tests run side by
+    // side (with the default load hints, under valgrind), and one run's copy
+    // was removed under another's QFile::copy().
     QDir work(QString::fromUtf8(ISSN_TEST_WORK_DIR));
-    QVERIFY(work.mkpath(folder));
-    const QString copy = QDir(work.filePath(folder)).filePath(QLatin1String("libissnvalidator.so"));
+    const QString where
+        = QString::fromLatin1("lifecycle-%1/").arg(QCoreApplication::applicationPid()) + folder;
+    QVERIFY(work.mkpath(where));
+    const QString copy = QDir(work.filePath(where)).filePath(QLatin1String("libissnvalidator.so"));
     QFile::remove(copy);
     QVERIFY(QFile::copy(builtPluginPath(), copy));
 
@@ -262,6 +267,8 @@ void tst_Lifecycle::loadsFromUnusualPaths()
         qPrintable(loader.errorString()));
     QVERIFY(loader.unload());
     checkMappingAfterUnload(loader, copy);
+    QVERIFY(QFile::remove(copy));
+    QVERIFY(work.rmpath(where));
 }
 
 QTEST_MAIN(tst_Lifecycle)

@@ -1,16 +1,81 @@
 #include "textshape.h"
 
+#include <QtCore/QSysInfo>
+
+#include <cstdint>
+#include <cstring>
+
 namespace {
+
+// Four characters of a text as one 64-bit word, the first in the low
+// bits: on a little-endian machine, how they lie in memory.
+inline std::uint64_t fourAt(const QChar *text)
+{
+#if defined(Q_BYTE_ORDER) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    std::uint64_t four;
+    std::memcpy(&four, static_cast<const void *>(text), 8);
+    return four;
+#else
+    return std::uint64_t(text[0].unicode()) | std::uint64_t(text[1].unicode()) << 16
+        | std::uint64_t(text[2].unicode()) << 32 | std::uint64_t(text[3].unicode()) << 48;
+#endif
+}
+
+// The same four of a word in ASCII, and the bit that makes each of its
+// letters lower case (0x20): a character of the text or-ed with it is the
+// word's own letter for that letter in either case, and for no other
+// character.
+constexpr std::uint64_t fourOf(const char *word, int at)
+{
+    return std::uint64_t(static_cast<unsigned char>(word[at]))
+        | std::uint64_t(static_cast<unsigned char>(word[at + 1])) << 16
+        | std::uint64_t(static_cast<unsigned char>(word[at + 2])) << 32
+        | std::uint64_t(static_cast<unsigned char>(word[at + 3])) << 48;
+}
+constexpr std::uint64_t caseBit(char c)
+{
+    return c >= 'a' && c <= 'z' ? 0x20 : 0;
+}
+constexpr std::uint64_t caseBitsOf(const char *word, int at)
+{
+    return caseBit(word[at]) | caseBit(word[at + 1]) << 16 | caseBit(word[at + 2]) << 32
+        | caseBit(word[at + 3]) << 48;
+}
+// Where the k-th four of a word of length characters begin (at least
+// four): every four inside the word, the last ending with it.
+constexpr int fourStart(int length, int k)
+{
+    return 4 * k < length - 4 ? 4 * k : length - 4;
+}
+
+// A word catalogues write beside an ISSN (ASCII, lower case, four to ten
+// characters), compared four characters at a time: a character a step,
+// readShape took 453 instructions for "ISSN 0241-712" and 341 so, issn fix
+// 1,317 instructions a line and 1,290 (x86-64 Qt 5, callgrind,
+// bench/compare_libraries.py's lines).
+struct SettingWord
+{
+    constexpr SettingWord(const char *word, int size)
+        : length(size)
+        , fours((size + 3) / 4)
+        , start { fourStart(size, 0), fourStart(size, 1), fourStart(size, 2) }
+        , chars { fourOf(word, fourStart(size, 0)), fourOf(word, fourStart(size, 1)),
+            fourOf(word, fourStart(size, 2)) }
+        , caseBits { caseBitsOf(word, fourStart(size, 0)), caseBitsOf(word, fourStart(size, 1)),
+            caseBitsOf(word, fourStart(size, 2)) }
+    {
+    }
+    int length;
+    int fours;
+    int start[3];
+    std::uint64_t chars[3];
+    std::uint64_t caseBits[3];
+};
 
 // What catalogues write beside an ISSN, in two orders: by first letter, for
 // a word at the start of what is left, and by last letter, for one at its
 // end. Within a letter the longer words come first, so that "issn-l" is
 // not read as "issn" and a stray "-l", nor "e-issn" as "e-" and "issn".
-struct SettingWord
-{
-    const char *word;
-    int length;
-};
 const SettingWord wordsByFirst[]
     = { { "electronic", 10 }, { "e-issn", 6 }, { "eissn", 5 }, { "p-issn", 6 }, { "pissn", 5 },
           { "print", 5 }, { "issn-l", 6 }, { "issn", 4 }, { "online", 6 } };
@@ -108,18 +173,11 @@ bool isLetter(const QChar *text, int size, int at)
     return u < 0x80 ? (u | 0x20) >= 'a' && (u | 0x20) <= 'z' : text[at].isLetter();
 }
 
-// Whether word (ASCII, lower case) stands at text[at, at + length), in any
-// case: a letter of the word matches itself and its upper case (u | 0x20,
-// as above), any other character only itself. With the words of one letter
-// tried, and compared so without a call per character, readShape took 553
-// instructions for "ISSN 0241-712" instead of 630 (x86-64 Qt 5, callgrind,
-// bench/compare_libraries.py's lines).
-bool wordAt(const QChar *text, int at, const SettingWord &word)
+// Whether word stands at text[at, at + word.length), in any case.
+inline bool wordAt(const QChar *text, int at, const SettingWord &word)
 {
-    for (int i = 0; i < word.length; ++i) {
-        const ushort u = text[at + i].unicode();
-        const ushort w = ushort(word.word[i]);
-        if ((w >= 'a' ? ushort(u | 0x20) : u) != w)
+    for (int k = 0; k < word.fours; ++k) {
+        if ((fourAt(text + at + word.start[k]) | word.caseBits[k]) != word.chars[k])
             return false;
     }
     return true;
@@ -159,6 +217,21 @@ int settingWordTo(const QChar *text, int size, int begin, int end)
     return 0;
 }
 
+// Whether the four characters (fourAt()) are all ASCII digits: each below
+// 0x80, and then each of 0x30 or more (it reaches 0x80 with 0x50 added)
+// and none of 0x3a or more (none reaches 0x80 with 0x46 added); no
+// character carries into the next. A character a step, readShape took 256
+// instructions for "96675600" and 176 so; a line of text pays 31 for the
+// one four it tries, "ISSN 0241-712" 5 fewer (x86-64 Qt 5, callgrind,
+// bench/compare_libraries.py's lines: issn fix 1,303 instructions a line
+// and 1,290).
+inline bool fourDigits(std::uint64_t four)
+{
+    const std::uint64_t high = 0x0080008000800080ULL;
+    return (four & 0xff80ff80ff80ff80ULL) == 0
+        && ((four + 0x0050005000500050ULL) & ~(four + 0x0046004600460046ULL) & high) == high;
+}
+
 // A hyphen, dash or space between an ISSN's halves.
 inline bool isSeparator(QChar c)
 {
@@ -174,28 +247,23 @@ TextShape readShape(const QString &text)
     TextShape shape;
     int begin = 0;
     int end = size;
-    // What stands around the number, from both ends.
-    for (bool more = true; more;) {
-        more = false;
-        while (begin < end && isAround(t[begin])) {
+    // What stands around the number, from both ends: white space and
+    // punctuation, and a setting word after each run of them.
+    for (;;) {
+        while (begin < end && isAround(t[begin]))
             ++begin;
-            more = true;
-        }
-        if (const int length = settingWordFrom(t, size, begin, end)) {
-            begin += length;
-            more = true;
-        }
+        const int length = settingWordFrom(t, size, begin, end);
+        if (!length)
+            break;
+        begin += length;
     }
-    for (bool more = true; more;) {
-        more = false;
-        while (end > begin && isAround(t[end - 1])) {
+    for (;;) {
+        while (end > begin && isAround(t[end - 1]))
             --end;
-            more = true;
-        }
-        if (const int length = settingWordTo(t, size, begin, end)) {
-            end -= length;
-            more = true;
-        }
+        const int length = settingWordTo(t, size, begin, end);
+        if (!length)
+            break;
+        end -= length;
     }
     if (begin == end) {
         // Punctuation or setting words alone hold no number either.
@@ -204,25 +272,39 @@ TextShape readShape(const QString &text)
     }
 
     // The number: places, with at most one run of separators, after the
-    // fourth place; each character's class read once.
-    int places[8];
+    // fourth place; each character's class read once. The places go
+    // straight into the shape: one that is not returned has no place
+    // counted, whatever its array holds.
+    int *const places = shape.places;
     int count = 0;
     int digits = 0;
     bool separated = false;
     bool afterSeparator = false;
-    for (int i = begin; i < end; ++i) {
+    for (int i = begin; i < end;) {
+        // A half of four ASCII digits, the usual start of either, taken at
+        // once: see fourDigits().
+        if ((count == 0 || count == 4) && end - i >= 4 && fourDigits(fourAt(t + i))) {
+            for (int k = 0; k < 4; ++k)
+                places[count + k] = i + k;
+            count += 4;
+            digits += 4;
+            i += 4;
+            afterSeparator = false;
+            continue;
+        }
         const unsigned kind = classOf(t[i]);
         if (kind & Separator) {
             if (count != 4 || (separated && !afterSeparator))
                 return shape;
             separated = afterSeparator = true;
+            ++i;
             continue;
         }
         afterSeparator = false;
         if (count == 8)
             return shape;
         digits += (kind & Digit) ? 1 : 0;
-        places[count++] = i;
+        places[count++] = i++;
     }
     const QChar last = t[places[count - 1]];
     const bool lastIsDigit = isDigitCharacter(last);
@@ -243,8 +325,6 @@ TextShape readShape(const QString &text)
     shape.begin = begin;
     shape.end = end;
     shape.separated = separated;
-    for (int i = 0; i < count; ++i)
-        shape.places[i] = places[i];
     shape.placeCount = count;
     if (kind == TextShape::Misread) {
         for (int i = 0; i < 8; ++i) {

@@ -61,7 +61,9 @@ struct TextShape
     int begin = 0;
     int end = 0;
     bool separated = false;
-    // Eight, Seven and Misread: where each of its places stands in the text.
+    // Eight, Seven and Misread: where each of its places stands in the text
+    // (the first placeCount; the others, and all of them for another kind,
+    // mean nothing).
     int places[8] = {};
     int placeCount = 0;
     // Misread: where each character stands that is not a digit in a

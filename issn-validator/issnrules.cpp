@@ -1,5 +1,10 @@
 #include "issnrules.h"
 
+#include <QtCore/QSysInfo>
+
+#include <cstdint>
+#include <cstring>
+
 namespace ISSNRules {
 
 namespace {
@@ -71,6 +76,81 @@ inline Kept kept(const QString &text)
     k.sum = sum;
     k.asciiBody = asciiBody;
     return k;
+}
+
+// Four characters as one 64-bit word, the first in the low bits: on a
+// little-endian machine, how they lie in memory.
+inline std::uint64_t fourAt(const QChar *c)
+{
+#if defined(Q_BYTE_ORDER) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    std::uint64_t four;
+    std::memcpy(&four, static_cast<const void *>(c), 8);
+    return four;
+#else
+    return std::uint64_t(c[0].unicode()) | std::uint64_t(c[1].unicode()) << 16
+        | std::uint64_t(c[2].unicode()) << 32 | std::uint64_t(c[3].unicode()) << 48;
+#endif
+}
+
+const std::uint64_t everyZero = 0x0030003000300030ULL; // '0' in each of four
+
+// Whether the four characters are all ASCII digits: each below 0x80, and
+// then each of 0x30 or more (it reaches 0x80 with 0x50 added) and none of
+// 0x3a or more (none reaches 0x80 with 0x46 added); no character carries
+// into the next.
+inline bool fourDigits(std::uint64_t four)
+{
+    const std::uint64_t high = 0x0080008000800080ULL;
+    return (four & 0xff80ff80ff80ff80ULL) == 0
+        && ((four + 0x0050005000500050ULL) & ~(four + 0x0046004600460046ULL) & high) == high;
+}
+
+// The weighted sum of four digits' values (each 0 to 9, one to a 16 bits):
+// the multiplication adds value i times weight i into the top 16 bits
+// (weights is the four weights in reverse order, the last in the low bits),
+// and no smaller sum reaches the next 16.
+inline int weightedSum(std::uint64_t values, std::uint64_t weights)
+{
+    return int((values * weights) >> 48);
+}
+
+// The two forms nearly every ISSN is written in, "0028-9604" and
+// "00289604" (ASCII, a digit or an X or x last), told four characters at a
+// time: where the second half begins, the body's weighted sum and the
+// character written last. isValid and validate answer such a text from it
+// without the character-by-character pass. That pass took 170 instructions
+// of isValid for "6464-1465" and this 72; issn fix took 1,290
+// instructions a line and 1,249 so, 1,225 with validate's answer made so
+// too, issn check 663 and 623 (x86-64 Qt 5, callgrind,
+// bench/compare_libraries.py's lines). On i386, with 64-bit arithmetic in
+// two registers, the gain is smaller: issn fix 1,633 and 1,624 (Qt 4.8).
+struct Printed
+{
+    int second;
+    int sum;
+    ushort written;
+};
+
+bool isPrinted(const QString &text, Printed *printed)
+{
+    const int size = text.size();
+    const QChar *c = text.constData();
+    if (!(size == ISSNLength || (size == ISSNLength + 1 && c[4] == QLatin1Char('-'))))
+        return false;
+    const std::uint64_t first = fourAt(c);
+    const std::uint64_t second = fourAt(c + size - 4); // three digits and the check character
+    const std::uint64_t lastThree = second & 0x0000ffffffffffffULL;
+    const std::uint64_t zeroLast = everyZero & ~0x0000ffffffffffffULL;
+    if (!fourDigits(first) || !fourDigits(lastThree | zeroLast))
+        return false;
+    const ushort written = ushort(second >> 48);
+    if (!((written >= '0' && written <= '9') || written == 'X' || written == 'x'))
+        return false;
+    printed->second = size - 4;
+    printed->sum = weightedSum(first - everyZero, 0x0008000700060005ULL)
+        + weightedSum((lastThree | zeroLast) - everyZero, 0x0004000300020000ULL);
+    printed->written = written;
+    return true;
 }
 
 } // namespace
@@ -156,6 +236,9 @@ bool isValid(const QString &text)
     // Storing the eight and checking them in a second pass, isValid took
     // 234 instructions a call through the interface over issn fix's lines
     // of bench/compare_libraries.py (callgrind, x86-64, Qt 5), and 129 so.
+    Printed printed;
+    if (isPrinted(text, &printed))
+        return matchesCheck(QChar(printed.written), checkCharacterOfSum(printed.sum));
     const QChar *c = text.constData();
     const QChar *const end = c + text.size();
     int count = 0;
@@ -190,6 +273,23 @@ QString validate(const QString &text)
     // which takes seven or eight characters with an ASCII body. One pass
     // over what strip keeps, the body's sum gathered as it comes (499
     // instructions a call, measured as for isValid, and 462 so).
+    Printed printed;
+    if (isPrinted(text, &printed)) {
+        const QChar check = checkCharacterOfSum(printed.sum);
+        const QChar written(printed.written);
+        const bool asWritten = matchesCheck(written, check);
+        if (asWritten && text.size() == ISSNLength)
+            return text;
+        QString issn(ISSNLength, Qt::Uninitialized);
+        QChar *out = issn.data();
+        const QChar *c = text.constData();
+        for (int position = 0; position < 4; ++position)
+            out[position] = c[position];
+        for (int position = 4; position < BodyLength; ++position)
+            out[position] = c[printed.second + position - 4];
+        out[BodyLength] = asWritten ? written : check;
+        return issn;
+    }
     const Kept k = kept(text);
     if ((k.count != BodyLength && k.count != ISSNLength) || !k.asciiBody)
         return QString();

@@ -131,6 +131,9 @@ void tst_ISSNRules::isValid_data()
     QTest::newRow("digit where X belongs") << u("2434-5611") << false;
     QTest::newRow("X in the body") << u("X028-9604") << false;
     QTest::newRow("lower-case x in the body") << u("x028-9604") << false;
+    QTest::newRow("X in the second half") << u("0028-96X4") << false;
+    QTest::newRow("hyphen after the fifth") << u("00289-604") << true;
+    QTest::newRow("other script's digit last") << u("0028-960Ù¤") << false;
     QTest::newRow("7 characters") << u("0028-960") << false;
     QTest::newRow("9 characters") << u("0028-96041") << false;
     QTest::newRow("two ISSNs") << u("0028-9604 0028-9604") << false;
@@ -166,6 +169,9 @@ void tst_ISSNRules::validate_data()
     QTest::newRow("ISSN prefix") << u("ISSN 0028-9604") << u("00289604");
     QTest::newRow("check character missing") << u("0028-960") << u("00289604");
     QTest::newRow("check character wrong") << u("0028-9605") << u("00289604");
+    QTest::newRow("compact") << u("00289604") << u("00289604");
+    QTest::newRow("compact, check character wrong") << u("00289605") << u("00289604");
+    QTest::newRow("X in the second half") << u("0028-96X4") << QString();
     QTest::newRow("lower-case x kept") << u("2434-561x") << u("2434561x");
     QTest::newRow("X supplied") << u("2434561") << u("2434561X");
     QTest::newRow("0 supplied") << u("4351238") << u("43512380");

@@ -2,6 +2,7 @@
 
 #include <QtCore/QSysInfo>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -72,40 +73,56 @@ struct SettingWord
     std::uint64_t caseBits[3];
 };
 
-// What catalogues write beside an ISSN, in two orders: by first letter, for
-// a word at the start of what is left, and by last letter, for one at its
-// end. Within a letter the longer words come first, so that "issn-l" is
+// What catalogues write beside an ISSN, grouped twice: by first letter,
+// for a word at the start of what is left, and by last letter, for one at
+// its end. Within a group the longer words come first, so that "issn-l" is
 // not read as "issn" and a stray "-l", nor "e-issn" as "e-" and "issn".
-const SettingWord wordsByFirst[]
-    = { { "electronic", 10 }, { "e-issn", 6 }, { "eissn", 5 }, { "p-issn", 6 }, { "pissn", 5 },
-          { "print", 5 }, { "issn-l", 6 }, { "issn", 4 }, { "online", 6 } };
-const SettingWord wordsByLast[]
-    = { { "electronic", 10 }, { "e-issn", 6 }, { "p-issn", 6 }, { "eissn", 5 }, { "pissn", 5 },
-          { "issn", 4 }, { "issn-l", 6 }, { "online", 6 }, { "print", 5 } };
+const SettingWord startingWithE[] = { { "electronic", 10 }, { "e-issn", 6 }, { "eissn", 5 } };
+const SettingWord startingWithP[] = { { "p-issn", 6 }, { "pissn", 5 }, { "print", 5 } };
+const SettingWord startingWithI[] = { { "issn-l", 6 }, { "issn", 4 } };
+const SettingWord startingWithO[] = { { "online", 6 } };
+const SettingWord endingWithC[] = { { "electronic", 10 } };
+const SettingWord endingWithN[]
+    = { { "e-issn", 6 }, { "p-issn", 6 }, { "eissn", 5 }, { "pissn", 5 }, { "issn", 4 } };
+const SettingWord endingWithL[] = { { "issn-l", 6 } };
+const SettingWord endingWithE[] = { { "online", 6 } };
+const SettingWord endingWithT[] = { { "print", 5 } };
 
-// The words of wordsByFirst that begin with the character u, or of
-// wordsByLast that end with it: [*from, *to). A letter matches in either
-// case; u | 0x20 is the lower case of an ASCII letter and no other
-// character's.
-void wordsStartingWith(ushort u, int *from, int *to)
+// A group of words: [begin, end).
+struct SettingWords
+{
+    const SettingWord *begin;
+    const SettingWord *end;
+};
+template <std::size_t N> SettingWords group(const SettingWord (&words)[N])
+{
+    const SettingWords all = { words, words + N };
+    return all;
+}
+const SettingWords noWords = { 0, 0 };
+
+// The words that begin with the character u, or that end with it. A
+// letter matches in either case; u | 0x20 is the lower case of an ASCII
+// letter and no other character's.
+SettingWords wordsStartingWith(ushort u)
 {
     switch (u | 0x20) {
-    case 'e': *from = 0, *to = 3; return;
-    case 'p': *from = 3, *to = 6; return;
-    case 'i': *from = 6, *to = 8; return;
-    case 'o': *from = 8, *to = 9; return;
-    default: *from = *to = 0; return;
+    case 'e': return group(startingWithE);
+    case 'p': return group(startingWithP);
+    case 'i': return group(startingWithI);
+    case 'o': return group(startingWithO);
+    default: return noWords;
     }
 }
-void wordsEndingWith(ushort u, int *from, int *to)
+SettingWords wordsEndingWith(ushort u)
 {
     switch (u | 0x20) {
-    case 'c': *from = 0, *to = 1; return;
-    case 'n': *from = 1, *to = 6; return;
-    case 'l': *from = 6, *to = 7; return;
-    case 'e': *from = 7, *to = 8; return;
-    case 't': *from = 8, *to = 9; return;
-    default: *from = *to = 0; return;
+    case 'c': return group(endingWithC);
+    case 'n': return group(endingWithN);
+    case 'l': return group(endingWithL);
+    case 'e': return group(endingWithE);
+    case 't': return group(endingWithT);
+    default: return noWords;
     }
 }
 
@@ -189,10 +206,9 @@ int settingWordFrom(const QChar *text, int size, int begin, int end)
 {
     if (begin >= end)
         return 0;
-    int from, to;
-    wordsStartingWith(text[begin].unicode(), &from, &to);
-    for (int i = from; i < to; ++i) {
-        const SettingWord &word = wordsByFirst[i];
+    const SettingWords words = wordsStartingWith(text[begin].unicode());
+    for (const SettingWord *w = words.begin; w != words.end; ++w) {
+        const SettingWord &word = *w;
         if (end - begin >= word.length && wordAt(text, begin, word)
             && !isLetter(text, size, begin + word.length))
             return word.length;
@@ -206,10 +222,9 @@ int settingWordTo(const QChar *text, int size, int begin, int end)
 {
     if (end <= begin)
         return 0;
-    int from, to;
-    wordsEndingWith(text[end - 1].unicode(), &from, &to);
-    for (int i = from; i < to; ++i) {
-        const SettingWord &word = wordsByLast[i];
+    const SettingWords words = wordsEndingWith(text[end - 1].unicode());
+    for (const SettingWord *w = words.begin; w != words.end; ++w) {
+        const SettingWord &word = *w;
         if (end - begin >= word.length && wordAt(text, end - word.length, word)
             && !isLetter(text, size, end - word.length - 1))
             return word.length;

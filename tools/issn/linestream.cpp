@@ -223,7 +223,7 @@ LineReader::LineReader(int fd, OutputWriter *flushBeforeWait, std::size_t maxLin
 {
 }
 
-bool LineReader::next(const char **data, std::size_t *size)
+bool LineReader::nextOtherwise(const char **data, std::size_t *size)
 {
     m_lastTooLong = false;
     for (;;) {

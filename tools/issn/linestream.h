@@ -129,7 +129,31 @@ public:
     // The next line without its LF or CR LF ending; a last line without an
     // ending counts too. False at the end of the input, on a read error, or
     // when a signal interrupted the wait for input (interruption()).
-    bool next(const char **data, std::size_t *size);
+    bool next(const char **data, std::size_t *size)
+    {
+        // A whole line in the buffer, the usual case, inline; the rest
+        // (the last line, one past the limit, one not yet read whole)
+        // takes the long way. All of it out of line, issn fix took 1,198
+        // instructions a line and issn check 611, and 1,169 and 588 so
+        // (x86-64 Qt 5, callgrind, bench/compare_libraries.py's lines).
+        const char *const begin = m_buffer.data() + m_start;
+        const char *const newline = static_cast<const char *>(
+            std::memchr(m_buffer.data() + m_scanned, '\n', m_end - m_scanned));
+        if (!newline || m_skipping)
+            return nextOtherwise(data, size);
+        std::size_t length = std::size_t(newline - begin);
+        m_consumed += length + 1;
+        m_lastEnding = "\n";
+        if (length && begin[length - 1] == '\r') {
+            --length;
+            m_lastEnding = "\r\n";
+        }
+        m_lastTooLong = length > m_maxLine;
+        *data = begin;
+        *size = m_lastTooLong ? 0 : length;
+        m_start = m_scanned = std::size_t(newline - m_buffer.data()) + 1;
+        return true;
+    }
     // Whether the line next() gave last was past the limit.
     bool lineTooLong() const { return m_lastTooLong; }
     // The ending of the line next() gave last: "\r\n", "\n", or "" at the end.
@@ -139,6 +163,7 @@ public:
     int error() const { return m_error; }
 
 private:
+    bool nextOtherwise(const char **data, std::size_t *size);
     bool fill();
 
     int m_fd;

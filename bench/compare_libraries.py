@@ -10,11 +10,14 @@ Usage: compare_libraries.py BUILD_DIR [LINES]
   (default 2,000,000) of valid, fixable and junk ISSNs, against a JVM program
   reading the same file line by line with Commons Validator (isValid for
   check, validate for fix; JVM start included) and a python-stdnum loop doing
-  the same job (is_valid per line for check); lines per second and the ratios,
-  and the peak memory of 'issn fix' on a file a tenth the size, to show it
-  stays flat.
+  the same job (is_valid per line for check); lines per second and the ratios;
+  for fix, least_fix_loop too (the least a program does for fix's answers to
+  these lines through the interface, without the tool's pipeline), timed
+  taking turns with issn fix; and the peak memory of 'issn fix' on a file a
+  tenth the size, to show it stays flat.
 Prints figures only; nothing here passes or fails.
 """
+import filecmp
 import json
 import os
 import random
@@ -121,6 +124,29 @@ def timed(command, path):
     return seconds, usage.ru_maxrss
 
 
+def least_fix(build, tool, path, lines, jvm_s):
+    """issn fix against least_fix_loop, the least a program does for fix's
+    answers to these lines through the interface, taking turns."""
+    least = [os.path.join(build, "bin", "least_fix_loop"),
+             os.path.join(build, "plugins", "libissnvalidator.so")]
+    answers = []
+    for command in (least, [tool, "--quiet", "fix"]):
+        answers.append(path + "." + os.path.basename(command[0]))
+        with open(path, "rb") as stdin, open(answers[-1], "wb") as stdout:
+            subprocess.run(command, stdin=stdin, stdout=stdout)
+    if not filecmp.cmp(answers[0], answers[1], shallow=False):
+        print("  least_fix_loop's answers differ from issn fix's: not compared")
+        return
+    ours, least_s = [], []
+    for _ in range(5):
+        ours.append(timed([tool, "--quiet", "fix"], path)[0])
+        least_s.append(timed(least, path)[0])
+    ours_s, least_best = min(ours), min(least_s)
+    print(f"  least loop for fix  {least_best:8.2f} s  {lines / least_best:12,.0f} lines/s"
+          f"  (JVM {jvm_s / least_best:.1f}x; issn fix {ours_s / least_best:.2f}x its time,"
+          f" {ours_s:.2f} s, in the same turns)")
+
+
 def main():
     build = sys.argv[1]
     lines = int(sys.argv[2]) if len(sys.argv) > 2 else 2_000_000
@@ -154,6 +180,8 @@ def main():
                   f"  (issn {jvm_s / ours_s:.1f}x faster)")
             print(f"  python-stdnum loop  {python_s:8.2f} s  {lines / python_s:12,.0f} lines/s"
                   f"  (issn {python_s / ours_s:.1f}x faster)")
+            if command == "fix":
+                least_fix(build, tool, big, lines, jvm_s)
         _, small_kb = timed([tool, "--quiet", "fix"], small)
         _, big_kb = timed([tool, "--quiet", "fix"], big)
     print(f"  peak memory of issn fix: {small_kb:,} kB for {lines // 10:,} lines, {big_kb:,} kB for {lines:,}")

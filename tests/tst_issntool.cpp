@@ -463,6 +463,23 @@ void tst_IssnTool::fixOutcomes_data()
                       "xissn 0028-960\t\tnone\t\n0028-960 onlinex\t\tnone\t\n"
                       "0028-960 xprint\t\tnone\t\nissn-lx 0028-960\t\tnone\t\n")
         << QByteArray("17 completed, 0 corrected, 4 none") << 1;
+    // Eight places as written against the plug-in's ISSN: the same but
+    // for the check character's case is cleaned, another check character
+    // corrected, whether a hyphen, a space or nothing stands between the
+    // halves; digits of another script are no ISSN.
+    QTest::newRow("eight places, as written or not")
+        << words("--tsv fix")
+        << QByteArray("ISSN 2434-561x\nISSN 0028 9604\n(0028-9604)\nISSN 0028-960x\n"
+                      "ISSN 2434-5610\nissn 00289605\n"
+                      "ISSN \xef\xbc\x90\xef\xbc\x90\xef\xbc\x92\xef\xbc\x98-"
+                      "\xef\xbc\x99\xef\xbc\x96\xef\xbc\x90\xef\xbc\x94\n")
+        << QByteArray(
+               "ISSN 2434-561x\t2434-561X\tcleaned\t\nISSN 0028 9604\t0028-9604\tcleaned\t\n"
+               "(0028-9604)\t0028-9604\tcleaned\t\nISSN 0028-960x\t0028-9604\tcorrected\t\n"
+               "ISSN 2434-5610\t2434-561X\tcorrected\t\nissn 00289605\t0028-9604\tcorrected\t\n"
+               "ISSN \xef\xbc\x90\xef\xbc\x90\xef\xbc\x92\xef\xbc\x98-"
+               "\xef\xbc\x99\xef\xbc\x96\xef\xbc\x90\xef\xbc\x94\t\tnone\t\n")
+        << QByteArray("3 cleaned, 0 completed, 3 corrected, 1 none") << 1;
     QTest::newRow("seven digits of another number")
         << words("--tsv fix") << QByteArray("(OCoLC) 5877974\nvol. 0028-960\n")
         << QByteArray("(OCoLC) 5877974\t\tnone\t\nvol. 0028-960\t\tnone\t\n")

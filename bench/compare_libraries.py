@@ -12,8 +12,9 @@ Usage: compare_libraries.py BUILD_DIR [LINES]
   check, validate for fix; JVM start included) and a python-stdnum loop doing
   the same job (is_valid per line for check); lines per second and the ratios;
   for fix, least_fix_loop too (the least a program does for fix's answers to
-  these lines through the interface, without the tool's pipeline), timed
-  taking turns with issn fix; and the peak memory of 'issn fix' on a file a
+  these lines through the interface, without the tool's pipeline). The
+  programs of a command take turns, five rounds, each one's fastest round
+  standing for it; then the peak memory of 'issn fix' on a file a
   tenth the size, to show it stays flat.
 Prints figures only; nothing here passes or fails.
 """
@@ -124,27 +125,24 @@ def timed(command, path):
     return seconds, usage.ru_maxrss
 
 
-def least_fix(build, tool, path, lines, jvm_s):
-    """issn fix against least_fix_loop, the least a program does for fix's
-    answers to these lines through the interface, taking turns."""
-    least = [os.path.join(build, "bin", "least_fix_loop"),
-             os.path.join(build, "plugins", "libissnvalidator.so")]
-    answers = []
-    for command in (least, [tool, "--quiet", "fix"]):
-        answers.append(path + "." + os.path.basename(command[0]))
-        with open(path, "rb") as stdin, open(answers[-1], "wb") as stdout:
+def same_answers(path, *commands):
+    """Whether the commands write the same output for path."""
+    outputs = []
+    for command in commands:
+        outputs.append(f"{path}.{len(outputs)}")
+        with open(path, "rb") as stdin, open(outputs[-1], "wb") as stdout:
             subprocess.run(command, stdin=stdin, stdout=stdout)
-    if not filecmp.cmp(answers[0], answers[1], shallow=False):
-        print("  least_fix_loop's answers differ from issn fix's: not compared")
-        return
-    ours, least_s = [], []
-    for _ in range(5):
-        ours.append(timed([tool, "--quiet", "fix"], path)[0])
-        least_s.append(timed(least, path)[0])
-    ours_s, least_best = min(ours), min(least_s)
-    print(f"  least loop for fix  {least_best:8.2f} s  {lines / least_best:12,.0f} lines/s"
-          f"  (JVM {jvm_s / least_best:.1f}x; issn fix {ours_s / least_best:.2f}x its time,"
-          f" {ours_s:.2f} s, in the same turns)")
+    return all(filecmp.cmp(outputs[0], other, shallow=False) for other in outputs[1:])
+
+
+def fastest_in_turns(commands, path, rounds=5):
+    """The fastest of rounds runs of each command, the commands taking turns
+    round after round, so that a machine's drift touches all of them alike."""
+    best = [float("inf")] * len(commands)
+    for _ in range(rounds):
+        for i, command in enumerate(commands):
+            best[i] = min(best[i], timed(command, path)[0])
+    return best
 
 
 def main():
@@ -171,17 +169,26 @@ def main():
                        check=True)
         java = ["java", "-cp", f"{work}:{COMMONS_JAR}", "CommonsIssnLines"]
         print(f"over {lines:,} lines, one thread (JVM start included):")
+        least = [os.path.join(build, "bin", "least_fix_loop"),
+                 os.path.join(build, "plugins", "libissnvalidator.so")]
+        with_least = same_answers(big, least, [tool, "--quiet", "fix"])
         for command, stdnum in (("check", STDNUM_CHECK), ("fix", STDNUM_FIX)):
-            ours_s = min(timed([tool, "--quiet", command], big)[0] for _ in range(3))
-            jvm_s = min(timed(java + [command], big)[0] for _ in range(2))
+            commands = [[tool, "--quiet", command], java + [command]]
+            if command == "fix" and with_least:
+                commands.append(least)
+            times = fastest_in_turns(commands, big)
+            ours_s, jvm_s = times[0], times[1]
             python_s, _ = timed(["/usr/bin/python3", "-c", stdnum], big)
             print(f"  issn {command:5}         {ours_s:8.2f} s  {lines / ours_s:12,.0f} lines/s")
             print(f"  JVM, Commons        {jvm_s:8.2f} s  {lines / jvm_s:12,.0f} lines/s"
                   f"  (issn {jvm_s / ours_s:.1f}x faster)")
             print(f"  python-stdnum loop  {python_s:8.2f} s  {lines / python_s:12,.0f} lines/s"
                   f"  (issn {python_s / ours_s:.1f}x faster)")
-            if command == "fix":
-                least_fix(build, tool, big, lines, jvm_s)
+            if len(times) > 2:
+                print(f"  least loop for fix  {times[2]:8.2f} s  {lines / times[2]:12,.0f} lines/s"
+                      f"  (JVM {jvm_s / times[2]:.1f}x; issn fix {ours_s / times[2]:.2f}x its time)")
+            elif command == "fix":
+                print("  least_fix_loop's answers differ from issn fix's: not timed")
         _, small_kb = timed([tool, "--quiet", "fix"], small)
         _, big_kb = timed([tool, "--quiet", "fix"], big)
     print(f"  peak memory of issn fix: {small_kb:,} kB for {lines // 10:,} lines, {big_kb:,} kB for {lines:,}")

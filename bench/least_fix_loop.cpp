@@ -1,8 +1,9 @@
 // The least a program does to give issn fix's answers for the lines that
 // bench/compare_libraries.py generates, through the validator interface:
 // each line read and decoded with the tool's own reader and decoder, the
-// plug-in asked what fix asks it, the shape read with the tool's own
-// readShape, the answer written with the tool's own writer; no pipeline
+// plug-in asked what fix asks it, the text's shape told with the tool's
+// own readShape() and its helpers, the answer written with the tool's own
+// writer; no pipeline
 // (no items, answers, tally, notes or summary), and nothing for what those
 // lines do not hold (numbers in running text, --ocr, the register, text
 // that is not ASCII: it stops at such a line). It tells what issn fix's
@@ -25,37 +26,11 @@
 
 namespace {
 
-// An ISSN already written as fix prints it: four digits, a hyphen, three
-// digits and a digit or X.
-bool printedForm(const QString &text)
-{
-    if (text.size() != 9 || text.at(4) != QLatin1Char('-'))
-        return false;
-    for (int i = 0; i < 9; ++i) {
-        const ushort u = text.at(i).unicode();
-        if (i != 4 && !(u >= '0' && u <= '9') && !(i == 8 && u == 'X'))
-            return false;
-    }
-    return true;
-}
-
 // The eight characters the plug-in made, hyphenated; nothing for a null
 // answer.
 char *putIssn(char *out, const QString &issn)
 {
     return issn.size() == 8 ? putPrintedIssn(out, issn) : out;
-}
-
-// Whether the text holds seven ASCII digits: fix looks for ISSNs in
-// running text that does, which this loop does not do.
-bool hasSevenDigits(const QString &text)
-{
-    int digits = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const unsigned u = text.at(i).unicode();
-        digits += u - '0' < 10 ? 1 : 0;
-    }
-    return digits >= 7;
 }
 
 // fix's answer for one line of those the benchmark makes; null for a line

@@ -37,21 +37,6 @@ Answer issnAnswer(const QString &issn, Outcome outcome, const OutputSettings &se
     return answer;
 }
 
-// Whether text is an ISSN already written as the tool prints it: four
-// ASCII digits, a hyphen, three digits and a digit or an upper-case X.
-bool printedForm(const QString &text)
-{
-    if (text.size() != 9 || text.at(4) != QLatin1Char('-'))
-        return false;
-    const QChar *c = text.constData();
-    for (int i = 0; i < 9; ++i) {
-        const ushort u = c[i].unicode();
-        if (i != 4 && !(u >= '0' && u <= '9') && !(i == 8 && u == 'X'))
-            return false;
-    }
-    return true;
-}
-
 // The answer for a text the plug-in says is valid. Its own form of a
 // valid ISSN is the text stripped, so a text already in the printed form
 // needs no validate and no new string: over bench/compare_marc.py's 10,000
@@ -232,32 +217,6 @@ Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, cons
 // written, is cleaned; two or more are several. Nothing is completed or
 // corrected in running text: seven digits there may be any number
 // ("(OCoLC) 5877974").
-bool hasSevenDigits(const QString &text)
-{
-    // ASCII digits counted without a branch a character (the branches
-    // mispredicted on text: the count was 3 % of issn fix's time over
-    // bench/compare_libraries.py's lines, perf samples); other scripts
-    // asked of Qt. issn fix took 1,398 instructions a line so instead of
-    // 1,427 (callgrind).
-    const QChar *c = text.constData();
-    const int size = text.size();
-    int digits = 0;
-    unsigned any = 0;
-    for (int i = 0; i < size; ++i) {
-        const unsigned u = c[i].unicode();
-        digits += u - '0' < 10 ? 1 : 0;
-        any |= u;
-    }
-    if (any < 0x80)
-        return digits >= 7;
-    digits = 0;
-    for (int i = 0; i < size; ++i) {
-        if (isDigitCharacter(c[i]) && ++digits == 7)
-            return true;
-    }
-    return false;
-}
-
 Answer fixInText(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {

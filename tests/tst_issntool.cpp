@@ -1344,6 +1344,17 @@ void tst_IssnTool::hostileBatches_data()
                "4 ' ' ' ' ' ' ' ' $'\\r' $'\\n'; do printf %s \"$c\"; sleep 0.01; "
                "done | \"$ISSN\" --quiet --max-line 12 check; echo \"status $?\"")
         << QByteArray("valid\n\nstatus 1\n");
+    // A record past the limit is written back with the ending it was read
+    // with: here its CR comes with one read and its LF with the next, and
+    // the CR was dropped with the line (CR shown as R).
+    QTest::newRow("CSV record past --max-line, its CR and LF in two reads")
+        << QString::fromLatin1(
+               "{ printf 'ISSN\\r\\n'; printf '%030d\\r' 0; sleep 0.2; printf "
+               "'\\n0028-9604\\r\\n'; } | "
+               "\"$ISSN\" --quiet --csv --column ISSN --max-line 12 fix | tr '\\r' R; "
+               "echo \"status ${PIPESTATUS[1]}\"")
+        << QByteArray(
+               "ISSN,ISSN_fix,ISSN_outcomeR\n,,noneR\n0028-9604,0028-9604,validR\nstatus 1\n");
     QTest::newRow("60 MB line") << QString::fromLatin1(
         "{ head -c 60000000 /dev/zero | tr '\\0' ' '; echo 0028-960; echo 2434561; }"
         " | \"$ISSN\" --quiet fix; echo \"status $?\"")

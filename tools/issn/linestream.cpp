@@ -255,12 +255,18 @@ bool LineReader::nextOtherwise(const char **data, std::size_t *size)
         m_scanned = m_end;
         // A line past the limit is dropped as it is read: memory stays
         // bounded by the limit, whatever the line's length. One byte more
-        // may be the CR of a CR LF ending, which does not count.
+        // may be the CR of a CR LF ending, which does not count. A CR last
+        // in what is dropped is kept: the LF may come with the next read,
+        // and the line's ending is CR LF wherever the reads divide them.
         const std::size_t buffered = m_end - m_start;
         if (buffered > m_maxLine + 1
             || (buffered == m_maxLine + 1 && m_buffer[m_end - 1] != '\r')) {
-            m_consumed += m_end - m_start;
-            m_start = m_end = m_scanned = 0;
+            const bool lastIsCR = m_buffer[m_end - 1] == '\r';
+            m_consumed += buffered - (lastIsCR ? 1 : 0);
+            m_start = m_end = 0;
+            if (lastIsCR)
+                m_buffer[m_end++] = '\r';
+            m_scanned = m_end;
             m_skipping = true;
         }
         if (m_eof || !fill())

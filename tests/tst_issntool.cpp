@@ -89,6 +89,7 @@ private slots:
     void recordFaults();
     void recordSummaryAndMissingColumn();
     void inputsInOrder();
+    void recordInputsShareOneHeader();
     void nonAsciiPaths();
     void notUtf8IsSaid();
     void usageErrors_data();
@@ -798,13 +799,48 @@ void tst_IssnTool::records_data()
     QTest::newRow("an answer with a comma is quoted")
         << words("find --csv --column 1 --no-header") << QByteArray("\"0028-9604, 2163-0275\"\n")
         << QByteArray("\"0028-9604, 2163-0275\",0028-9604 2163-0275\n") << QByteArray();
-    QTest::newRow("records not well formed pass through")
+    QTest::newRow("a stray quote is read as written, a quote open at the end passes through")
         << words("fix --csv --column 2")
         << QByteArray("a,issn\nx\"y,0028-960\n\"ok\",0028-960\n\"open,0028-960\n")
-        << QByteArray(
-               "a,issn,issn_fix,issn_outcome\nx\"y,0028-960,,none\n\"ok\",0028-960,0028-9604,"
-               "completed\n\"open,0028-960\n")
+        << QByteArray("a,issn,issn_fix,issn_outcome\nx\"y,0028-960,0028-9604,completed\n"
+                      "\"ok\",0028-960,0028-9604,completed\n\"open,0028-960\n")
         << QByteArray();
+    // The record is the output: past the limit it is not answered, but
+    // every byte of it is written, however many reads it takes.
+    const QByteArray longTitle(300000, 'a');
+    QTest::newRow("a record past --max-line passes through whole")
+        << words("fix --csv --column issn --max-line 100")
+        << ("title,issn\r\n" + longTitle + ",0028-9604\r\n\"" + longTitle
+               + "\"\"\n\",2434-561\r\nB,0028-960\r\n")
+        << ("title,issn,issn_fix,issn_outcome\r\n" + longTitle + ",0028-9604,,\r\n\"" + longTitle
+               + "\"\"\n\",2434-561,,\r\nB,0028-960,0028-9604,completed\r\n")
+        << QByteArray();
+    QTest::newRow("a quoted field of many lines across many reads")
+        << words("check --csv --column 2")
+        << ("t,issn\n\"" + QByteArray("one line of a note\n").repeated(20000)
+               + "\",0028-9604\nB,0028-9605\n")
+        << ("t,issn,issn_check\n\"" + QByteArray("one line of a note\n").repeated(20000)
+               + "\",0028-9604,valid\nB,0028-9605,invalid\n")
+        << QByteArray();
+    // Each column its own new columns, in the order given; the reasons in
+    // explain's words, the candidates apart by "; ".
+    QTest::newRow("two columns with their reasons")
+        << words("fix --csv --column print --column 3 --reasons")
+        << QByteArray("title,print,online\nNature,0028-0836,1476-4687\n"
+                      "Lancet,1406736,\"0140-6736, 1474-547X\"\n")
+        << QByteArray("title,print,online,print_fix,print_outcome,print_reason,print_candidates,"
+                      "online_fix,online_outcome,online_reason,online_candidates\n"
+                      "Nature,0028-0836,1476-4687,0028-0836,valid,valid,,1476-4687,valid,valid,\n"
+                      "Lancet,1406736,\"0140-6736, 1474-547X\",,ambiguous,\"check character "
+                      "missing (1406-7366), or a lost leading zero (0140-6736)\",1406-7366; "
+                      "0140-6736,,several,\"several numbers: 0140-6736, 1474-547X\",0140-6736; "
+                      "1474-547X\n")
+        << QByteArray();
+    // Run again on its own output: --name keeps the new names apart.
+    QTest::newRow("--name names the new columns")
+        << words("check --csv --column issn --name again")
+        << QByteArray("t,issn,issn_check\nA,0028-9604,valid\n")
+        << QByteArray("t,issn,issn_check,again_check\nA,0028-9604,valid,valid\n") << QByteArray();
     QTest::newRow("a record without the column")
         << words("fix --csv --column 3 --no-header") << QByteArray("a,b\n")
         << QByteArray("a,b,,none\n") << QByteArray();
@@ -856,13 +892,70 @@ void tst_IssnTool::recordFaults_data()
         << QByteArray("issn fix: 1 record, 1 valid, 0 cleaned, 0 completed, 0 corrected, 0 none; 1 "
                       "short record padded to the header's width\n")
         << 0;
-    QTest::newRow("a long record is malformed")
+    QTest::newRow("a record longer than the header is answered")
         << words("check --csv --column issn") << QByteArray("t,issn\nA,0028-9604,extra\n")
-        << QByteArray("t,issn,issn_check\nA,0028-9604,extra,\n")
-        << QByteArray("issn check: standard input, line 2: record not well formed (more fields "
-                      "than the header); passed through with an empty answer\n"
-                      "issn check: 1 record, 0 valid, 1 invalid; 1 not well formed\n")
+        << QByteArray("t,issn,issn_check\nA,0028-9604,extra,valid\n")
+        << QByteArray("issn check: standard input, line 2: record longer than the header (3 "
+                      "fields of 2); answered, the new columns after its last\n"
+                      "issn check: 1 record, 1 valid, 0 invalid; 1 record longer than the header, "
+                      "answered\n")
+        << 0;
+    // Knowledge-base and spreadsheet exports end rows with empty fields.
+    QTest::newRow("trailing tabs")
+        << words("fix --tsv-in --column issn")
+        << QByteArray("title\tissn\tnote\nA\t0028-9604\tx\t\t\nB\t0028-9605\n")
+        << QByteArray(
+               "title\tissn\tnote\tissn_fix\tissn_outcome\n"
+               "A\t0028-9604\tx\t\t\t0028-9604\tvalid\nB\t0028-9605\t\t0028-9604\tcorrected\n")
+        << QByteArray("issn fix: standard input, line 2: record longer than the header (5 fields "
+                      "of 3); answered, the new columns after its last\n"
+                      "issn fix: 2 records, 1 valid, 0 cleaned, 0 completed, 1 corrected, 0 none; "
+                      "1 record longer than the header, answered; 1 short record padded to the "
+                      "header's width\n")
+        << 0;
+    QTest::newRow("a quote inside an unquoted field")
+        << words("fix --csv --column issn")
+        << QByteArray("title,issn\nNature \"UK\" edition,0028-0836\n")
+        << QByteArray("title,issn,issn_fix,issn_outcome\n"
+                      "Nature \"UK\" edition,0028-0836,0028-0836,valid\n")
+        << QByteArray("issn fix: standard input, line 2: a stray quote, read as written\n"
+                      "issn fix: 1 record, 1 valid, 0 cleaned, 0 completed, 0 corrected, 0 none; "
+                      "1 record with a stray quote, read as written\n")
+        << 0;
+    QTest::newRow("past --max-line: named, counted, written whole")
+        << words("fix --csv --column issn --max-line 20")
+        << QByteArray("title,issn\nA very long title that goes on,0028-9604\nB,0028-9604\n")
+        << QByteArray("title,issn,issn_fix,issn_outcome\nA very long title that goes on,"
+                      "0028-9604,,\nB,0028-9604,0028-9604,valid\n")
+        << QByteArray("issn fix: standard input, line 2: record longer than --max-line (20 "
+                      "bytes); passed through whole, with empty answers\n"
+                      "issn fix: 2 records, 1 valid, 0 cleaned, 0 completed, 0 corrected, 1 none; "
+                      "1 longer than --max-line\n")
         << 1;
+    // Run on its own output, the new names would be there twice.
+    QTest::newRow("a new column's name the header holds")
+        << words("fix --csv --column issn")
+        << QByteArray("title,issn,issn_fix,issn_outcome\nA,0028-9604,0028-9604,valid\n")
+        << QByteArray()
+        << QByteArray("issn fix: standard input: the header holds a column 'issn_fix' already: "
+                      "give --name NAME to name the new columns (NAME_fix)\n")
+        << 2;
+    QTest::newRow("two columns counted apart")
+        << words("fix --csv --column print_identifier --column online_identifier")
+        << QByteArray("title,print_identifier,online_identifier\nA,0028-9604,\nB,0028-960,"
+                      "1476-4687\n")
+        << QByteArray("title,print_identifier,online_identifier,print_identifier_fix,"
+                      "print_identifier_outcome,online_identifier_fix,online_identifier_outcome\n"
+                      "A,0028-9604,,0028-9604,valid,,empty\n"
+                      "B,0028-960,1476-4687,0028-9604,completed,1476-4687,valid\n")
+        << QByteArray("issn fix: 2 records; print_identifier: 1 valid, 0 cleaned, 1 completed, 0 "
+                      "corrected, 0 none; online_identifier: 1 valid, 0 cleaned, 0 completed, 0 "
+                      "corrected, 1 empty, 0 none\n")
+        << 1;
+    QTest::newRow("two --column naming one column")
+        << words("check --csv --column issn --column 2") << QByteArray("t,issn\nA,0028-9604\n")
+        << QByteArray()
+        << QByteArray("issn check: standard input: --column '2' names column 2 again\n") << 2;
     QTest::newRow("a doubled quote stays doubled")
         << words("check --csv --column 2")
         << QByteArray("t,issn\n\"The \"\"Review\"\"\",0028-9604\n")
@@ -874,13 +967,15 @@ void tst_IssnTool::recordFaults_data()
         << QByteArray("\"0028\"\"9604\",\"'\"\"' (U+0022) at position 5 cannot be in an "
                       "ISSN\"\n")
         << QByteArray("issn explain: 1 record, 0 valid, 1 invalid\n") << 1;
-    QTest::newRow("text after a closing quote is malformed")
-        << words("check --csv --column 2") << QByteArray("t,issn\n\"A\"x,0028-9604\n")
-        << QByteArray("t,issn,issn_check\n\"A\"x,0028-9604,\n")
-        << QByteArray("issn check: standard input, line 2: record not well formed; passed "
-                      "through with an empty answer\n"
-                      "issn check: 1 record, 0 valid, 1 invalid; 1 not well formed\n")
-        << 1;
+    // As Python's csv module reads it: "0028-9604" (print) is
+    // 0028-9604 (print).
+    QTest::newRow("text after a closing quote is read as written")
+        << words("fix --csv --column 1") << QByteArray("issn,t\n\"0028-9604\" (print),x\n")
+        << QByteArray("issn,t,issn_fix,issn_outcome\n\"0028-9604\" (print),x,0028-9604,cleaned\n")
+        << QByteArray("issn fix: standard input, line 2: a stray quote, read as written\n"
+                      "issn fix: 1 record, 0 valid, 1 cleaned, 0 completed, 0 corrected, 0 none; "
+                      "1 record with a stray quote, read as written\n")
+        << 0;
     QTest::newRow("CR LF inside quotes is kept")
         << words("check --csv --column 2") << QByteArray("t,issn\r\n\"two\r\nlines\",0028-9604\r\n")
         << QByteArray("t,issn,issn_check\r\n\"two\r\nlines\",0028-9604,valid\r\n")
@@ -954,6 +1049,34 @@ void tst_IssnTool::recordSummaryAndMissingColumn()
     QCOMPARE(run.err,
         QByteArray("issn fix: standard input: no column 'eissn' in the header, which holds "
                    "'issn'\n"));
+}
+
+// Several CSV inputs make one output with one header; an input whose
+// header differs is named and not read, and the run goes on.
+void tst_IssnTool::recordInputsShareOneHeader()
+{
+    const QDir work(QString::fromUtf8(ISSN_TEST_WORK_DIR));
+    const char *const files[][2] = { { "a.csv", "t,issn\nA,0028-9604\n" },
+        { "b.csv", "t,issn\r\nB,0028-9605\r\n" }, { "c.csv", "t,issn,x\nC,0028-960,y\n" } };
+    QStringList arguments = words("fix --csv --column issn");
+    for (std::size_t i = 0; i < sizeof files / sizeof files[0]; ++i) {
+        QFile file(work.filePath(QLatin1String(files[i][0])));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(files[i][1]);
+        arguments << QLatin1String("--file") << file.fileName();
+    }
+    arguments << QLatin1String("--file") << work.filePath(QLatin1String("a.csv"));
+    const Run run = runTool(arguments);
+    QCOMPARE(run.out,
+        QByteArray("t,issn,issn_fix,issn_outcome\nA,0028-9604,0028-9604,valid\n"
+                   "B,0028-9605,0028-9604,corrected\r\nA,0028-9604,0028-9604,valid\n"));
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("c.csv: its header ('t', 'issn', 'x') is not the first input's ('t', "
+                              "'issn'); not read\n"),
+        run.err.constData());
+    QVERIFY2(run.err.contains("3 records, 2 valid, 0 cleaned, 0 completed, 1 corrected, 0 none; "
+                              "1 input not read\n"),
+        run.err.constData());
 }
 
 // "-" is standard input and --file a file, in the order given; a text that
@@ -1344,17 +1467,17 @@ void tst_IssnTool::hostileBatches_data()
                "4 ' ' ' ' ' ' ' ' $'\\r' $'\\n'; do printf %s \"$c\"; sleep 0.01; "
                "done | \"$ISSN\" --quiet --max-line 12 check; echo \"status $?\"")
         << QByteArray("valid\n\nstatus 1\n");
-    // A record past the limit is written back with the ending it was read
-    // with: here its CR comes with one read and its LF with the next, and
-    // the CR was dropped with the line (CR shown as R).
+    // A record past the limit is written back whole, with the ending it was
+    // read with: here its CR comes with one read and its LF with the next
+    // (CR shown as R).
     QTest::newRow("CSV record past --max-line, its CR and LF in two reads")
         << QString::fromLatin1(
                "{ printf 'ISSN\\r\\n'; printf '%030d\\r' 0; sleep 0.2; printf "
                "'\\n0028-9604\\r\\n'; } | "
                "\"$ISSN\" --quiet --csv --column ISSN --max-line 12 fix | tr '\\r' R; "
                "echo \"status ${PIPESTATUS[1]}\"")
-        << QByteArray(
-               "ISSN,ISSN_fix,ISSN_outcomeR\n,,noneR\n0028-9604,0028-9604,validR\nstatus 1\n");
+        << QByteArray("ISSN,ISSN_fix,ISSN_outcomeR\n000000000000000000000000000000,,R\n"
+                      "0028-9604,0028-9604,validR\nstatus 1\n");
     QTest::newRow("60 MB line") << QString::fromLatin1(
         "{ head -c 60000000 /dev/zero | tr '\\0' ' '; echo 0028-960; echo 2434561; }"
         " | \"$ISSN\" --quiet fix; echo \"status $?\"")

@@ -153,6 +153,8 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             invocation->format = Invocation::CSVRecords;
         } else if (argument == QLatin1String("--tsv-in")) {
             invocation->format = Invocation::TSVRecords;
+        } else if (argument == QLatin1String("--reasons")) {
+            invocation->reasons = true;
         } else if (argument == QLatin1String("--no-header")) {
             invocation->noHeader = true;
         } else if (argument == QLatin1String("--only-problems")) {
@@ -176,11 +178,24 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                 return false;
             }
         } else if (name == QLatin1String("--column")) {
-            if (!optionValue(arguments, &i, name, &invocation->column)
-                || invocation->column.isEmpty()) {
+            QString column;
+            if (!optionValue(arguments, &i, name, &column) || column.isEmpty()) {
                 *error = QString::fromLatin1("--column needs a column's name or number");
                 return false;
             }
+            if (invocation->columns.contains(column)) {
+                *error = QString::fromLatin1("--column '%1' is given twice").arg(column);
+                return false;
+            }
+            invocation->columns << column;
+        } else if (name == QLatin1String("--name")) {
+            QString newName;
+            if (!optionValue(arguments, &i, name, &newName) || newName.isEmpty()) {
+                *error = QString::fromLatin1("--name needs the name the new columns are named "
+                                             "after (NAME_fix, NAME_outcome)");
+                return false;
+            }
+            invocation->names << newName;
         } else if (name == QLatin1String("--file")) {
             Input input = { Input::File, QString() };
             if (!optionValue(arguments, &i, name, &input.value) || input.value.isEmpty()) {
@@ -274,18 +289,27 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         }
     }
     if (invocation->format != Invocation::Lines) {
-        bool number = false;
-        const int column = invocation->column.toInt(&number);
-        if (invocation->column.isEmpty()) {
+        if (invocation->columns.isEmpty()) {
             *error = QString::fromLatin1("--csv and --tsv-in need --column NAME or --column N");
             return false;
         }
-        if (number && column < 1 && invocation->noHeader) {
-            *error = QString::fromLatin1("--column counts from 1, not %1").arg(column);
-            return false;
+        for (int i = 0; i < invocation->columns.size(); ++i) {
+            bool number = false;
+            const int column = invocation->columns.at(i).toInt(&number);
+            if (number && column < 1 && invocation->noHeader) {
+                *error = QString::fromLatin1("--column counts from 1, not %1").arg(column);
+                return false;
+            }
+            if (invocation->noHeader && (!number || column < 1)) {
+                *error = QString::fromLatin1("with --no-header, --column takes a number from 1");
+                return false;
+            }
         }
-        if (invocation->noHeader && (!number || column < 1)) {
-            *error = QString::fromLatin1("with --no-header, --column takes a number from 1");
+        if (invocation->names.size() > invocation->columns.size()) {
+            *error = QString::fromLatin1("%1 --name for %2 --column: give one --name for each "
+                                         "column, in the same order")
+                         .arg(invocation->names.size())
+                         .arg(invocation->columns.size());
             return false;
         }
         for (int i = 0; i < invocation->inputs.size(); ++i) {
@@ -301,9 +325,10 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                                          "with --tsv or info");
             return false;
         }
-    } else if (!invocation->column.isEmpty() || invocation->noHeader || invocation->delimiter) {
-        *error = QString::fromLatin1("--column, --no-header and --delimiter go with --csv or "
-                                     "--tsv-in");
+    } else if (!invocation->columns.isEmpty() || invocation->noHeader || invocation->delimiter
+        || !invocation->names.isEmpty() || invocation->reasons) {
+        *error = QString::fromLatin1("--column, --name, --reasons, --no-header and --delimiter go "
+                                     "with --csv or --tsv-in");
         return false;
     }
     const OutputSettings &output = invocation->output;

@@ -47,7 +47,14 @@ struct Invocation
     qint64 maxLineBytes = defaultMaxLineBytes; // a longer line gets no answer
     // Records instead of lines: --csv or --tsv-in, answering --column.
     enum Format { Lines, CSVRecords, TSVRecords } format = Lines;
-    QString column; // a header's name, or a number from 1
+    // The columns to answer, in the order given: a header's name, or a
+    // number from 1; each gets new columns of its own.
+    QStringList columns;
+    // --name: what the new columns of each column are named after
+    // (NAME_fix, NAME_outcome), in the order of the columns; the column's
+    // header name where none is given.
+    QStringList names;
+    bool reasons = false; // --reasons: NAME_reason and NAME_candidates too
     char delimiter = 0; // --delimiter; 0: ',' for --csv, a tab for --tsv-in
     bool noHeader = false;
     // marc: "iso2709", "marcxml", or empty to tell from the input.

@@ -53,7 +53,7 @@ public:
             m_writer.reset(new MarcWriter(invocation, m_out));
 #endif
         if (!m_writer && invocation.format != Invocation::Lines)
-            m_writer.reset(m_recordWriter = new RecordWriter(invocation, m_out));
+            m_writer.reset(new RecordWriter(invocation, m_out));
         if (!m_writer)
             m_writer.reset(new LineWriter(invocation, m_out));
     }
@@ -185,12 +185,8 @@ private:
         if (m_invocation.command == MarcCommand)
             return new MarcSource(fd, input, m_invocation, m_tally, m_notes);
 #endif
-        if (m_invocation.format != Invocation::Lines) {
-            RecordSource *source
-                = new RecordSource(fd, input, m_invocation, m_out, m_tally, m_notes);
-            m_recordWriter->follow(source);
-            return source;
-        }
+        if (m_invocation.format != Invocation::Lines)
+            return new RecordSource(fd, input, m_invocation, m_out, m_tally, m_notes, m_layout);
         return new LineSource(fd, input, m_invocation, m_out, m_tally, m_notes);
     }
 
@@ -211,8 +207,12 @@ private:
             addRegisterFindings(
                 m_validator, m_invocation.output, *item.marcRecord, *item.subfield, &result);
 #endif
+        // --reasons: explain's words for the cell beside the answer.
+        if (m_invocation.reasons && item.kind == Item::Text)
+            result.reason
+                = ::answer(ExplainCommand, m_validator, m_invocation.output, item.text).text;
         m_writer->write(item, result);
-        m_tally.count(result);
+        m_tally.count(result, item.cell);
         // A correction may name another serial: in a file of lines the
         // first few are named where they happen, the rest counted.
         if (result.outcome == Corrected && item.line && m_invocation.format == Invocation::Lines
@@ -282,7 +282,7 @@ private:
     Tally m_tally;
     Explainer m_explainer;
     std::unique_ptr<Writer> m_writer;
-    RecordWriter *m_recordWriter = 0;
+    RecordLayout m_layout; // the header all the record inputs share
     // The last line or record answered, for an interrupted run's message.
     QString m_lastInput;
     unsigned long long m_lastLine = 0;

@@ -18,6 +18,7 @@
 #include <string>
 
 struct Record;
+struct RecordLayout;
 struct MarcRecord;
 struct IssnSubfield;
 
@@ -41,6 +42,11 @@ struct Item
     std::string note;
     // What the writer of the reader's kind needs besides.
     const Record *record = 0;
+    // A record's columns are handed out one by one, in the order given
+    // (cell 0, 1, ...), the record the same until its last cell.
+    const RecordLayout *layout = 0;
+    std::size_t cell = 0;
+    bool lastCell = true;
     const MarcRecord *marcRecord = 0;
     const IssnSubfield *subfield = 0;
 };

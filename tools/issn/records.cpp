@@ -1,98 +1,233 @@
 #include "records.h"
 
+#include "interruption.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 
-enum ParseEnd { Complete, InsideQuotes };
+// What one read asks for, and about the size of a piece of a record past
+// the limit.
+const std::size_t readSize = std::size_t(64) * 1024;
 
-// Splits raw into fields; InsideQuotes when a quoted field goes on past the
-// end of raw (the record continues on the next line).
-ParseEnd parseFields(const std::string &raw, char delimiter, bool quoting, Record *record)
-{
-    enum State { FieldStart, Unquoted, Quoted, AfterQuote } state = FieldStart;
-    record->fields.clear();
-    record->wellFormed = true;
-    std::string field;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == delimiter && state != Quoted) {
-            record->fields.push_back(field);
-            field.clear();
-            state = FieldStart;
-            continue;
-        }
-        switch (state) {
-        case FieldStart:
-            if (quoting && c == '"') {
-                state = Quoted;
-                continue;
-            }
-            state = Unquoted;
-            break;
-        case Unquoted:
-            if (quoting && c == '"')
-                record->wellFormed = false; // a quote inside an unquoted field
-            break;
-        case Quoted:
-            if (c == '"') {
-                if (i + 1 < raw.size() && raw[i + 1] == '"') {
-                    ++i; // a doubled quote stands for one
-                } else {
-                    state = AfterQuote;
-                    continue;
-                }
-            }
-            break;
-        case AfterQuote:
-            record->wellFormed = false; // text after the closing quote
-            break;
-        }
-        field += c;
-    }
-    record->fields.push_back(field);
-    return state == Quoted ? InsideQuotes : Complete;
-}
+const char byteOrderMark[] = "\xef\xbb\xbf";
 
 } // namespace
 
-RecordReader::RecordReader(LineReader &lines, char delimiter, bool quoting, std::size_t maxRecord)
-    : m_lines(lines)
+RecordReader::RecordReader(
+    int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting, std::size_t maxRecord)
+    : m_fd(fd)
+    , m_flushBeforeWait(flushBeforeWait)
     , m_delimiter(delimiter)
     , m_quoting(quoting)
     , m_maxRecord(maxRecord)
+    , m_buffer(readSize)
 {
+}
+
+bool RecordReader::fill()
+{
+    m_pos = m_end = m_rawStart = 0;
+    if (m_flushBeforeWait)
+        m_flushBeforeWait->flush();
+    for (;;) {
+        const ssize_t got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        if (got > 0) {
+            m_end = std::size_t(got);
+            return true;
+        }
+        if (got == 0) {
+            m_eof = true;
+            return true;
+        }
+        if (errno != EINTR) {
+            m_error = errno;
+            return false;
+        }
+        if (interruption())
+            return false;
+    }
+}
+
+void RecordReader::startRecord(Record *record)
+{
+    record->raw.clear();
+    record->ending.clear();
+    record->fieldCount = 0;
+    record->line = m_line;
+    record->strayQuote = false;
+    record->tooLong = false;
+    record->piece = false;
+    record->unterminated = false;
+    m_inRecord = true;
+    m_state = FieldStart;
+    m_pendingCR = false;
+    m_rawSize = 0;
+    m_field.clear();
+    m_rawStart = m_pos;
+}
+
+void RecordReader::endField(Record *record)
+{
+    if (!record->tooLong) {
+        if (record->fields.size() <= record->fieldCount)
+            record->fields.resize(record->fieldCount + 1);
+        record->fields[record->fieldCount].assign(m_field);
+    }
+    ++record->fieldCount;
+    m_field.clear();
+    m_state = FieldStart;
+}
+
+void RecordReader::keepRaw(Record *record, std::size_t upTo)
+{
+    record->raw.append(m_buffer.data() + m_rawStart, upTo - m_rawStart);
+    m_rawStart = upTo;
+}
+
+bool RecordReader::endRecord(Record *record, const char *ending)
+{
+    keepRaw(record, m_pos);
+    const std::size_t endingSize = std::strlen(ending);
+    record->raw.resize(record->raw.size() - endingSize);
+    record->ending = ending;
+    record->unterminated = m_state == Quoted;
+    if (m_rawSize + record->raw.size() > m_maxRecord)
+        record->tooLong = true;
+    endField(record);
+    if (record->tooLong)
+        record->fields.clear();
+    else
+        record->fields.resize(record->fieldCount);
+    if (m_firstRecord && !record->fields.empty()
+        && record->fields[0].compare(0, 3, byteOrderMark) == 0)
+        record->fields[0].erase(0, 3);
+    m_firstRecord = false;
+    m_inRecord = false;
+    return true;
 }
 
 bool RecordReader::next(Record *record)
 {
-    const char *data = 0;
-    std::size_t size = 0;
-    if (!m_lines.next(&data, &size))
-        return false;
-    record->raw.assign(data, size);
-    record->ending = m_lines.lineEnding();
-    record->line = ++m_line;
-    record->tooLong = false;
-    record->unterminated = false;
-    bool tooLong = m_lines.lineTooLong();
-    while (!tooLong && parseFields(record->raw, m_delimiter, m_quoting, record) == InsideQuotes) {
-        // A line break inside quotes belongs to the field.
-        if (record->ending.empty() || !m_lines.next(&data, &size)) {
-            record->wellFormed = false; // the input ends inside quotes
-            record->unterminated = true;
+    if (m_inRecord) {
+        // The next piece of a record past the limit; a CR held back from
+        // the last piece may yet be the first half of its CR LF ending.
+        record->raw.assign(m_pendingCR ? "\r" : "");
+        record->piece = false;
+    } else {
+        while (m_pos == m_end) {
+            if (m_eof || !fill())
+                return false;
+            if (m_pos == m_end && m_eof)
+                return false;
+        }
+        startRecord(record);
+    }
+    for (;;) {
+        const char *const data = m_buffer.data();
+        while (m_pos < m_end) {
+            const char c = data[m_pos];
+            if (m_pendingCR) {
+                // Not the first half of CR LF: the CR is data of the field.
+                m_pendingCR = false;
+                if (c == '\n') {
+                    ++m_pos;
+                    ++m_line;
+                    return endRecord(record, "\r\n");
+                }
+                if (m_state == QuoteInQuoted)
+                    record->strayQuote = true;
+                m_state = Unquoted;
+                m_field += '\r';
+            }
+            switch (m_state) {
+            case Quoted: {
+                // Up to the next quote, line breaks and all.
+                const char *quote
+                    = static_cast<const char *>(std::memchr(data + m_pos, '"', m_end - m_pos));
+                const std::size_t stop = quote ? std::size_t(quote - data) : m_end;
+                m_line += std::size_t(std::count(data + m_pos, data + stop, '\n'));
+                m_field.append(data + m_pos, stop - m_pos);
+                m_pos = stop;
+                if (quote) {
+                    m_state = QuoteInQuoted;
+                    ++m_pos;
+                }
+                continue;
+            }
+            case QuoteInQuoted:
+                if (c == '"') {
+                    m_field += '"'; // a doubled quote stands for one
+                    m_state = Quoted;
+                    ++m_pos;
+                    continue;
+                }
+                if (c != m_delimiter && c != '\n' && c != '\r') {
+                    record->strayQuote = true; // text after the closing quote
+                    m_state = Unquoted;
+                }
+                break;
+            case FieldStart:
+                if (m_quoting && c == '"') {
+                    m_state = Quoted;
+                    ++m_pos;
+                    continue;
+                }
+                m_state = Unquoted;
+                break;
+            case Unquoted: break;
+            }
+            // Outside quotes: a run of ordinary bytes at once.
+            if (c == m_delimiter) {
+                ++m_pos;
+                endField(record);
+            } else if (c == '\n') {
+                ++m_pos;
+                ++m_line;
+                return endRecord(record, "\n");
+            } else if (c == '\r') {
+                ++m_pos;
+                m_pendingCR = true;
+            } else {
+                if (c == '"' && m_quoting)
+                    record->strayQuote = true; // a quote inside an unquoted field
+                std::size_t stop = m_pos + 1;
+                while (stop < m_end) {
+                    const char d = data[stop];
+                    if (d == m_delimiter || d == '\n' || d == '\r' || (d == '"' && m_quoting))
+                        break;
+                    ++stop;
+                }
+                m_field.append(data + m_pos, stop - m_pos);
+                m_pos = stop;
+            }
+        }
+        // All that is buffered is parsed.
+        keepRaw(record, m_end);
+        if (m_rawSize + record->raw.size() > m_maxRecord) {
+            record->tooLong = true;
+            record->fields.clear();
+            m_field.clear();
+        }
+        if (record->tooLong && !m_eof && record->raw.size() >= readSize) {
+            m_rawSize += record->raw.size();
+            if (m_pendingCR)
+                record->raw.resize(record->raw.size() - 1); // handed out with the next piece
+            record->piece = true;
+            record->ending.clear();
+            m_pos = m_end = m_rawStart = 0;
             return true;
         }
-        ++m_line;
-        record->raw += record->ending;
-        record->raw.append(data, size);
-        record->ending = m_lines.lineEnding();
-        tooLong = m_lines.lineTooLong() || record->raw.size() > m_maxRecord;
+        if (m_eof)
+            return endRecord(record, m_pendingCR ? "\r" : "");
+        if (!fill())
+            return false;
+        if (m_eof && m_pos == m_end)
+            return endRecord(record, m_pendingCR ? "\r" : "");
     }
-    record->tooLong = tooLong;
-    if (tooLong) {
-        record->fields.clear();
-        record->wellFormed = false;
-    }
-    return true;
 }
 
 std::string recordField(const std::string &field, char delimiter, bool quoting)

@@ -1,6 +1,12 @@
 // Records of CSV (RFC 4180: quoted fields, doubled quotes, delimiters and
 // line breaks inside quotes) and of TSV (fields apart by tabs, no quoting),
-// read from lines and written back whole with new fields at the end.
+// read straight from a file descriptor and written back whole with new
+// fields at the end.
+//
+// The parser keeps its state from byte to byte and from read to read (as
+// csv-core does), so a quoted field of a million lines costs what a million
+// records cost: reading a record again from its start for every line it
+// gained made one quoted field of 80,000 lines take 52 s.
 #ifndef ISSN_TOOL_RECORDS_H
 #define ISSN_TOOL_RECORDS_H
 
@@ -11,15 +17,23 @@
 
 struct Record
 {
-    std::string raw; // every byte of the record as read, but its last line ending
-    std::string ending; // "\r\n", "\n", or "" at the end of the input
-    std::vector<std::string> fields; // unquoted, as UTF-8 bytes
+    // Every byte of the record as read, but its last line ending; of a
+    // piece (below), the piece's bytes.
+    std::string raw;
+    std::string ending; // "\r\n", "\n", "\r" or "" at the end of the input
+    // Unquoted, as UTF-8 bytes; none kept past the limit. A byte order mark
+    // before the input's first field belongs to the file, not to the field.
+    std::vector<std::string> fields;
+    std::size_t fieldCount = 0; // also where the fields are not kept
     unsigned long long line = 0; // where it begins, from 1
-    // False for a stray quote, text after a closing quote, a quote still open
-    // at the end of the input, or a record past the limit.
-    bool wellFormed = true;
-    // Past the limit: its over-long lines are not kept.
+    // A quote inside an unquoted field, or text after a closing quote: read
+    // as written ("A"x is Ax), as Python's csv module and xsv read them.
+    bool strayQuote = false;
+    // Past the limit: no fields are kept, and the record is handed out in
+    // pieces of about a chunk, each but the last with piece set and no
+    // ending, so that memory stays bounded whatever its length.
     bool tooLong = false;
+    bool piece = false;
     // The input ended inside quotes: whatever is appended would stand inside
     // the open field.
     bool unterminated = false;
@@ -29,19 +43,51 @@ class RecordReader
 {
 public:
     // quoting: CSV's quotes; without, fields are split at every delimiter.
-    // A record of more than maxRecord bytes is given as not well formed,
-    // without fields.
-    RecordReader(LineReader &lines, char delimiter, bool quoting, std::size_t maxRecord);
+    // flushBeforeWait, when given, is flushed before every read that may
+    // block. A record of more than maxRecord bytes is handed out as read,
+    // in pieces, without fields.
+    RecordReader(
+        int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting, std::size_t maxRecord);
 
-    // False at the end of the input or on a read error (lines.error()).
+    // The next record or piece of one. False at the end of the input, on a
+    // read error (error()), or when a signal interrupted the wait.
     bool next(Record *record);
 
+    int error() const { return m_error; }
+    // The bytes of input handed out so far.
+    unsigned long long consumed() const { return m_consumed; }
+
 private:
-    LineReader &m_lines;
+    enum State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+
+    bool fill();
+    void startRecord(Record *record);
+    void endField(Record *record);
+    // What is buffered of the record moved into its raw bytes.
+    void keepRaw(Record *record, std::size_t upTo);
+    bool endRecord(Record *record, const char *ending);
+
+    int m_fd;
+    OutputWriter *m_flushBeforeWait;
     char m_delimiter;
     bool m_quoting;
     std::size_t m_maxRecord;
-    unsigned long long m_line = 0;
+    std::vector<char> m_buffer;
+    std::size_t m_pos = 0; // the next byte to parse
+    std::size_t m_end = 0; // the end of what is buffered
+    std::size_t m_rawStart = 0; // the first byte of the record not yet in its raw
+    bool m_eof = false;
+    int m_error = 0;
+    unsigned long long m_consumed = 0;
+    unsigned long long m_line = 1; // of the next byte
+    bool m_firstRecord = true;
+
+    // The record being read, across reads and pieces.
+    bool m_inRecord = false;
+    State m_state = FieldStart;
+    bool m_pendingCR = false; // a CR outside quotes: an ending if an LF follows
+    std::size_t m_rawSize = 0; // the record's bytes so far, all pieces together
+    std::string m_field;
 };
 
 // field written for a record of this kind: quoted where it must be.

@@ -1,10 +1,11 @@
-// Reader of records: CSV (RFC 4180) or TSV, one field of each record (the
-// --column) the text to answer. The header, unless --no-header, names the
-// columns and is handed on to be written back with the new columns' names.
+// Reader of records: CSV (RFC 4180) or TSV, the fields of the columns
+// given (--column) the texts to answer, a record's cells handed out one
+// after the other. The header, unless --no-header, names the columns; it
+// is handed on to be written back with the new columns' names, once for
+// all the inputs of a run, which must share it.
 #ifndef ISSN_TOOL_RECORDSOURCE_H
 #define ISSN_TOOL_RECORDSOURCE_H
 
-#include "linestream.h"
 #include "pipeline.h"
 #include "records.h"
 #include "textdecoder.h"
@@ -12,39 +13,50 @@
 #include <string>
 #include <vector>
 
+// What the header of a run's first input says; every record item points
+// at it.
+struct RecordLayout
+{
+    bool known = false; // the first input's header (or first record) has been read
+    std::vector<std::string> names; // the header's, its byte order mark left out
+    std::size_t width = 0; // the header's fields; 0 without a header
+    std::vector<std::size_t> columns; // the columns answered, from 0, in the order given
+    std::vector<std::string> newNames; // of the new columns, in the order written
+    std::size_t newPerColumn = 1; // how many new columns each answered column gets
+};
+
 class RecordSource : public Reader
 {
 public:
     RecordSource(int fd, const QString &input, const Invocation &invocation, OutputWriter &out,
-        Tally &tally, Notes &notes);
+        Tally &tally, Notes &notes, RecordLayout &layout);
 
     bool next(Item *item) override;
-    int error() const override { return m_lines.error(); }
+    int error() const override { return m_records.error(); }
     bool fatal() const override { return m_fatal; }
-    unsigned long long consumed() const override { return m_lines.consumed(); }
-
-    // The column's header name for the new columns' names ("issn" makes
-    // "issn_fix"), the header's width (0 without a header).
-    const std::string &columnName() const { return m_columnName; }
-    std::size_t width() const { return m_width; }
+    unsigned long long consumed() const override { return m_records.consumed(); }
 
 private:
-    bool chooseColumn(const Record &header);
-    std::string malformed(const Record &record, const char *why);
+    bool readRecord(Item *item);
+    void handCell(Item *item);
+    bool takeHeader();
+    bool chooseColumns();
+    void missingColumn(const std::string &wanted, bool number);
+    bool nameNewColumns();
+    std::string recordNote();
 
-    LineReader m_lines;
     RecordReader m_records;
     QString m_input;
     const Invocation &m_invocation;
     Tally &m_tally;
     Notes &m_notes;
+    RecordLayout &m_layout;
     TextDecoder m_decoder;
     Record m_record;
     bool m_header;
     bool m_fatal = false;
-    std::size_t m_column = 0;
-    std::size_t m_width = 0;
-    std::string m_columnName;
+    bool m_answerable = false; // the record's fields are kept and read whole
+    std::size_t m_nextCell = 0; // of the record last read; past the last: read another
 };
 
 // The delimiter of --csv, --tsv-in and --delimiter.

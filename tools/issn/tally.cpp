@@ -21,19 +21,14 @@ bool alwaysCounted(CommandKind command, Outcome outcome)
 Tally::Tally(const Invocation &invocation)
     : fixing(!invocation.fixPath.isEmpty())
     , m_command(invocation.command)
+    , m_columns(1)
 {
 }
 
-void Tally::count(const Answer &answer)
+void Tally::setColumns(const std::vector<std::string> &names)
 {
-    ++m_answered;
-    ++m_outcomes[answer.outcome];
-    if (answer.problem)
-        ++m_problems[answer.outcome];
-    m_withheld += answer.correctionWithheld ? 1 : 0;
-    m_registered += answer.registered == Answer::Registered ? 1 : 0;
-    m_unregistered += answer.registered == Answer::NotRegistered ? 1 : 0;
-    m_failing = m_failing || answer.failing;
+    m_columns.resize(names.empty() ? 1 : names.size());
+    m_columnNames = names.size() > 1 ? names : std::vector<std::string>();
 }
 
 std::string Tally::summary() const
@@ -45,6 +40,12 @@ std::string Tally::summary() const
         summary += "; " + std::to_string(tooLong) + " longer than --max-line";
     if (malformed)
         summary += "; " + std::to_string(malformed) + " not well formed";
+    if (longer)
+        summary
+            += "; " + counted(longer, "record", "records") + " longer than the header, answered";
+    if (strayQuotes)
+        summary += "; " + counted(strayQuotes, "record", "records")
+            + " with a stray quote, read as written";
     if (padded)
         summary += "; " + counted(padded, "short record", "short records")
             + " padded to the header's width";
@@ -72,42 +73,57 @@ std::string Tally::summary() const
 
 std::string Tally::lineSummary() const
 {
+    const unsigned long long units = m_columns[0].answered;
     std::string summary
-        = counted(m_answered, records ? "record" : "line", records ? "records" : "lines");
+        = counted(units, records ? "record" : "line", records ? "records" : "lines");
+    if (m_columnNames.empty())
+        return summary + ", " + outcomesSummary(m_columns[0]);
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        summary += "; " + m_columnNames[i] + ": " + outcomesSummary(m_columns[i]);
+    return summary;
+}
+
+// "1 valid, 1 cleaned, 1 completed, 0 corrected, 1 none"
+std::string Tally::outcomesSummary(const Counts &counts) const
+{
+    std::string summary;
     for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
         const char *word = outcomeWord(m_command, Outcome(outcome));
-        if (word && (alwaysCounted(m_command, Outcome(outcome)) || m_outcomes[outcome]))
-            summary += ", " + std::to_string(m_outcomes[outcome]) + " " + word;
+        if (word && (alwaysCounted(m_command, Outcome(outcome)) || counts.outcomes[outcome]))
+            summary += (summary.empty() ? "" : ", ") + std::to_string(counts.outcomes[outcome])
+                + " " + word;
     }
     // A column mostly valid as written, where seven-digit texts read as
     // well with a zero put back: a spreadsheet is likely to have dropped it.
-    if (m_outcomes[Ambiguous] && m_outcomes[Valid] * 2 > m_answered)
-        summary += "; the " + counted(m_outcomes[Ambiguous], "ambiguous text", "ambiguous texts")
+    if (counts.outcomes[Ambiguous] && counts.outcomes[Valid] * 2 > counts.answered)
+        summary += "; the "
+            + counted(counts.outcomes[Ambiguous], "ambiguous text", "ambiguous texts")
             + " in a column mostly valid as written may have lost a leading zero (--assume-zero "
               "puts it back)";
-    if (m_withheld)
-        summary += " (" + std::to_string(m_withheld) + " not corrected: --no-correct)";
-    if ((m_registered || m_unregistered) && m_command != LinkCommand)
-        summary += "; register: " + std::to_string(m_registered) + " registered, "
-            + std::to_string(m_unregistered) + " unregistered";
+    if (counts.withheld)
+        summary += " (" + std::to_string(counts.withheld) + " not corrected: --no-correct)";
+    if ((counts.registered || counts.unregistered) && m_command != LinkCommand)
+        summary += "; register: " + std::to_string(counts.registered) + " registered, "
+            + std::to_string(counts.unregistered) + " unregistered";
     return summary;
 }
 
 // "2 records, 8 subfields checked, 3 valid; problems: 1 cleaned, ..."
 std::string Tally::marcSummary() const
 {
+    const Counts &counts = m_columns[0];
     std::string summary = counted(marcRecords, "record", "records") + ", "
-        + std::to_string(m_answered) + " subfields checked, " + std::to_string(m_outcomes[Valid])
-        + " valid; problems:";
+        + std::to_string(counts.answered) + " subfields checked, "
+        + std::to_string(counts.outcomes[Valid]) + " valid; problems:";
     for (int outcome = Cleaned; outcome < OutcomeCount; ++outcome) {
-        if (alwaysCounted(m_command, Outcome(outcome)) || m_problems[outcome])
+        if (alwaysCounted(m_command, Outcome(outcome)) || counts.problems[outcome])
             summary += std::string(outcome == Cleaned ? " " : ", ")
-                + std::to_string(m_problems[outcome]) + " "
+                + std::to_string(counts.problems[outcome]) + " "
                 + outcomeWord(FixCommand, Outcome(outcome));
     }
     // Valid ISSNs that are problems: the register's findings (--table).
-    if (m_problems[Valid])
-        summary += ", " + std::to_string(m_problems[Valid]) + " valid with register findings";
+    if (counts.problems[Valid])
+        summary += ", " + std::to_string(counts.problems[Valid]) + " valid with register findings";
     return summary;
 }
 
@@ -127,11 +143,19 @@ Tally Tally::since(const Tally &earlier) const
     difference.mendedRecords -= earlier.mendedRecords;
     difference.changes -= earlier.changes;
     difference.setAside -= earlier.setAside;
-    difference.m_answered -= earlier.m_answered;
-    difference.m_withheld -= earlier.m_withheld;
-    for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
-        difference.m_outcomes[outcome] -= earlier.m_outcomes[outcome];
-        difference.m_problems[outcome] -= earlier.m_problems[outcome];
+    difference.longer -= earlier.longer;
+    difference.strayQuotes -= earlier.strayQuotes;
+    for (std::size_t i = 0; i < m_columns.size() && i < earlier.m_columns.size(); ++i) {
+        Counts &counts = difference.m_columns[i];
+        const Counts &before = earlier.m_columns[i];
+        counts.answered -= before.answered;
+        counts.withheld -= before.withheld;
+        counts.registered -= before.registered;
+        counts.unregistered -= before.unregistered;
+        for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
+            counts.outcomes[outcome] -= before.outcomes[outcome];
+            counts.problems[outcome] -= before.problems[outcome];
+        }
     }
     return difference;
 }

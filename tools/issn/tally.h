@@ -7,21 +7,41 @@
 #include "options.h"
 
 #include <string>
+#include <vector>
 
 class Tally
 {
 public:
     explicit Tally(const Invocation &invocation);
 
-    // Every text answered (and every line or record that got no answer).
-    void count(const Answer &answer);
+    // Records answered in several columns are counted column by column,
+    // each under its header's name; lines, records of one column and MARC
+    // subfields in column 0.
+    void setColumns(const std::vector<std::string> &names);
 
-    unsigned long long answered() const { return m_answered; }
+    // Every text answered (and every line or record that got no answer).
+    void count(const Answer &answer, std::size_t column = 0)
+    {
+        Counts &counts = m_columns[column];
+        ++counts.answered;
+        ++counts.outcomes[answer.outcome];
+        if (answer.problem)
+            ++counts.problems[answer.outcome];
+        counts.withheld += answer.correctionWithheld ? 1 : 0;
+        counts.registered += answer.registered == Answer::Registered ? 1 : 0;
+        counts.unregistered += answer.registered == Answer::NotRegistered ? 1 : 0;
+        m_failing = m_failing || answer.failing;
+    }
+
+    // Lines, records or subfields.
+    unsigned long long answered() const { return m_columns[0].answered; }
 
     // What the readers saw besides.
     unsigned long long notUtf8 = 0; // lines or fields decoded with U+FFFD
     unsigned long long tooLong = 0; // lines past --max-line
     unsigned long long malformed = 0; // records not well formed
+    unsigned long long longer = 0; // records of more fields than the header, answered
+    unsigned long long strayQuotes = 0; // records with a stray quote, read as written
     unsigned long long padded = 0; // records shorter than the header, padded
     unsigned long long marcRecords = 0; // MARC records read
     unsigned long long unreadableRecords = 0; // MARC records not read whole
@@ -47,16 +67,23 @@ public:
     int status() const;
 
 private:
+    struct Counts
+    {
+        unsigned long long answered = 0;
+        unsigned long long outcomes[OutcomeCount] = {};
+        unsigned long long problems[OutcomeCount] = {}; // marc: the problem rows
+        unsigned long long withheld = 0;
+        unsigned long long registered = 0; // with a table: answers the register holds
+        unsigned long long unregistered = 0;
+    };
+
     std::string lineSummary() const;
+    std::string outcomesSummary(const Counts &counts) const;
     std::string marcSummary() const;
 
     CommandKind m_command;
-    unsigned long long m_answered = 0;
-    unsigned long long m_outcomes[OutcomeCount] = {};
-    unsigned long long m_problems[OutcomeCount] = {}; // marc: the problem rows
-    unsigned long long m_withheld = 0;
-    unsigned long long m_registered = 0; // with a table: answers the register holds
-    unsigned long long m_unregistered = 0;
+    std::vector<Counts> m_columns;
+    std::vector<std::string> m_columnNames; // where there are several
     bool m_failing = false;
 };
 

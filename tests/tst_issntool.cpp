@@ -1478,6 +1478,14 @@ void tst_IssnTool::hostileBatches_data()
                "echo \"status ${PIPESTATUS[1]}\"")
         << QByteArray("ISSN,ISSN_fix,ISSN_outcomeR\n000000000000000000000000000000,,R\n"
                       "0028-9604,0028-9604,validR\nstatus 1\n");
+    // The same at a limit of one byte: the CR held back for the next read
+    // made a piece of its own, again and again.
+    QTest::newRow("CSV record past --max-line 1, its CR and LF in two reads")
+        << QString::fromLatin1("{ printf 'I\\r\\n'; printf 'ab\\r'; sleep 0.2; printf "
+                               "'\\n0028-9604\\r\\n'; } | "
+                               "\"$ISSN\" --quiet --csv --column I --max-line 1 fix | tr '\\r' R; "
+                               "echo \"status ${PIPESTATUS[1]}\"")
+        << QByteArray("I,I_fix,I_outcomeR\nab,,R\n0028-9604,,R\nstatus 1\n");
     QTest::newRow("60 MB line") << QString::fromLatin1(
         "{ head -c 60000000 /dev/zero | tr '\\0' ' '; echo 0028-960; echo 2434561; }"
         " | \"$ISSN\" --quiet fix; echo \"status $?\"")

@@ -9,8 +9,8 @@
 
 namespace {
 
-// What one read asks for, and about the size of a piece of a record past
-// the limit.
+// What one read asks for, and the most a piece of a record past the limit
+// holds before it is handed out (a smaller limit makes smaller pieces).
 const std::size_t readSize = std::size_t(64) * 1024;
 
 const char byteOrderMark[] = "\xef\xbb\xbf";
@@ -28,13 +28,18 @@ RecordReader::RecordReader(
 {
 }
 
+long RecordReader::readSome(char *into, std::size_t size)
+{
+    return long(::read(m_fd, into, size));
+}
+
 bool RecordReader::fill()
 {
     m_pos = m_end = m_rawStart = 0;
     if (m_flushBeforeWait)
         m_flushBeforeWait->flush();
     for (;;) {
-        const ssize_t got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        const long got = readSome(m_buffer.data(), m_buffer.size());
         if (got > 0) {
             m_end = std::size_t(got);
             return true;
@@ -212,10 +217,13 @@ bool RecordReader::next(Record *record)
             record->fields.clear();
             m_field.clear();
         }
-        if (record->tooLong && !m_eof && record->raw.size() >= readSize) {
+        // A CR last in the piece is held back: it may be the first half of
+        // the record's CR LF ending. A piece holds at least one other byte.
+        const std::size_t held = m_pendingCR ? 1 : 0;
+        if (record->tooLong && !m_eof && record->raw.size() > held
+            && record->raw.size() - held >= std::min(readSize, m_maxRecord)) {
             m_rawSize += record->raw.size();
-            if (m_pendingCR)
-                record->raw.resize(record->raw.size() - 1); // handed out with the next piece
+            record->raw.resize(record->raw.size() - held); // handed out with the next piece
             record->piece = true;
             record->ending.clear();
             m_pos = m_end = m_rawStart = 0;

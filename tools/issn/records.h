@@ -57,6 +57,11 @@ public:
     // The bytes of input handed out so far.
     unsigned long long consumed() const { return m_consumed; }
 
+protected:
+    // One read of the input: read(2) on the file descriptor. The fuzz
+    // target cuts its input into reads of its own choosing here.
+    virtual long readSome(char *into, std::size_t size);
+
 private:
     enum State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
 

@@ -770,6 +770,15 @@ void tst_IssnTool::findRows()
     QCOMPARE(run.status, 1);
 }
 
+// Latin-1 text as UTF-16LE bytes, as a spreadsheet's "Unicode text" holds it.
+QByteArray utf16le(const QByteArray &latin1)
+{
+    QByteArray bytes;
+    for (int i = 0; i < latin1.size(); ++i)
+        bytes.append(latin1.at(i)).append('\0');
+    return bytes;
+}
+
 // CSV and TSV records: each written back whole, as read, with the answer
 // (and fix's outcome) after it.
 void tst_IssnTool::records_data()
@@ -993,6 +1002,35 @@ void tst_IssnTool::recordFaults_data()
         << QByteArray("title;issn\n\"A; B\";0028-9604\n")
         << QByteArray("title;issn;issn_check\n\"A; B\";0028-9604;valid\n")
         << QByteArray("issn check: 1 record, 1 valid, 0 invalid\n") << 0;
+    // Read through the C library's converter, written back in the encoding
+    // they came in, the new columns too.
+    QTest::newRow("Windows-1252 with --encoding")
+        << words("fix --csv --delimiter ; --column issn --encoding windows-1252")
+        << QByteArray("title;issn\r\nCaf\xe9;0028-960\r\nNa\xefve;ISSN\xa0\x96 0028-9604\r\n")
+        << QByteArray("title;issn;issn_fix;issn_outcome\r\nCaf\xe9;0028-960;0028-9604;completed\r\n"
+                      "Na\xefve;ISSN\xa0\x96 0028-9604;0028-9604;cleaned\r\n")
+        << QByteArray("issn fix: 2 records, 0 valid, 1 cleaned, 1 completed, 0 corrected, 0 none\n")
+        << 0;
+    QTest::newRow("UTF-16LE told by its byte order mark")
+        << words("check --tsv-in --column issn")
+        << ("\xff\xfe" + utf16le("title\tissn\r\nCaf\xe9\t0028-9604\r\n"))
+        << ("\xff\xfe" + utf16le("title\tissn\tissn_check\r\nCaf\xe9\t0028-9604\tvalid\r\n"))
+        << QByteArray("issn check: 1 record, 1 valid, 0 invalid\n") << 0;
+    QTest::newRow("a byte the encoding lacks")
+        << words("check --csv --column issn --encoding windows-1252")
+        << QByteArray("t,issn\nA,0028-9604\nB\x81,0028-9604\n")
+        << QByteArray("t,issn,issn_check\nA,0028-9604,valid\n")
+        << QByteArray("issn check: cannot read standard input: byte 0x81 at offset 20 is not "
+                      "windows-1252 (ISO-8859-1, --encoding latin1, has a character for every "
+                      "byte)\nissn check: 1 record, 1 valid, 0 invalid; 1 input not read\n")
+        << 2;
+    QTest::newRow("not UTF-8, without --encoding")
+        << words("check --csv --column issn") << QByteArray("t,issn\nCaf\xe9,0028-9604\xa0\n")
+        << QByteArray("t,issn,issn_check\nCaf\xe9,0028-9604\xa0,invalid\n")
+        << QByteArray("issn check: standard input, line 2: not UTF-8; answered with U+FFFD for the "
+                      "bytes that are not; if the file is in another encoding, give it: --encoding "
+                      "windows-1252, ...\nissn check: 1 record, 0 valid, 1 invalid; 1 not UTF-8\n")
+        << 1;
     QTest::newRow("column past the header")
         << words("check --csv --column 3") << QByteArray("t,issn\nA,0028-9604\n") << QByteArray()
         << QByteArray("issn check: standard input: no column 3: the header has 2 columns: 't', "

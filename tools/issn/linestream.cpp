@@ -194,11 +194,29 @@ bool OutputWriter::finish(const char *who)
     return false;
 }
 
+bool OutputWriter::encodeAs(const std::string &encoding)
+{
+    flush();
+    m_encoder.reset(new Transcoder("UTF-8", encoding));
+    if (m_encoder->usable())
+        return true;
+    m_encoder.reset();
+    return false;
+}
+
 bool OutputWriter::flush()
 {
+    const char *data = m_buffer.data();
+    std::size_t size = m_used;
+    if (m_encoder && size) {
+        m_encoded.clear();
+        m_encoder->convert(data, size, &m_encoded, false, true);
+        data = m_encoded.data();
+        size = m_encoded.size();
+    }
     std::size_t done = 0;
-    while (!m_error && done < m_used) {
-        const ssize_t written = ::write(m_fd, m_buffer.data() + done, m_used - done);
+    while (!m_error && done < size) {
+        const ssize_t written = ::write(m_fd, data + done, size - done);
         if (written < 0) {
             if (errno != EINTR)
                 m_error = errno;

@@ -5,10 +5,13 @@
 #ifndef ISSN_TOOL_LINESTREAM_H
 #define ISSN_TOOL_LINESTREAM_H
 
+#include "transcoder.h"
+
 #include <QtCore/QString>
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -95,6 +98,11 @@ public:
     }
     void appendEscaped(const std::string &text) { appendEscaped(text.data(), text.size()); }
 
+    // What is appended is UTF-8; from now on it is written out in encoding
+    // (a character it lacks as '?'). False for an encoding the C library
+    // does not convert to.
+    bool encodeAs(const std::string &encoding);
+
     // Writes out what is buffered; false once the output has failed.
     bool flush();
     // The last flush: false when the output failed, said on standard error
@@ -115,6 +123,8 @@ private:
     std::vector<char> m_buffer; // twice a chunk: below one after every append
     std::size_t m_used = 0;
     std::vector<char> m_aside; // a row of more than a chunk, until commit()
+    std::unique_ptr<Transcoder> m_encoder;
+    std::string m_encoded;
 };
 
 class LineReader

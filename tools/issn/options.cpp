@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "ean13.h"
+#include "transcoder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -188,6 +189,15 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                 return false;
             }
             invocation->columns << column;
+        } else if (name == QLatin1String("--encoding")) {
+            if (!optionValue(arguments, &i, name, &invocation->encoding)
+                || !isKnownEncoding(invocation->encoding.toLatin1().constData())) {
+                *error = QString::fromLatin1("--encoding needs an encoding the C library converts "
+                                             "('%1' is none; iconv -l lists them): "
+                                             "windows-1252, latin1, UTF-16, ...")
+                             .arg(invocation->encoding);
+                return false;
+            }
         } else if (name == QLatin1String("--name")) {
             QString newName;
             if (!optionValue(arguments, &i, name, &newName) || newName.isEmpty()) {
@@ -326,9 +336,9 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             return false;
         }
     } else if (!invocation->columns.isEmpty() || invocation->noHeader || invocation->delimiter
-        || !invocation->names.isEmpty() || invocation->reasons) {
-        *error = QString::fromLatin1("--column, --name, --reasons, --no-header and --delimiter go "
-                                     "with --csv or --tsv-in");
+        || !invocation->names.isEmpty() || invocation->reasons || !invocation->encoding.isNull()) {
+        *error = QString::fromLatin1("--column, --name, --reasons, --encoding, --no-header and "
+                                     "--delimiter go with --csv or --tsv-in");
         return false;
     }
     const OutputSettings &output = invocation->output;

@@ -55,6 +55,9 @@ struct Invocation
     // header name where none is given.
     QStringList names;
     bool reasons = false; // --reasons: NAME_reason and NAME_candidates too
+    // --encoding: the records' encoding (read as UTF-8 and written back in
+    // it); empty for UTF-8, or UTF-16 told by its byte order mark.
+    QString encoding;
     char delimiter = 0; // --delimiter; 0: ',' for --csv, a tab for --tsv-in
     bool noHeader = false;
     // marc: "iso2709", "marcxml", or empty to tell from the input.

@@ -171,7 +171,7 @@ private:
         if (reader->fatal())
             m_tally.fatal = true;
         else if (reader->error())
-            cannotRead(input, reader->error());
+            cannotRead(input, reader->error(), reader->errorDetail());
         reader.reset();
         m_writer->endInput(input);
         // A report over several files sums up each, then all.
@@ -251,11 +251,11 @@ private:
     }
 
     // what (a file's name in quotes, "standard input") could not be read.
-    void cannotRead(const QString &what, int error)
+    void cannotRead(const QString &what, int error, const std::string &detail = std::string())
     {
         ++m_tally.unreadableInputs;
-        m_notes.error(
-            std::string("cannot read ") + what.toUtf8().constData() + ": " + std::strerror(error));
+        m_notes.error(std::string("cannot read ") + what.toUtf8().constData() + ": "
+            + (detail.empty() ? std::string(std::strerror(error)) : detail));
     }
 
     int finish()

@@ -58,8 +58,10 @@ public:
     // The next item; false at the end of the input, when it could not be
     // read (error()), or when the run cannot go on (fatal()).
     virtual bool next(Item *item) = 0;
-    // errno of a failed read, or 0.
+    // errno of a failed read, or 0; what it says of the input, where errno
+    // alone does not say it (bytes not of the input's encoding).
     virtual int error() const = 0;
+    virtual std::string errorDetail() const { return std::string(); }
     // A usage error found in the input (a --column the header lacks): the
     // run stops with exit status 2.
     virtual bool fatal() const { return false; }

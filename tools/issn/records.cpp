@@ -3,6 +3,7 @@
 #include "interruption.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -17,14 +18,15 @@ const char byteOrderMark[] = "\xef\xbb\xbf";
 
 } // namespace
 
-RecordReader::RecordReader(
-    int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting, std::size_t maxRecord)
+RecordReader::RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting,
+    std::size_t maxRecord, const std::string &encoding)
     : m_fd(fd)
     , m_flushBeforeWait(flushBeforeWait)
     , m_delimiter(delimiter)
     , m_quoting(quoting)
     , m_maxRecord(maxRecord)
     , m_buffer(readSize)
+    , m_encoding(encoding)
 {
 }
 
@@ -33,19 +35,13 @@ long RecordReader::readSome(char *into, std::size_t size)
     return long(::read(m_fd, into, size));
 }
 
-bool RecordReader::fill()
+// One read into into; got 0 at the end of the input.
+bool RecordReader::readRaw(char *into, std::size_t size, std::size_t *got)
 {
-    m_pos = m_end = m_rawStart = 0;
-    if (m_flushBeforeWait)
-        m_flushBeforeWait->flush();
     for (;;) {
-        const long got = readSome(m_buffer.data(), m_buffer.size());
-        if (got > 0) {
-            m_end = std::size_t(got);
-            return true;
-        }
-        if (got == 0) {
-            m_eof = true;
+        const long read = readSome(into, size);
+        if (read >= 0) {
+            *got = std::size_t(read);
             return true;
         }
         if (errno != EINTR) {
@@ -53,6 +49,99 @@ bool RecordReader::fill()
             return false;
         }
         if (interruption())
+            return false;
+    }
+}
+
+bool RecordReader::fill()
+{
+    if (!m_problem.empty())
+        return false;
+    m_consumed += m_end;
+    m_pos = m_end = m_rawStart = 0;
+    if (m_flushBeforeWait)
+        m_flushBeforeWait->flush();
+    if (!m_started)
+        return startInput();
+    if (m_decoder) {
+        std::size_t got = 0;
+        return readRaw(m_undecoded.data(), m_undecoded.size(), &got) && decodeMore(got);
+    }
+    std::size_t got = 0;
+    if (!readRaw(m_buffer.data(), m_buffer.size(), &got))
+        return false;
+    m_end = got;
+    m_eof = got == 0;
+    return true;
+}
+
+// The first bytes tell UTF-16 by its byte order mark; UTF-16 given without
+// its byte order is the one they tell, big-endian where there is none.
+bool RecordReader::startInput()
+{
+    m_started = true;
+    m_undecoded.resize(readSize);
+    std::size_t have = 0;
+    while (have < 2) {
+        std::size_t got = 0;
+        if (!readRaw(m_undecoded.data() + have, m_undecoded.size() - have, &got))
+            return false;
+        if (got == 0)
+            break;
+        have += got;
+    }
+    const unsigned char *first = reinterpret_cast<const unsigned char *>(m_undecoded.data());
+    const bool little = have >= 2 && first[0] == 0xff && first[1] == 0xfe;
+    const bool big = have >= 2 && first[0] == 0xfe && first[1] == 0xff;
+    std::string name;
+    for (std::size_t i = 0; i < m_encoding.size(); ++i) {
+        if (m_encoding[i] != '-' && m_encoding[i] != '_')
+            name += char(std::toupper(static_cast<unsigned char>(m_encoding[i])));
+    }
+    if (name == "UTF8")
+        m_encoding.clear();
+    if ((m_encoding.empty() && (little || big)) || name == "UTF16" || name == "UCS2")
+        m_encoding = little ? "UTF-16LE" : "UTF-16BE";
+    if (m_encoding.empty()) {
+        std::copy(m_undecoded.data(), m_undecoded.data() + have, m_buffer.data());
+        m_end = have;
+        m_eof = have == 0;
+        return true;
+    }
+    m_decoder.reset(new Transcoder(m_encoding, "UTF-8"));
+    return decodeMore(have);
+}
+
+// The undecoded bytes read last as UTF-8 into the buffer. Bytes that are
+// not of the encoding end the input: what came before them is handed out,
+// then the reader fails with EILSEQ.
+bool RecordReader::decodeMore(std::size_t undecoded)
+{
+    for (;;) {
+        m_eof = undecoded == 0;
+        m_decoded.clear();
+        if (!m_decoder->convert(m_undecoded.data(), undecoded, &m_decoded, m_eof)) {
+            static const char hex[] = "0123456789abcdef";
+            const unsigned char byte = m_decoder->invalidByte();
+            m_problem = std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15] + " at offset "
+                + std::to_string(m_decoder->invalidAt()) + " is not " + m_encoding
+                + (m_encoding.find("1252") != std::string::npos
+                        ? " (ISO-8859-1, --encoding latin1, has a character for every byte)"
+                        : "");
+            m_error = EILSEQ;
+            m_eof = false;
+            if (m_decoded.empty())
+                return false;
+        }
+        if (!m_decoded.empty() || m_eof) {
+            if (m_buffer.size() < m_decoded.size())
+                m_buffer.resize(m_decoded.size());
+            std::copy(m_decoded.begin(), m_decoded.end(), m_buffer.begin());
+            m_end = m_decoded.size();
+            return true;
+        }
+        // Only part of a character so far.
+        if (!readRaw(m_undecoded.data(), m_undecoded.size(), &undecoded))
             return false;
     }
 }
@@ -226,6 +315,7 @@ bool RecordReader::next(Record *record)
             record->raw.resize(record->raw.size() - held); // handed out with the next piece
             record->piece = true;
             record->ending.clear();
+            m_consumed += m_end;
             m_pos = m_end = m_rawStart = 0;
             return true;
         }

@@ -11,7 +11,9 @@
 #define ISSN_TOOL_RECORDS_H
 
 #include "linestream.h"
+#include "transcoder.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,17 +47,26 @@ public:
     // quoting: CSV's quotes; without, fields are split at every delimiter.
     // flushBeforeWait, when given, is flushed before every read that may
     // block. A record of more than maxRecord bytes is handed out as read,
-    // in pieces, without fields.
-    RecordReader(
-        int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting, std::size_t maxRecord);
+    // in pieces, without fields. encoding: the input's, which is read as
+    // UTF-8 (its bytes converted); empty for UTF-8, or for UTF-16 where a
+    // byte order mark says so.
+    RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting,
+        std::size_t maxRecord, const std::string &encoding = std::string());
+    virtual ~RecordReader() { }
 
     // The next record or piece of one. False at the end of the input, on a
     // read error (error()), or when a signal interrupted the wait.
     bool next(Record *record);
 
+    // errno of a failed read; EILSEQ for bytes that are not of the
+    // encoding, which problem() names.
     int error() const { return m_error; }
-    // The bytes of input handed out so far.
-    unsigned long long consumed() const { return m_consumed; }
+    const std::string &problem() const { return m_problem; }
+    // The bytes of input handed out so far (of UTF-8, where converted).
+    unsigned long long consumed() const { return m_consumed + m_pos; }
+    // The input's encoding once its first bytes are read: as given, or
+    // UTF-16LE or UTF-16BE as its byte order mark says; empty for UTF-8.
+    const std::string &encoding() const { return m_encoding; }
 
 protected:
     // One read of the input: read(2) on the file descriptor. The fuzz
@@ -66,6 +77,9 @@ private:
     enum State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
 
     bool fill();
+    bool readRaw(char *into, std::size_t size, std::size_t *got);
+    bool startInput();
+    bool decodeMore(std::size_t undecoded);
     void startRecord(Record *record);
     void endField(Record *record);
     // What is buffered of the record moved into its raw bytes.
@@ -83,9 +97,15 @@ private:
     std::size_t m_rawStart = 0; // the first byte of the record not yet in its raw
     bool m_eof = false;
     int m_error = 0;
-    unsigned long long m_consumed = 0;
+    unsigned long long m_consumed = 0; // before the buffer
     unsigned long long m_line = 1; // of the next byte
     bool m_firstRecord = true;
+    bool m_started = false; // the first bytes are read and the encoding known
+    std::string m_encoding;
+    std::unique_ptr<Transcoder> m_decoder;
+    std::vector<char> m_undecoded;
+    std::string m_decoded;
+    std::string m_problem;
 
     // The record being read, across reads and pieces.
     bool m_inRecord = false;

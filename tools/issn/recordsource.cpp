@@ -46,13 +46,16 @@ char recordDelimiter(const Invocation &invocation)
 RecordSource::RecordSource(int fd, const QString &input, const Invocation &invocation,
     OutputWriter &out, Tally &tally, Notes &notes, RecordLayout &layout)
     : m_records(fd, &out, recordDelimiter(invocation), invocation.format == Invocation::CSVRecords,
-        std::size_t(invocation.maxLineBytes))
+        std::size_t(invocation.maxLineBytes), invocation.encoding.toLatin1().constData())
     , m_input(input)
     , m_invocation(invocation)
     , m_tally(tally)
     , m_notes(notes)
     , m_layout(layout)
-    , m_decoder(tally, notes)
+    , m_decoder(tally, notes,
+          invocation.encoding.isEmpty()
+              ? "; if the file is in another encoding, give it: --encoding windows-1252, ..."
+              : "")
     , m_header(!invocation.noHeader)
 {
     m_tally.records = true;
@@ -74,6 +77,8 @@ bool RecordSource::readRecord(Item *item)
     for (;;) {
         if (!m_records.next(&m_record))
             return false;
+        if (!m_layout.known)
+            m_layout.encoding = m_records.encoding();
         item->record = &m_record;
         item->layout = &m_layout;
         item->line = m_record.line;

@@ -23,6 +23,7 @@ struct RecordLayout
     std::vector<std::size_t> columns; // the columns answered, from 0, in the order given
     std::vector<std::string> newNames; // of the new columns, in the order written
     std::size_t newPerColumn = 1; // how many new columns each answered column gets
+    std::string encoding; // the first input's, in which the output is written; empty for UTF-8
 };
 
 class RecordSource : public Reader
@@ -33,6 +34,7 @@ public:
 
     bool next(Item *item) override;
     int error() const override { return m_records.error(); }
+    std::string errorDetail() const override { return m_records.problem(); }
     bool fatal() const override { return m_fatal; }
     unsigned long long consumed() const override { return m_records.consumed(); }
 

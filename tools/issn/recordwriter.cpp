@@ -43,6 +43,12 @@ void RecordWriter::write(const Item &item, const Answer &answer)
 {
     const Record &record = *item.record;
     const RecordLayout &layout = *item.layout;
+    // Records go back in the encoding they came in.
+    if (!m_encodingChosen) {
+        m_encodingChosen = true;
+        if (!layout.encoding.empty())
+            m_out.encodeAs(layout.encoding);
+    }
     if (item.kind == Item::Header) {
         m_out.append(record.raw.data(), record.raw.size());
         for (std::size_t i = 0; i < layout.newNames.size(); ++i)

@@ -31,6 +31,7 @@ private:
     bool m_quoting;
     bool m_withOutcome;
     bool m_withReasons;
+    bool m_encodingChosen = false;
     // The new fields of the record's cells answered so far.
     std::vector<std::string> m_cells;
 };

@@ -51,9 +51,10 @@ bool isUtf8(const char *data, std::size_t size)
     return true;
 }
 
-TextDecoder::TextDecoder(Tally &tally, Notes &notes)
+TextDecoder::TextDecoder(Tally &tally, Notes &notes, const std::string &hint)
     : m_tally(tally)
     , m_notes(notes)
+    , m_hint(hint)
 {
 }
 
@@ -113,6 +114,7 @@ void TextDecoder::decodeOther(const char *data, std::size_t size, const QString 
     if (!isUtf8(data, size) && m_tally.notUtf8++ < namedNotUtf8)
         m_notes.note(Notes::place(input, line)
             + ": not UTF-8; answered with U+FFFD for the bytes that are not"
-            + (m_tally.notUtf8 == namedNotUtf8 ? " (further such lines are only counted)" : ""));
+            + (m_tally.notUtf8 == namedNotUtf8 ? " (further such lines are only counted)" : "")
+            + m_hint);
     *text = QString::fromUtf8(data, int(size));
 }

@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 
 #include <cstddef>
+#include <string>
 
 // The bytes as text into text's first size characters, as long as they are
 // ASCII; false at the first that is not (what follows it is not written).
@@ -19,7 +20,8 @@ bool asciiInto(const char *data, std::size_t size, QString *text);
 class TextDecoder
 {
 public:
-    TextDecoder(Tally &tally, Notes &notes);
+    // hint, when given, ends the note about bytes that are not UTF-8.
+    TextDecoder(Tally &tally, Notes &notes, const std::string &hint = std::string());
 
     // The bytes as text, into text (which keeps its memory from one call
     // to the next); line says where they are, for the note about bytes that
@@ -37,6 +39,7 @@ private:
 
     Tally &m_tally;
     Notes &m_notes;
+    std::string m_hint;
 };
 
 // Whether the bytes are well-formed UTF-8.

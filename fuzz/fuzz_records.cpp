@@ -4,7 +4,7 @@
 // crash, leak or hang: the records read hold every input byte in order,
 // their pieces and endings together exactly the input, and the records
 // written back (with a new column for the first field) hold every input
-// byte in order too.
+// byte in order too, in the input's own encoding.
 #include "options.h"
 #include "pipeline.h"
 #include "records.h"
@@ -12,6 +12,7 @@
 #include "recordwriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -25,8 +26,8 @@ class CutInput : public RecordReader
 {
 public:
     CutInput(const std::string &input, std::uint32_t cuts, char delimiter, bool quoting,
-        std::size_t limit)
-        : RecordReader(-1, 0, delimiter, quoting, limit)
+        std::size_t limit, const std::string &encoding)
+        : RecordReader(-1, 0, delimiter, quoting, limit, encoding)
         , m_input(input)
         , m_cuts(cuts | 1)
     {
@@ -67,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const char delimiters[] = { ',', '\t', ';', '|', ' ' };
     const char delimiter = delimiters[data[0] % sizeof delimiters];
     const bool quoting = data[0] & 0x80;
+    // Latin-1, where every byte is a character; else UTF-8, or UTF-16 where
+    // the input begins with a byte order mark.
+    const std::string encoding = data[0] & 0x40 ? "ISO-8859-1" : "";
     const std::size_t limit
         = data[1] == 255 ? std::size_t(64) << 20 : std::size_t(1) + data[1] * 4u;
     const std::uint32_t cuts = std::uint32_t(data[2]) << 8 | data[3];
@@ -80,6 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (fd < 0)
         std::abort();
     std::string read;
+    bool inUtf8 = true;
     {
         OutputWriter out(fd);
         RecordWriter writer(invocation, out);
@@ -87,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         layout.known = true;
         layout.columns.push_back(0);
         layout.newNames.push_back("new");
-        CutInput records(input, cuts, delimiter, quoting, limit);
+        CutInput records(input, cuts, delimiter, quoting, limit, encoding);
         Record record;
         bool header = true;
         const Answer answer(QString::fromLatin1("0028-9604"), Valid);
@@ -100,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             if (record.piece && !record.ending.empty())
                 std::abort();
             read += record.raw + record.ending;
+            layout.encoding = records.encoding();
             Item item;
             item.record = &record;
             item.layout = &layout;
@@ -109,12 +115,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             header = false;
             writer.write(item, answer);
         }
+        // Bytes that are not of the encoding end the input, named.
+        if (records.error() == EILSEQ && !records.problem().empty()) {
+            ::close(fd);
+            return 0;
+        }
         if (records.error())
             std::abort();
         if (!out.finish("fuzz_records"))
             std::abort();
+        inUtf8 = records.encoding().empty();
+        if (!inUtf8) {
+            Transcoder decoder(records.encoding(), "UTF-8");
+            std::string decoded;
+            if (!decoder.convert(input.data(), input.size(), &decoded, true) || read != decoded)
+                std::abort(); // a character lost, added or moved in the conversion
+        }
     }
-    if (read != input)
+    if (inUtf8 && read != input)
         std::abort(); // a byte lost, added or moved by the reader
     std::string written;
     const off_t length = ::lseek(fd, 0, SEEK_END);

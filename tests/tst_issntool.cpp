@@ -83,6 +83,8 @@ private slots:
     void tableFromEnvironmentAndDefaultPlace();
     void largeTableIndexedOnce();
     void findRows();
+    void catalogueCells_data();
+    void catalogueCells();
     void records_data();
     void records();
     void recordFaults_data();
@@ -303,7 +305,7 @@ void tst_IssnTool::explain_data()
         << QString::fromLatin1("1406736")
         << QByteArray("check character missing (1406-7366), or a lost leading zero (0140-6736)");
     QTest::newRow("seven digits of another number")
-        << QString::fromLatin1("(OCoLC) 5877974")
+        << QString::fromLatin1("vol. 0028-960")
         << QByteArray("seven digits in other text: not taken for an ISSN without its check "
                       "character");
     QTest::newRow("placeholder") << QString::fromLatin1("0000-0000")
@@ -777,6 +779,123 @@ QByteArray utf16le(const QByteArray &latin1)
     for (int i = 0; i < latin1.size(); ++i)
         bytes.append(latin1.at(i)).append('\0');
     return bytes;
+}
+
+// Cells as catalogues write them, each row once answered wrongly: fix's
+// answer, outcome and candidates, explain's words and what find finds.
+void tst_IssnTool::catalogueCells_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("fixed");
+    QTest::addColumn<QByteArray>("explanation");
+    QTest::addColumn<QByteArray>("found");
+
+    QTest::newRow("two ISSNs joined by a slash")
+        << QStringList() << u("0028-9604/1476-4687") << QByteArray("\tseveral\t0028-9604 1476-4687")
+        << QByteArray("several numbers: 0028-9604, 1476-4687") << QByteArray("0028-9604 1476-4687");
+    QTest::newRow("a slash with spaces")
+        << QStringList() << u("0028-9604 / 1476-4687")
+        << QByteArray("\tseveral\t0028-9604 1476-4687")
+        << QByteArray("several numbers: 0028-9604, 1476-4687") << QByteArray("0028-9604 1476-4687");
+    QTest::newRow("a slash to other digits")
+        << QStringList() << u("0028-9604/12") << QByteArray("\tnone\t")
+        << QByteArray("'/' (U+002F) at position 10 cannot be in an ISSN; too many digits: 10 of 8")
+        << QByteArray();
+    QTest::newRow("white space and a hyphen between the halves, in text")
+        << QStringList() << u("ISSN 1234 - 5679 (print)") << QByteArray("1234-5679\tcleaned\t")
+        << QByteArray("'ISSN' at position 1 cannot be in an ISSN; '(print)' at position 18 cannot "
+                      "be in an ISSN")
+        << QByteArray("1234-5679");
+    QTest::newRow("markup, a no-break space and a tab, and a second ISSN")
+        << QStringList()
+        << u("<b>ISSN</b>:1234\xc2\xa0-\t5679(print) <b>eISSN (electronic)</b>:0028-0836")
+        << QByteArray("\tseveral\t1234-5679 0028-0836")
+        << QByteArray("several numbers: 1234\xc2\xa0-\t5679, 0028-0836")
+        << QByteArray("1234-5679 0028-0836");
+    QTest::newRow("the same ISSN twice")
+        << QStringList() << u("0028-9604, 0028-9604") << QByteArray("0028-9604\tcleaned\t")
+        << QByteArray("',' (U+002C) at position 10 cannot be in an ISSN; too many digits: 16 of 8")
+        << QByteArray("0028-9604 0028-9604");
+    QTest::newRow("ISSN and ISSN-L the same")
+        << QStringList() << u("ISSN 0028-9604 ISSN-L 0028-9604")
+        << QByteArray("0028-9604\tcleaned\t")
+        << QByteArray("'ISSN' at position 1 cannot be in an ISSN; 'ISSN-L' at position 16 cannot "
+                      "be in an ISSN; too many digits: 16 of 8")
+        << QByteArray("0028-9604 0028-9604");
+    QTest::newRow("a zero-width space after the hyphen")
+        << QStringList()
+        << u("0028-\xe2\x80\x8b"
+             "9604")
+        << QByteArray("0028-9604\tcleaned\t")
+        << QByteArray("an invisible U+200B inside the number, dropped") << QByteArray("0028-9604");
+    QTest::newRow("a word joiner and a direction mark, and a wrong check character")
+        << QStringList()
+        << u("00\xe2\x81\xa0"
+             "28\xe2\x80\x8e-9605")
+        << QByteArray("0028-9604\tcorrected\t")
+        << QByteArray("an invisible U+2060 inside the number, dropped; wrong check character 5: "
+                      "expected 4")
+        << QByteArray();
+    QTest::newRow("an OCLC number that passes the check")
+        << QStringList() << u("(OCoLC)00289604") << QByteArray("\tnone\t")
+        << QByteArray("an OCLC number (00289604), not an ISSN") << QByteArray();
+    QTest::newRow("OCLC numbers of other forms")
+        << QStringList() << u("ocm00289604") << QByteArray("\tnone\t")
+        << QByteArray("an OCLC number, not an ISSN") << QByteArray();
+    QTest::newRow("seven digits of an OCLC number")
+        << QStringList() << u("(OCoLC) 5877974") << QByteArray("\tnone\t")
+        << QByteArray("an OCLC number, not an ISSN") << QByteArray();
+    QTest::newRow("two leading zeros lost")
+        << QStringList() << u("289604") << QByteArray("\tnone\t")
+        << QByteArray("six digits: 0028-9604 if two leading zeros were lost (--assume-zero)")
+        << QByteArray();
+    QTest::newRow("two leading zeros put back")
+        << words("--assume-zero") << u("289604") << QByteArray("0028-9604\trestored\t")
+        << QByteArray("2 leading zeros put back") << QByteArray();
+    QTest::newRow("seven digits that begin with 0 lost none")
+        << QStringList() << u("0003913") << QByteArray("0003-9136\tcompleted\t")
+        << QByteArray("check character missing: it is 6") << QByteArray();
+    QTest::newRow("seven digits in a word's company lost none")
+        << QStringList() << u("ISSN 1406736") << QByteArray("1406-7366\tcompleted\t")
+        << QByteArray("'ISSN' at position 1 cannot be in an ISSN; check character missing: it is 6")
+        << QByteArray();
+    QTest::newRow("seven bare digits may have")
+        << QStringList() << u(" 1406736 ") << QByteArray("\tambiguous\t1406-7366 0140-6736")
+        << QByteArray("check character missing (1406-7366), or a lost leading zero (0140-6736)")
+        << QByteArray();
+    QTest::newRow("scientific notation")
+        << QStringList() << u("2.4346E+07") << QByteArray("\tnone\t")
+        << QByteArray("a spreadsheet wrote the number in scientific notation (2.4346E+07): its "
+                      "digits are lost")
+        << QByteArray();
+    QTest::newRow("scientific notation of a valid seven")
+        << QStringList() << u("1.40674E+06") << QByteArray("\tnone\t")
+        << QByteArray("a spreadsheet wrote the number in scientific notation (1.40674E+06): its "
+                      "digits are lost")
+        << QByteArray();
+    QTest::newRow("a setting word with a hyphen named as one")
+        << QStringList() << u("(ISSN-L) 0028-9605") << QByteArray("0028-9604\tcorrected\t")
+        << QByteArray("'(ISSN-L)' at position 1 cannot be in an ISSN; wrong check character 5: "
+                      "expected 4")
+        << QByteArray();
+}
+
+void tst_IssnTool::catalogueCells()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, fixed);
+    QFETCH(QByteArray, explanation);
+    QFETCH(QByteArray, found);
+
+    const QStringList quiet = QStringList() << QLatin1String("--quiet") << options;
+    Run run = runTool(QStringList(quiet) << QLatin1String("--tsv") << QLatin1String("fix") << text);
+    QCOMPARE(run.out, text.toUtf8().replace('\t', "\\t") + '\t' + fixed + '\n');
+    run = runTool(QStringList(quiet) << QLatin1String("explain") << text);
+    QCOMPARE(run.out, explanation + '\n');
+    run = runTool(QStringList() << QLatin1String("--quiet") << QLatin1String("find") << text);
+    QCOMPARE(run.out, found + '\n');
 }
 
 // CSV and TSV records: each written back whole, as read, with the answer

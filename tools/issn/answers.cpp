@@ -8,6 +8,8 @@
 
 #include <QtCore/QStringList>
 
+#include <cstring>
+
 namespace {
 
 // The canonical form: hyphenated, or the plug-in's eight characters with
@@ -138,10 +140,26 @@ Answer fixEight(PluginAnswers &number, const TextShape &shape, const OutputSetti
     return issnAnswer(issn, Corrected, settings);
 }
 
+// Whether the cell holds nothing but the number, white space aside: what a
+// spreadsheet writes of a number it took for one.
+bool isBareNumber(const QString &text, const TextShape &shape)
+{
+    for (int i = 0; i < shape.begin; ++i) {
+        if (!text.at(i).isSpace())
+            return false;
+    }
+    for (int i = shape.end; i < text.size(); ++i) {
+        if (!text.at(i).isSpace())
+            return false;
+    }
+    return true;
+}
+
 // Seven digits: an ISSN without its check character, unless it is as
 // likely a number whose leading zero a spreadsheet dropped (0140-6736
-// kept as 1406736). That is told only where no separator stands between
-// the halves: a number with a hyphen was never a number to a spreadsheet.
+// kept as 1406736). That is told only of a cell of seven bare digits that
+// does not begin with 0: a spreadsheet drops every leading zero, and a
+// number with a hyphen or words beside it was never a number to one.
 Answer fixSeven(PluginAnswers &number, const TextShape &shape, const OutputSettings &settings)
 {
     const QString &completed = number.validated();
@@ -149,7 +167,9 @@ Answer fixSeven(PluginAnswers &number, const TextShape &shape, const OutputSetti
         return Answer(QString(), NoResult);
     if (isPlaceholder(number.text(), shape.begin, shape.end))
         return placeholder(number.text().mid(shape.begin, shape.end - shape.begin));
-    if (!shape.separated && !settings.assumeComplete) {
+    if (!shape.separated && !settings.assumeComplete
+        && number.text().at(shape.places[0]) != QLatin1Char('0')
+        && isBareNumber(number.text(), shape)) {
         const QString zero = QLatin1Char('0') + placesOf(number.text(), shape);
         const DADValidatorPlugin &validator = number.validator();
         if (validator.isValid(zero)) {
@@ -213,6 +233,81 @@ Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, cons
     return answer;
 }
 
+// What a spreadsheet makes of an ISSN it took for a number: four to six
+// digits whose leading zeros it dropped (289604 for 0028-9604), put back
+// with --assume-zero, else named; or scientific notation, whose digits are
+// lost (2.4346E+07). Anything else: no answer and no reason.
+Answer fixSpreadsheetNumber(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
+{
+    const QString cell = text.trimmed();
+    int digits = 0;
+    while (digits < cell.size() && cell.at(digits) >= QLatin1Char('0')
+        && cell.at(digits) <= QLatin1Char('9'))
+        ++digits;
+    if (digits == cell.size() && digits >= 4 && digits <= 6 && cell.at(0) != QLatin1Char('0')) {
+        const int lost = 8 - digits;
+        const QString padded = QString(lost, QLatin1Char('0')) + cell;
+        if (!validator.isValid(padded) || isPlaceholder(padded, 0, padded.size()))
+            return Answer(QString(), NoResult);
+        const QString issn = shown(validator.validate(padded), settings);
+        if (settings.assumeZero) {
+            Answer restored(issn, Restored);
+            restored.reason = QString::fromLatin1("%1 leading zeros put back").arg(lost);
+            return restored;
+        }
+        static const char *const counts[] = { "four", "five", "six" };
+        static const char *const zeros[] = { "four", "three", "two" };
+        return noAnswer(NoResult,
+            QString::fromLatin1("%1 digits: %2 if %3 leading zeros were lost (--assume-zero)")
+                .arg(QLatin1String(counts[digits - 4]), issn, QLatin1String(zeros[digits - 4])));
+    }
+    // d.dddE+dd, as a spreadsheet shows a long number in a narrow column.
+    int at = digits;
+    if (digits == 1 && at < cell.size() && cell.at(at) == QLatin1Char('.')) {
+        ++at;
+        while (at < cell.size() && cell.at(at).isDigit())
+            ++at;
+    }
+    if (digits == 1 && at + 2 < cell.size()
+        && (cell.at(at) == QLatin1Char('E') || cell.at(at) == QLatin1Char('e'))
+        && cell.at(at + 1) == QLatin1Char('+')) {
+        int exponent = at + 2;
+        while (exponent < cell.size() && cell.at(exponent).isDigit())
+            ++exponent;
+        if (exponent == cell.size() && exponent > at + 2)
+            return noAnswer(NoResult,
+                QLatin1String("a spreadsheet wrote the number in scientific notation (") + cell
+                    + QLatin1String("): its digits are lost"));
+    }
+    return Answer(QString(), NoResult);
+}
+
+// A number after an OCLC number's prefix: "(OCoLC)5877974", "(OCoLC)
+// ocm05877974", "ocm05877974", "ocn123456789", "on1234567890".
+bool isOclcText(const QString &text)
+{
+    QString rest = text.trimmed();
+    if (rest.startsWith(QLatin1String("(ocolc)"), Qt::CaseInsensitive))
+        rest = rest.mid(7).trimmed();
+    static const char *const prefixes[] = { "ocm", "ocn", "on" };
+    for (const char *prefix : prefixes) {
+        if (rest.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)
+            && rest.size() > int(std::strlen(prefix))
+            && rest.at(int(std::strlen(prefix))).isDigit()) {
+            rest = rest.mid(int(std::strlen(prefix)));
+            break;
+        }
+    }
+    if (rest.size() == text.trimmed().size() || rest.isEmpty())
+        return false;
+    for (int i = 0; i < rest.size(); ++i) {
+        if (!rest.at(i).isDigit())
+            return false;
+    }
+    return true;
+}
+
 // Other text around the number: one ISSN standing apart in it, valid as
 // written, is cleaned; two or more are several. Nothing is completed or
 // corrected in running text: seven digits there may be any number
@@ -224,7 +319,18 @@ Answer fixInText(
     // check character: most text of a messy column, answered at once.
     if (!hasSevenDigits(text))
         return Answer(QString(), NoResult);
-    const QList<FoundNumber> numbers = foundNumbers(validator, settings, text);
+    QList<WrittenNumber> oclc;
+    QList<FoundNumber> numbers = foundNumbers(validator, settings, text, &oclc);
+    // The same ISSN written twice ("ISSN 0028-9604 ISSN-L 0028-9604") is
+    // one ISSN.
+    for (int i = numbers.size() - 1; i > 0; --i) {
+        for (int k = 0; k < i; ++k) {
+            if (!numbers.at(i).issn.isNull() && numbers.at(i).issn == numbers.at(k).issn) {
+                numbers.removeAt(i);
+                break;
+            }
+        }
+    }
     if (numbers.size() > 1) {
         QStringList issns;
         QStringList written;
@@ -241,6 +347,13 @@ Answer fixInText(
         const QString &issn = numbers.at(0).issn;
         return issn.isNull() ? Answer(QString(), NoResult) : Answer(issn, Cleaned);
     }
+    // About one eight-digit OCLC number in eleven passes the check by chance.
+    if (!oclc.isEmpty() || isOclcText(text))
+        return noAnswer(NoResult,
+            QLatin1String("an OCLC number")
+                + (oclc.isEmpty() ? QString()
+                                  : QLatin1String(" (") + oclc.at(0).written + QLatin1Char(')'))
+                + QLatin1String(", not an ISSN"));
     if (validator.strip(text).size() == 7)
         return noAnswer(NoResult,
             QLatin1String("seven digits in other text: not taken for an ISSN without its check "
@@ -345,6 +458,30 @@ Answer withRegister(
     return fixed;
 }
 
+// What is said of a number with an invisible character inside it; of one
+// completed or corrected, also why, as of the number without it.
+Answer withInvisible(
+    Answer answer, const DADValidatorPlugin &validator, const QString &text, const TextShape &shape)
+{
+    if (shape.invisibleAt < 0 || answer.text.isEmpty())
+        return answer;
+    const QString code = QString::number(text.at(shape.invisibleAt).unicode(), 16)
+                             .toUpper()
+                             .rightJustified(4, QLatin1Char('0'));
+    const QString said
+        = QLatin1String("an invisible U+") + code + QLatin1String(" inside the number, dropped");
+    if (answer.outcome != Cleaned && answer.reason.isEmpty()) {
+        QString visible;
+        for (int i = 0; i < text.size(); ++i) {
+            if (!isInvisible(text.at(i)))
+                visible += text.at(i);
+        }
+        answer.reason = Explainer(validator).explain(visible);
+    }
+    answer.reason = answer.reason.isEmpty() ? said : said + QLatin1String("; ") + answer.reason;
+    return answer;
+}
+
 Answer fixWithoutRegister(
     PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings)
 {
@@ -360,11 +497,16 @@ Answer fixWithoutRegister(
     // The words around the number hold no ISSN characters (no digit, no
     // X): the plug-in strips them away with the rest, and is asked about
     // the text as it stands.
-    case TextShape::Eight: return fixEight(asked, shape, settings);
-    case TextShape::Seven: return fixSeven(asked, shape, settings);
+    case TextShape::Eight:
+        return withInvisible(fixEight(asked, shape, settings), asked.validator(), text, shape);
+    case TextShape::Seven:
+        return withInvisible(fixSeven(asked, shape, settings), asked.validator(), text, shape);
     case TextShape::Misread: return fixMisread(asked.validator(), text, shape, settings);
     case TextShape::Other: break;
     }
+    Answer spreadsheet = fixSpreadsheetNumber(asked.validator(), text, settings);
+    if (spreadsheet.outcome != NoResult || !spreadsheet.reason.isEmpty())
+        return spreadsheet;
     return fixInText(asked.validator(), text, settings);
 }
 
@@ -484,10 +626,10 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     return fixed;
 }
 
-QList<FoundNumber> foundNumbers(
-    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &text)
+QList<FoundNumber> foundNumbers(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const QString &text, QList<WrittenNumber> *oclc)
 {
-    const QList<WrittenNumber> written = writtenNumbers(text);
+    const QList<WrittenNumber> written = writtenNumbers(text, oclc);
     QList<FoundNumber> found;
     for (int i = 0; i < written.size(); ++i) {
         FoundNumber number;

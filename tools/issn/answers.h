@@ -144,8 +144,11 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     const Explainer &explainer, const std::string &tag, char code, const QString &value);
 
 // Every number written in text as an ISSN is, with the plug-in's answer.
-QList<FoundNumber> foundNumbers(
-    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &text);
+// A number after "(OCoLC)" is an OCLC number: passed over, and put in
+// oclc when it is given.
+struct WrittenNumber;
+QList<FoundNumber> foundNumbers(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const QString &text, QList<WrittenNumber> *oclc = 0);
 
 // The valid ISSN whose body (the seven digits before the check character)
 // is body, its check character the plug-in's, printed as settings say.

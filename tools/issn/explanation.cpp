@@ -126,9 +126,17 @@ QString Explainer::explain(PluginAnswers &asked) const
             ++i;
             continue;
         }
+        // A word joined by a hyphen ("(ISSN-L)", "e-ISSN") is named as one.
+        const auto other = [&](int at) { return !kept(text.at(at)) && !carried(text.at(at)); };
         int end = i + 1;
-        while (end < text.size() && !kept(text.at(end)) && !carried(text.at(end)))
-            ++end;
+        for (;;) {
+            while (end < text.size() && other(end))
+                ++end;
+            if (end + 1 < text.size() && isIssnDash(text.at(end)) && other(end + 1))
+                end += 2;
+            else
+                break;
+        }
         if (runs++ < characterReasons)
             reasons << QString::fromLatin1("%1 at position %2 cannot be in an ISSN")
                            .arg(end - i == 1

@@ -23,32 +23,71 @@ bool isJoiner(QChar c)
     return isIssnDash(c) || c == QLatin1Char('/') || c == QLatin1Char('.');
 }
 
-// The end of a number written at start, or -1; *dash is set when a hyphen
-// or dash stands between the halves.
-int numberEnd(const QString &text, int start, bool *dash)
+// The end of a number's shape written at start, or -1; *dash is set when a
+// hyphen or dash stands between the halves.
+int shapeEnd(const QString &text, int start, bool *dash)
 {
+    // Characters that copying from a web page leaves unseen inside a
+    // number are passed over, as in a cell.
+    const auto passInvisible = [&text](int at) {
+        while (at < text.size() && isInvisible(text.at(at)))
+            ++at;
+        return at;
+    };
     int at = start;
-    for (int i = 0; i < 4; ++i, ++at) {
+    for (int i = 0; i < 4; ++i) {
+        at = passInvisible(at);
         if (!isDigit(text, at))
             return -1;
-    }
-    *dash = at < text.size() && isIssnDash(text.at(at));
-    if (at < text.size() && (*dash || isIssnSpace(text.at(at))))
         ++at;
-    for (int i = 0; i < 3; ++i, ++at) {
+    }
+    at = passInvisible(at);
+    // One run of separators between the halves, as in a cell ("1234 -
+    // 5679", a no-break space and a tab around a hyphen).
+    *dash = false;
+    while (at < text.size() && (isIssnDash(text.at(at)) || isIssnSpace(text.at(at)))) {
+        *dash = *dash || isIssnDash(text.at(at));
+        ++at;
+    }
+    for (int i = 0; i < 3; ++i) {
+        at = passInvisible(at);
         if (!isDigit(text, at))
             return -1;
+        ++at;
     }
+    at = passInvisible(at);
     if (!(isDigit(text, at)
             || (at < text.size()
                 && (text.at(at) == QLatin1Char('X') || text.at(at) == QLatin1Char('x')))))
         return -1;
     ++at;
-    if (isWordCharacter(text, at))
-        return -1;
-    if (at + 1 < text.size() && isJoiner(text.at(at)) && isDigit(text, at + 1))
-        return -1;
+    return isWordCharacter(text, at) ? -1 : at;
+}
+
+// The end of a number written at start, or -1, as shapeEnd(). Two whole
+// numbers joined by a slash are two numbers ("0028-9604/1476-4687");
+// joined to other digits, a longer one.
+int numberEnd(const QString &text, int start, bool *dash)
+{
+    const int at = shapeEnd(text, start, dash);
+    if (at > 0 && at + 1 < text.size() && isJoiner(text.at(at)) && isDigit(text, at + 1)) {
+        bool next = false;
+        if (text.at(at) != QLatin1Char('/') || shapeEnd(text, at + 1, &next) < 0)
+            return -1;
+    }
     return at;
+}
+
+// Whether the number at start follows an OCLC number's prefix, "(OCoLC)"
+// (ocm, ocn and on are written joined to its digits, which makes a word
+// of them that is passed over anyway).
+bool isOclcNumber(const QString &text, int start)
+{
+    int at = start;
+    while (at > 0 && text.at(at - 1).isSpace())
+        --at;
+    return at >= 7
+        && text.mid(at - 7, 7).compare(QLatin1String("(ocolc)"), Qt::CaseInsensitive) == 0;
 }
 
 // The word that ends before position at (white space and punctuation
@@ -93,10 +132,11 @@ bool isRange(const QString &text, int start, int end, bool dash)
 
 } // namespace
 
-QList<WrittenNumber> writtenNumbers(const QString &text)
+QList<WrittenNumber> writtenNumbers(const QString &text, QList<WrittenNumber> *oclc)
 {
     QList<WrittenNumber> found;
     int at = 0;
+    int lastEnd = -1; // of the last number found
     while (at < text.size()) {
         if (!isWordCharacter(text, at)) {
             ++at;
@@ -104,13 +144,19 @@ QList<WrittenNumber> writtenNumbers(const QString &text)
         }
         // A word begins here: a number, or something to skip whole. A
         // number joined to digits before it is part of a longer one.
-        const bool joined = at >= 2 && isJoiner(text.at(at - 1)) && isDigit(text, at - 2);
+        // The second of two numbers joined by a slash stands apart.
+        const bool joined = at >= 2 && isJoiner(text.at(at - 1)) && isDigit(text, at - 2)
+            && !(text.at(at - 1) == QLatin1Char('/') && lastEnd == at - 1);
         bool dash = false;
         const int end = isDigit(text, at) && !joined ? numberEnd(text, at, &dash) : -1;
         if (end > 0) {
-            if (!isRange(text, at, end, dash)) {
-                WrittenNumber number = { at, text.mid(at, end - at) };
+            const WrittenNumber number = { at, text.mid(at, end - at) };
+            if (isOclcNumber(text, at)) {
+                if (oclc)
+                    oclc->append(number);
+            } else if (!isRange(text, at, end, dash)) {
                 found.append(number);
+                lastEnd = end;
             }
             at = end;
             continue;

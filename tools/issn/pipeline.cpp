@@ -238,6 +238,17 @@ private:
         m_writer->write(item, result);
         m_tally.count(result);
         const std::string written = text.toUtf8().constData();
+        // link answers only an ISSN valid as written or cleaned: it says
+        // why a number it would have had to complete or correct has none.
+        if (m_invocation.command == LinkCommand && result.text.isEmpty()
+            && result.outcome != NoResult && result.outcome != Unregistered) {
+            m_notes.note("'" + written + "': "
+                + ::answer(ExplainCommand, m_validator, m_invocation.output, text)
+                      .text.toUtf8()
+                      .constData()
+                + "; link gives the ISSN-L of an ISSN valid as written or cleaned only");
+            return;
+        }
         if (result.outcome == Corrected)
             m_notes.note("'" + written + "': check character "
                 + QString(m_validator.strip(text).right(1)).toUtf8().constData()

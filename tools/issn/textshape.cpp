@@ -125,8 +125,9 @@ enum CharacterClass {
     Dash = 2, // a hyphen or dash that may stand between an ISSN's halves
     Punctuation = 4, // setting punctuation
     Digit = 8, // a decimal digit
+    Invisible = 16, // see isInvisible()
     Separator = Space | Dash,
-    Around = Space | Punctuation
+    Around = Space | Punctuation | Invisible
 };
 
 constexpr unsigned char asciiClassOf(unsigned u)
@@ -151,7 +152,8 @@ const unsigned char asciiClasses[128] = { ISSN_CLASSES_OF_8(0), ISSN_CLASSES_OF_
 // Other characters ask Qt, out of the way of the ASCII path.
 __attribute__((noinline, cold)) unsigned otherClassOf(QChar c)
 {
-    return (c.isSpace() ? Space : 0) | (isIssnDash(c) ? Dash : 0) | (c.isDigit() ? Digit : 0);
+    return (c.isSpace() ? Space : 0) | (isIssnDash(c) ? Dash : 0) | (c.isDigit() ? Digit : 0)
+        | (isInvisible(c) ? Invisible : 0);
 }
 
 inline unsigned classOf(QChar c)
@@ -292,6 +294,13 @@ TextShape readShape(const QString &text)
             continue;
         }
         const unsigned kind = classOf(t[i]);
+        // Dropped wherever it stands in the number, as the soft hyphen is.
+        if (kind & Invisible) {
+            if (shape.invisibleAt < 0)
+                shape.invisibleAt = i;
+            ++i;
+            continue;
+        }
         if (kind & Separator) {
             if (count != 4 || (separated && !afterSeparator))
                 return shape;

@@ -31,6 +31,15 @@ inline bool isIssnSpace(QChar c)
     return u < 0x80 ? u == ' ' || (u >= '\t' && u <= '\r') : c.isSpace();
 }
 
+// What copying from a web page leaves in a number, unseen: zero-width
+// spaces and joiners (U+200B to U+200D), direction marks (U+200E, U+200F),
+// the word joiner U+2060 and U+FEFF.
+inline bool isInvisible(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x200b && u <= 0x200f) || u == 0x2060 || u == 0xfeff;
+}
+
 // A decimal digit of any script; ASCII without asking Qt.
 inline bool isDigitCharacter(QChar c)
 {
@@ -88,6 +97,9 @@ struct TextShape
     // digit's place (from 0, in the text).
     int misplaced[3] = {};
     int misplacedCount = 0;
+    // Where the first invisible character stands inside the number (a
+    // zero-width space, joiner or direction mark, passed over), or -1.
+    int invisibleAt = -1;
 };
 
 TextShape readShape(const QString &text);

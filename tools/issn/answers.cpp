@@ -233,21 +233,41 @@ Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, cons
     return answer;
 }
 
+// The cell without the white space around it: [*begin, *end).
+void trimmedRange(const QString &text, int *begin, int *end)
+{
+    *begin = 0;
+    *end = text.size();
+    while (*begin < *end && text.at(*begin).isSpace())
+        ++*begin;
+    while (*end > *begin && text.at(*end - 1).isSpace())
+        --*end;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
 // What a spreadsheet makes of an ISSN it took for a number: four to six
 // digits whose leading zeros it dropped (289604 for 0028-9604), put back
 // with --assume-zero, else named; or scientific notation, whose digits are
-// lost (2.4346E+07). Anything else: no answer and no reason.
+// lost (2.4346E+07). Anything else: no answer and no reason, told from the
+// cell's first character for nearly every text.
 Answer fixSpreadsheetNumber(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {
-    const QString cell = text.trimmed();
-    int digits = 0;
-    while (digits < cell.size() && cell.at(digits) >= QLatin1Char('0')
-        && cell.at(digits) <= QLatin1Char('9'))
-        ++digits;
-    if (digits == cell.size() && digits >= 4 && digits <= 6 && cell.at(0) != QLatin1Char('0')) {
+    int begin, end;
+    trimmedRange(text, &begin, &end);
+    if (begin == end || !isAsciiDigit(text.at(begin)) || text.at(begin) == QLatin1Char('0'))
+        return Answer(QString(), NoResult);
+    int at = begin;
+    while (at < end && isAsciiDigit(text.at(at)))
+        ++at;
+    const int digits = at - begin;
+    if (at == end && digits >= 4 && digits <= 6) {
         const int lost = 8 - digits;
-        const QString padded = QString(lost, QLatin1Char('0')) + cell;
+        const QString padded = QString(lost, QLatin1Char('0')) + text.mid(begin, digits);
         if (!validator.isValid(padded) || isPlaceholder(padded, 0, padded.size()))
             return Answer(QString(), NoResult);
         const QString issn = shown(validator.validate(padded), settings);
@@ -263,46 +283,64 @@ Answer fixSpreadsheetNumber(
                 .arg(QLatin1String(counts[digits - 4]), issn, QLatin1String(zeros[digits - 4])));
     }
     // d.dddE+dd, as a spreadsheet shows a long number in a narrow column.
-    int at = digits;
-    if (digits == 1 && at < cell.size() && cell.at(at) == QLatin1Char('.')) {
+    if (digits != 1)
+        return Answer(QString(), NoResult);
+    if (at < end && text.at(at) == QLatin1Char('.')) {
         ++at;
-        while (at < cell.size() && cell.at(at).isDigit())
+        while (at < end && isAsciiDigit(text.at(at)))
             ++at;
     }
-    if (digits == 1 && at + 2 < cell.size()
-        && (cell.at(at) == QLatin1Char('E') || cell.at(at) == QLatin1Char('e'))
-        && cell.at(at + 1) == QLatin1Char('+')) {
+    if (at + 2 < end && (text.at(at) == QLatin1Char('E') || text.at(at) == QLatin1Char('e'))
+        && text.at(at + 1) == QLatin1Char('+')) {
         int exponent = at + 2;
-        while (exponent < cell.size() && cell.at(exponent).isDigit())
+        while (exponent < end && isAsciiDigit(text.at(exponent)))
             ++exponent;
-        if (exponent == cell.size() && exponent > at + 2)
+        if (exponent == end)
             return noAnswer(NoResult,
-                QLatin1String("a spreadsheet wrote the number in scientific notation (") + cell
-                    + QLatin1String("): its digits are lost"));
+                QLatin1String("a spreadsheet wrote the number in scientific notation (")
+                    + text.mid(begin, end - begin) + QLatin1String("): its digits are lost"));
     }
     return Answer(QString(), NoResult);
+}
+
+// Whether text[at, ...) begins with the ASCII word, in any case.
+bool startsWithWord(const QString &text, int at, int end, const char *word)
+{
+    const int size = int(std::strlen(word));
+    if (end - at < size)
+        return false;
+    for (int i = 0; i < size; ++i) {
+        if ((text.at(at + i).unicode() | 0x20) != ushort(word[i] | 0x20))
+            return false;
+    }
+    return true;
 }
 
 // A number after an OCLC number's prefix: "(OCoLC)5877974", "(OCoLC)
 // ocm05877974", "ocm05877974", "ocn123456789", "on1234567890".
 bool isOclcText(const QString &text)
 {
-    QString rest = text.trimmed();
-    if (rest.startsWith(QLatin1String("(ocolc)"), Qt::CaseInsensitive))
-        rest = rest.mid(7).trimmed();
+    int begin, end;
+    trimmedRange(text, &begin, &end);
+    int at = begin;
+    if (startsWithWord(text, at, end, "(ocolc)")) {
+        at += 7;
+        while (at < end && text.at(at).isSpace())
+            ++at;
+    }
     static const char *const prefixes[] = { "ocm", "ocn", "on" };
     for (const char *prefix : prefixes) {
-        if (rest.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)
-            && rest.size() > int(std::strlen(prefix))
-            && rest.at(int(std::strlen(prefix))).isDigit()) {
-            rest = rest.mid(int(std::strlen(prefix)));
+        const int size = int(std::strlen(prefix));
+        if (startsWithWord(text, at, end, prefix) && at + size < end
+            && isAsciiDigit(text.at(at + size))) {
+            at += size;
             break;
         }
     }
-    if (rest.size() == text.trimmed().size() || rest.isEmpty())
+    if (at == begin || at == end)
         return false;
-    for (int i = 0; i < rest.size(); ++i) {
-        if (!rest.at(i).isDigit())
+    for (; at < end; ++at) {
+        if (!text.at(at).isDigit())
             return false;
     }
     return true;
@@ -458,9 +496,25 @@ Answer withRegister(
     return fixed;
 }
 
+// Anything but a number beside what catalogues write: a number a
+// spreadsheet reformatted, or running text. Kept out of fixWithoutRegister,
+// whose numbers the compiler then keeps inline.
+__attribute__((noinline)) Answer fixOther(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
+{
+    // A spreadsheet's number begins with a digit, white space aside.
+    if (!text.isEmpty() && (isAsciiDigit(text.at(0)) || text.at(0).isSpace())) {
+        Answer spreadsheet = fixSpreadsheetNumber(validator, text, settings);
+        if (spreadsheet.outcome != NoResult || !spreadsheet.reason.isEmpty())
+            return spreadsheet;
+    }
+    return fixInText(validator, text, settings);
+}
+
 // What is said of a number with an invisible character inside it; of one
-// completed or corrected, also why, as of the number without it.
-Answer withInvisible(
+// completed or corrected, also why, as of the number without it. Out of
+// the way of the numbers without one.
+__attribute__((noinline, cold)) Answer withInvisible(
     Answer answer, const DADValidatorPlugin &validator, const QString &text, const TextShape &shape)
 {
     if (shape.invisibleAt < 0 || answer.text.isEmpty())
@@ -497,22 +551,23 @@ Answer fixWithoutRegister(
     // The words around the number hold no ISSN characters (no digit, no
     // X): the plug-in strips them away with the rest, and is asked about
     // the text as it stands.
-    case TextShape::Eight:
-        return withInvisible(fixEight(asked, shape, settings), asked.validator(), text, shape);
-    case TextShape::Seven:
-        return withInvisible(fixSeven(asked, shape, settings), asked.validator(), text, shape);
+    case TextShape::Eight: return fixEight(asked, shape, settings);
+    case TextShape::Seven: return fixSeven(asked, shape, settings);
     case TextShape::Misread: return fixMisread(asked.validator(), text, shape, settings);
     case TextShape::Other: break;
     }
-    Answer spreadsheet = fixSpreadsheetNumber(asked.validator(), text, settings);
-    if (spreadsheet.outcome != NoResult || !spreadsheet.reason.isEmpty())
-        return spreadsheet;
-    return fixInText(asked.validator(), text, settings);
+    return fixOther(asked.validator(), text, settings);
 }
 
 Answer fix(PluginAnswers &asked, const OutputSettings &settings)
 {
     const TextShape shape = asked.isValid() ? TextShape() : readShape(asked.text());
+    if (shape.invisibleAt >= 0
+        && (shape.kind == TextShape::Eight || shape.kind == TextShape::Seven))
+        return withInvisible(settings.table
+                ? withRegister(fixWithoutRegister(asked, shape, settings), asked, shape, settings)
+                : fixWithoutRegister(asked, shape, settings),
+            asked.validator(), asked.text(), shape);
     // Answers handed on as they are made, never through a named copy.
     if (settings.table)
         return withRegister(fixWithoutRegister(asked, shape, settings), asked, shape, settings);

@@ -294,14 +294,14 @@ TextShape readShape(const QString &text)
             continue;
         }
         const unsigned kind = classOf(t[i]);
-        // Dropped wherever it stands in the number, as the soft hyphen is.
-        if (kind & Invisible) {
-            if (shape.invisibleAt < 0)
-                shape.invisibleAt = i;
-            ++i;
-            continue;
-        }
-        if (kind & Separator) {
+        if (kind & (Separator | Invisible)) {
+            // Dropped wherever it stands in the number, as the soft hyphen is.
+            if (kind & Invisible) {
+                if (shape.invisibleAt < 0)
+                    shape.invisibleAt = i;
+                ++i;
+                continue;
+            }
             if (count != 4 || (separated && !afterSeparator))
                 return shape;
             separated = afterSeparator = true;

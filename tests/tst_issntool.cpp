@@ -78,6 +78,7 @@ private slots:
     void registerTable_data();
     void registerTable();
     void tableReadingIsSaid();
+    void linkSaysWhyThereIsNoIssnL();
     void tableRefused_data();
     void tableRefused();
     void tableFromEnvironmentAndDefaultPlace();
@@ -644,6 +645,22 @@ void tst_IssnTool::registerTable()
 
 // The reading of the table is said: how many ISSNs, and the rows passed over
 // by line number.
+// link gives no ISSN-L for what it would have to complete or correct, and
+// says why in fix's and explain's words (it once said "check character 5
+// replaced, giving ;" with nothing given).
+void tst_IssnTool::linkSaysWhyThereIsNoIssnL()
+{
+    const Run run = runTool(withTable("20261218.ISSN-to-ISSN-L.TXT", "link 0028-0837 0028-083"));
+    QCOMPARE(run.out, QByteArray("\n\n"));
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("issn link: '0028-0837': wrong check character 7: expected 6; link "
+                              "gives the ISSN-L of an ISSN valid as written or cleaned only\n"
+                              "issn link: '0028-083': check character missing: it is 6; link "
+                              "gives the ISSN-L of an ISSN valid as written or cleaned only\n"),
+        run.err.constData());
+    QVERIFY2(!run.err.contains("giving"), run.err.constData());
+}
+
 void tst_IssnTool::tableReadingIsSaid()
 {
     const Run run = runTool(withTable("20261218.ISSN-to-ISSN-L.TXT", "check 0028-0836"));

@@ -310,21 +310,23 @@ bool LineReader::fill()
         m_buffer.resize(m_buffer.size() * 2);
     if (m_flushBeforeWait)
         m_flushBeforeWait->flush();
+    const long got = readOnce(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end, &m_error);
+    if (got < 0)
+        return false;
+    m_end += std::size_t(got);
+    m_eof = got == 0;
+    return true;
+}
+
+long readOnce(int fd, char *into, std::size_t size, int *error)
+{
     for (;;) {
-        const ssize_t got = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
-        if (got > 0) {
-            m_end += std::size_t(got);
-            return true;
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0)
+            return long(got);
+        if (errno != EINTR || interruption()) {
+            *error = errno == EINTR ? 0 : errno;
+            return -1;
         }
-        if (got == 0) {
-            m_eof = true;
-            return true;
-        }
-        if (errno != EINTR) {
-            m_error = errno;
-            return false;
-        }
-        if (interruption())
-            return false;
     }
 }

@@ -42,6 +42,12 @@ inline std::size_t utf8Room(const QString &text)
 // and an upper-case X. Room for utf8Room(issn) + 1.
 char *putPrintedIssn(char *out, const QString &issn);
 
+// One read(2) of at most size bytes, made again when a signal interrupts
+// it that does not end the run (interruption()): the bytes read, 0 at the
+// end of the input, or -1 with *error set to errno, or to 0 when a signal
+// ended the run.
+long readOnce(int fd, char *into, std::size_t size, int *error);
+
 class OutputWriter
 {
 public:

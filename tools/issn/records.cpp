@@ -1,12 +1,9 @@
 #include "records.h"
 
-#include "interruption.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -32,25 +29,17 @@ RecordReader::RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter
 
 long RecordReader::readSome(char *into, std::size_t size)
 {
-    return long(::read(m_fd, into, size));
+    return readOnce(m_fd, into, size, &m_error);
 }
 
 // One read into into; got 0 at the end of the input.
 bool RecordReader::readRaw(char *into, std::size_t size, std::size_t *got)
 {
-    for (;;) {
-        const long read = readSome(into, size);
-        if (read >= 0) {
-            *got = std::size_t(read);
-            return true;
-        }
-        if (errno != EINTR) {
-            m_error = errno;
-            return false;
-        }
-        if (interruption())
-            return false;
-    }
+    const long read = readSome(into, size);
+    if (read < 0)
+        return false;
+    *got = std::size_t(read);
+    return true;
 }
 
 bool RecordReader::fill()

@@ -69,8 +69,9 @@ public:
     const std::string &encoding() const { return m_encoding; }
 
 protected:
-    // One read of the input: read(2) on the file descriptor. The fuzz
-    // target cuts its input into reads of its own choosing here.
+    // One read of the input, as readOnce() on the file descriptor (-1
+    // having set m_error). The fuzz target cuts its input into reads of its
+    // own choosing here.
     virtual long readSome(char *into, std::size_t size);
 
 private:

@@ -479,6 +479,24 @@ void tst_IssnMarc::realFiles_data()
         << QByteArray("1\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"
                       "2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
         << QByteArray("; 6 stray bytes between records skipped") << 0;
+    QTest::newRow("a UTF-8 byte order mark before the first record")
+        << ("\xef\xbb\xbf" + good + good)
+        << QByteArray("1\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"
+                      "2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
+        << QByteArray("a UTF-8 byte order mark before the first record, skipped\n") << 0;
+    // Every column escaped alike: a line feed in a damaged directory's tag
+    // split the row, a backslash in a reason came out raw.
+    QByteArray lineFeedTag = isoRecord(QList<IsoField>()
+        << IsoField { "001", "i1" } << IsoField { "0\n2", issnField('a', "0028-9604") }
+        << IsoField { "022", issnField('a', "0028\\9605") });
+    lineFeedTag.replace(24 + 12 + 3, 4, "0900");
+    QTest::newRow("a line feed in a tag and a backslash in a reason")
+        << lineFeedTag
+        << QByteArray(
+               "1\ti1\t022\ta\t0028\\\\9605\t\tnone\trecord damaged: the directory entry "
+               "for 0\\n2 points outside the record; '\\\\' (U+005C) at position 5 cannot be "
+               "in an ISSN; wrong check character 5: expected 4\n")
+        << QByteArray("damaged (the directory entry for 0\\n2 points outside the record)") << 2;
     QTest::newRow("UTF-8 under a MARC-8 leader")
         << isoRecord(QList<IsoField>() << IsoField { "001", "\xc3\xa9t\xc3\xa9" }
                                        << IsoField { "022", issnField('a', "0028-9604") },

@@ -177,6 +177,17 @@ char *putEscaped(char *out, const char *data, std::size_t size)
     return out;
 }
 
+char *escapedInPlace(char *begin, char *end)
+{
+    char *at = begin;
+    while (at < end && static_cast<unsigned char>(*at) >= ' ' && *at != '\\')
+        ++at;
+    if (at == end)
+        return end; // nearly always: nothing to escape
+    const std::string rest(at, end);
+    return putEscaped(at, rest.data(), rest.size());
+}
+
 void appendTsvEscaped(std::string *out, const char *data, std::size_t size)
 {
     const std::size_t at = out->size();

@@ -28,6 +28,9 @@ inline char *putBytes(char *out, const char *data, std::size_t size)
 }
 // Room for two bytes a byte: escaped as appendTsvEscaped() does.
 char *putEscaped(char *out, const char *data, std::size_t size);
+// The bytes [begin, end) escaped where they stand, as putEscaped() writes
+// them, with room for twice as many; where the next byte goes.
+char *escapedInPlace(char *begin, char *end);
 // Room for utf8Room(text).
 char *putUtf8(char *out, const QChar *text, std::size_t size);
 inline char *putUtf8(char *out, const QString &text)

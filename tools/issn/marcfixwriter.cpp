@@ -164,15 +164,15 @@ void MarcFixWriter::reportRow(const std::string &tag, const std::string &code,
     m_report.append(row.data(), row.size());
     m_report.appendEscaped(m_pending.controlNumber);
     m_report.append('\t');
-    m_report.append(tag.data(), tag.size());
+    m_report.appendEscaped(tag);
     m_report.append('\t');
-    m_report.append(code.data(), code.size());
+    m_report.appendEscaped(code);
     m_report.append('\t');
     m_report.appendEscaped(before);
     m_report.append('\t');
     m_report.appendEscaped(after);
     m_report.append('\t');
-    m_report.append(why.data(), why.size());
+    m_report.appendEscaped(why);
     m_report.append('\n');
 }
 

@@ -301,6 +301,7 @@ struct MarcReader::Private
     unsigned long long strays = 0;
     int error = 0;
     bool utf8UnderMarc8Said = false;
+    bool byteOrderMark = false; // skipped before the first ISO 2709 record
     Iso2709::Record parsed; // the last ISO 2709 record, its memory used again
 
     // What has been read: the first `held` bytes of buffer, from input byte
@@ -390,6 +391,14 @@ struct MarcReader::Private
     {
         // Between records: line breaks and blanks (a trailing newline) are
         // nothing; Ctrl-Z, NUL and extra record terminators are stray bytes.
+        // A UTF-8 byte order mark, which some converters write before the
+        // first record, belongs to no record: skipped and said.
+        if (at == 0 && fill(3) && end() >= 3 && byte(0) == '\xef' && byte(1) == '\xbb'
+            && byte(2) == '\xbf') {
+            at = 3;
+            strays += 3;
+            byteOrderMark = true;
+        }
         for (;;) {
             release(at);
             if (!fill(at + 1))
@@ -1189,6 +1198,11 @@ MarcReader::~MarcReader()
 unsigned long long MarcReader::strayBytes() const
 {
     return d->strays;
+}
+
+bool MarcReader::skippedByteOrderMark() const
+{
+    return d->byteOrderMark;
 }
 
 MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)

@@ -99,6 +99,9 @@ public:
     // Bytes between records that belong to none (Ctrl-Z, NUL, extra record
     // terminators), skipped so far.
     unsigned long long strayBytes() const;
+    // Whether a UTF-8 byte order mark before the first ISO 2709 record was
+    // skipped (counted among the stray bytes).
+    bool skippedByteOrderMark() const;
 
 private:
     struct Private;

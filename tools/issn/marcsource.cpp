@@ -18,6 +18,15 @@ MarcReader::Format formatOf(const Invocation &invocation)
     return MarcReader::Detect;
 }
 
+// What a note quotes of a record's bytes, a line break in it written \n as
+// in the report: one note stays one line.
+std::string escaped(const std::string &text)
+{
+    std::string out;
+    appendTsvEscaped(&out, text.data(), text.size());
+    return out;
+}
+
 } // namespace
 
 MarcSource::MarcSource(
@@ -73,11 +82,16 @@ bool MarcSource::next(Item *item)
             return false;
         }
         ++m_tally.marcRecords;
+        if (!m_byteOrderMarkSaid && m_reader.skippedByteOrderMark()) {
+            m_byteOrderMarkSaid = true;
+            m_notes.note(Notes::place(m_input, 0)
+                + ": a UTF-8 byte order mark before the first record, skipped");
+        }
         // A file's departures tend to repeat in every record: those of the
         // first few records are named, the rest counted.
         if (!m_record.notes.empty() && m_tally.departures++ < namedDepartures) {
             for (std::size_t i = 0; i < m_record.notes.size(); ++i)
-                m_notes.note(where() + ": " + m_record.notes[i]
+                m_notes.note(where() + ": " + escaped(m_record.notes[i])
                     + (m_tally.departures == namedDepartures && i + 1 == m_record.notes.size()
                             ? " (further records' departures are only counted)"
                             : ""));
@@ -91,7 +105,7 @@ bool MarcSource::next(Item *item)
             // Read in part: what could be read safely is checked, its rows
             // say the record is damaged.
             ++m_tally.unreadableRecords;
-            m_notes.note(where() + ": damaged (" + m_record.damage
+            m_notes.note(where() + ": damaged (" + escaped(m_record.damage)
                 + "); its fields that could be read are checked");
             return notReadWhole(item);
         } else if (m_record.notBibliographic) {

@@ -31,6 +31,7 @@ private:
     MarcRecord m_record;
     std::size_t m_next = 0; // the record's next subfield
     int m_error = 0;
+    bool m_byteOrderMarkSaid = false;
 };
 
 #endif // ISSN_TOOL_MARCSOURCE_H

@@ -46,13 +46,15 @@ void MarcWriter::write(const Item &item, const Answer &answer)
     const std::size_t damageSize = record.damage.empty()
         ? 0
         : sizeof damagedSaid - 1 + record.damage.size() + (answer.reason.isEmpty() ? 0 : 2);
-    const std::size_t room = m_recordColumns.size() + subfield.tag.size()
-        + 2 * subfield.value.size() + answerRoom(answer) + wordSize + damageSize
-        + utf8Room(answer.reason) + 8;
+    // Every column escaped alike: a tag or a damage text read from a broken
+    // directory may hold a tab, a line feed or a backslash too.
+    const std::size_t room = m_recordColumns.size() + 2 * subfield.tag.size()
+        + 2 * subfield.value.size() + answerRoom(answer) + wordSize + 2 * damageSize
+        + 2 * utf8Room(answer.reason) + 8;
     char *out = putBytes(m_out.reserve(room), m_recordColumns.data(), m_recordColumns.size());
-    out = putBytes(out, subfield.tag.data(), subfield.tag.size());
+    out = putEscaped(out, subfield.tag.data(), subfield.tag.size());
     *out++ = '\t';
-    *out++ = subfield.code;
+    out = putEscaped(out, &subfield.code, 1);
     *out++ = '\t';
     out = putEscaped(out, subfield.value.data(), subfield.value.size());
     *out++ = '\t';
@@ -62,11 +64,11 @@ void MarcWriter::write(const Item &item, const Answer &answer)
     *out++ = '\t';
     if (damageSize) {
         out = putBytes(out, damagedSaid, sizeof damagedSaid - 1);
-        out = putBytes(out, record.damage.data(), record.damage.size());
+        out = putEscaped(out, record.damage.data(), record.damage.size());
         if (!answer.reason.isEmpty())
             out = putBytes(out, "; ", 2);
     }
-    out = putUtf8(out, answer.reason);
+    out = escapedInPlace(out, putUtf8(out, answer.reason));
     *out++ = '\n';
     m_out.commit(out);
 }

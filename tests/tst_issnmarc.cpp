@@ -99,6 +99,8 @@ private slots:
     void severalFiles();
     void fixWritesMendedRecords_data();
     void fixWritesMendedRecords();
+    void fixKeepsWhatIsRight_data();
+    void fixKeepsWhatIsRight();
     void fixSetsAsideRecordsNotReadWhole();
     void fixRefusesWhatWouldLoseData();
 
@@ -636,6 +638,8 @@ void tst_IssnMarc::fixWritesMendedRecords_data()
         = "2\tm2\t022\ta\t0028-0837\t0028-0836\tcorrected, the old text kept in $y: wrong check "
           "character 7: expected 6\n"
           "2\tm2\t022\tl\t2434561x\t2434-561X\twritten as ISSNs are printed\n"
+          "2\tm2\t490\tx\t0040-781\t\tleft as is: completed 0040-781X: check character missing: "
+          "it is X\n"
           "2\tm2\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position 1 cannot be in "
           "an ISSN\n";
     // The 490 $x, which only 022 $a would be completed in.
@@ -646,6 +650,8 @@ void tst_IssnMarc::fixWritesMendedRecords_data()
         << QByteArray("2\tm2\t022\ta\t0028-0837\t\tmoved to $y: correcting it may name another "
                       "serial (--fix-correct asks for it): wrong check character 7: expected 6\n"
                       "2\tm2\t022\tl\t2434561x\t2434-561X\twritten as ISSNs are printed\n"
+                      "2\tm2\t490\tx\t0040-781\t\tleft as is: completed 0040-781X: check "
+                      "character missing: it is X\n"
                       "2\tm2\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position 1 "
                       "cannot be in an ISSN\n")
         << QByteArray("2\tm2\t490\tx\t0040-781\t0040-781X\tcompleted\tcheck character missing: it "
@@ -703,6 +709,45 @@ void tst_IssnMarc::fixWritesMendedRecords()
     QVERIFY2(!dump.contains("Separator") && !dump.contains("<!--"), dump.constData());
     run = runTool(QStringList() << u("marc") << u("--only-problems") << out);
     QCOMPARE(run.out, QByteArray(header) + recheck);
+}
+
+// What --fix must not make wrong: two valid ISSNs in one 022 $a stay there
+// (moved to $y they were marked incorrect); a wrong $a whose text the field
+// holds in $y already goes, rather than a second $y of the same text.
+void tst_IssnMarc::fixKeepsWhatIsRight_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::newRow("ISO 2709") << u("iso2709");
+    QTest::newRow("MARCXML") << u("marcxml");
+}
+
+void tst_IssnMarc::fixKeepsWhatIsRight()
+{
+    QFETCH(QString, format);
+    const QString in
+        = write(collection(record("k1",
+                    field("022", subfield('a', "0028-0836 = 1476-4687"))
+                        + field("022", subfield('a', "0028-0837") + subfield('y', "0028-0837")))),
+            format);
+    const QString out = in + QLatin1String(".fixed");
+    const Run run = runTool(QStringList() << u("--quiet") << u("marc") << u("--fix") << out << in);
+    QCOMPARE(run.out,
+        QByteArray("record\t001\ttag\tsubfield\tbefore\tafter\twhy\n"
+                   "1\tk1\t022\ta\t0028-0836 = 1476-4687\t\tseveral ISSNs in one $a: left as is: "
+                   "several numbers: 0028-0836, 1476-4687\n"
+                   "1\tk1\t022\ta\t0028-0837\t\tremoved, its text already in $y: correcting it may "
+                   "name another serial (--fix-correct asks for it): wrong check character 7: "
+                   "expected 6\n"));
+    QProcess yaz;
+    yaz.start(QLatin1String("yaz-marcdump"),
+        QStringList() << (format == QLatin1String("marcxml")
+                ? (QStringList() << u("-i") << u("marcxml"))
+                : QStringList())
+                      << out);
+    QVERIFY(yaz.waitForFinished(60000));
+    const QByteArray dump = yaz.readAllStandardOutput();
+    QVERIFY2(
+        dump.contains("022    $a 0028-0836 = 1476-4687\n022    $y 0028-0837\n"), dump.constData());
 }
 
 // A record cut short is written unchanged, or with --bad to another file.

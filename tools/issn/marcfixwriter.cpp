@@ -198,14 +198,20 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
         = utf8(answer.text.size() == 8 ? printedIssn(answer.text) : answer.text) + punctuation;
     const std::string reason = utf8(answer.reason);
     Change change = { subfield, Replace, printed, std::string() };
-    if (answer.outcome == Valid) {
+    const bool is022a = subfield.tag == "022" && subfield.code == 'a';
+    if (answer.outcome == Several && is022a) {
+        // Two right numbers are not one wrong one.
+        change.action = Leave;
+        change.after.clear();
+        change.why = "several ISSNs in one $a: left as is: " + reason;
+    } else if (answer.outcome == Valid) {
         // Valid, but not as ISSNs are printed (no hyphen, a lower-case x).
         if (printed == subfield.value)
             return;
         change.why = "written as ISSNs are printed";
     } else if (answer.outcome == Cleaned) {
         change.why = "cleaned: " + reason;
-    } else if (subfield.tag == "022" && subfield.code == 'a') {
+    } else if (is022a) {
         const bool asked = (answer.outcome == Completed && m_invocation.fixComplete)
             || (answer.outcome == Corrected && m_invocation.fixCorrect);
         if (asked) {
@@ -226,10 +232,43 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
                 : std::string("moved to $y: ") + outcomeWord(FixCommand, answer.outcome)
                     + ", no ISSN is written in its place: " + reason;
         }
+    } else if (answer.problem) {
+        // Outside 022 $a nothing is completed, corrected or moved.
+        change.action = Leave;
+        change.after.clear();
+        change.why = std::string("left as is: ") + outcomeWord(FixCommand, answer.outcome)
+            + (answer.text.isEmpty() ? std::string() : " " + utf8(shownText(answer)))
+            + (reason.empty() ? std::string() : ": " + reason);
     } else {
         return;
     }
     m_changes.push_back(change);
+}
+
+// Whether the field of an 022 $a holds a $y of the same text.
+bool MarcFixWriter::inYAlready(const IssnSubfield &subfield) const
+{
+    for (std::size_t i = 0; i < m_pending.subfields.size(); ++i) {
+        const IssnSubfield &other = m_pending.subfields[i];
+        if (other.tag == subfield.tag && other.field == subfield.field && other.code == 'y'
+            && other.value == subfield.value
+            && (other.subfield != subfield.subfield || other.textBegin != subfield.textBegin))
+            return true;
+    }
+    return false;
+}
+
+// The record's rows, in the order of its subfields.
+void MarcFixWriter::reportChanges()
+{
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        const Change &change = m_changes[i];
+        if (change.action != Leave)
+            m_tally.changes += 1;
+        reportRow(change.subfield.tag, std::string(1, change.subfield.code), change.subfield.value,
+            change.after, change.why);
+    }
+    m_changes.clear();
 }
 
 void MarcFixWriter::finishRecord()
@@ -238,8 +277,23 @@ void MarcFixWriter::finishRecord()
         return;
     m_havePending = false;
     const bool bad = m_pendingBad;
-    if (!bad && m_changes.empty())
-        return; // copied with the bytes around it
+    bool changing = false;
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        Change &change = m_changes[i];
+        // The wrong text is in $y already: the $a goes, no $y is added.
+        if ((change.action == MoveToY || change.action == ReplaceKeepingY)
+            && inYAlready(change.subfield)) {
+            change.why = change.action == MoveToY
+                ? "removed, its text already in $y: " + change.why.substr(change.why.find(": ") + 2)
+                : change.why + " (already in $y: none added)";
+            change.action = change.action == MoveToY ? Remove : Replace;
+        }
+        changing = changing || change.action != Leave;
+    }
+    if (!bad && !changing) {
+        reportChanges(); // copied with the bytes around it
+        return;
+    }
     copyInputTo(m_pending.offset, m_out);
     std::string raw(std::size_t(m_pending.size), '\0');
     const ssize_t got
@@ -274,13 +328,7 @@ void MarcFixWriter::finishRecord()
     }
     writeOut(m_out, mended.data(), mended.size());
     ++m_tally.mendedRecords;
-    for (std::size_t i = 0; i < m_changes.size(); ++i) {
-        const Change &change = m_changes[i];
-        m_tally.changes += 1;
-        reportRow(change.subfield.tag, std::string(1, change.subfield.code), change.subfield.value,
-            change.after, change.why);
-    }
-    m_changes.clear();
+    reportChanges();
 }
 
 // The rest of the input as read; a file without a single ISSN is copied
@@ -329,6 +377,8 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
     });
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Change &change = changes[i];
+        if (change.action == Leave)
+            continue;
         const std::size_t at = change.subfield.field;
         if (at >= parsed.fields.size()
             || change.subfield.subfield >= parsed.fields[at].subfields.size()) {
@@ -345,6 +395,8 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
         const std::pair<char, std::string> old = subfield;
         if (change.action == MoveToY) {
             subfield.first = 'y';
+        } else if (change.action == Remove) {
+            subfields.erase(subfields.begin() + long(change.subfield.subfield));
         } else {
             subfield.second = change.after;
             if (change.action == ReplaceKeepingY)
@@ -413,11 +465,22 @@ bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, 
     std::vector<Edit> edits;
     for (std::size_t i = 0; i < m_changes.size(); ++i) {
         const Change &change = m_changes[i];
+        if (change.action == Leave)
+            continue;
         const IssnSubfield &subfield = change.subfield;
         if (subfield.textEnd > raw.size() || subfield.textBegin > subfield.textEnd
             || subfield.elementEnd > raw.size() || subfield.codeAt >= raw.size()) {
             *why = "its subfields are not where they were read";
             return false;
+        }
+        if (change.action == Remove) {
+            const std::size_t begin = raw.rfind("<" + subfield.element, subfield.codeAt);
+            if (begin == std::string::npos) {
+                *why = "its subfields are not where they were read";
+                return false;
+            }
+            edits.push_back(Edit { begin, subfield.elementEnd - begin, std::string() });
+            continue;
         }
         if (change.action == MoveToY) {
             if (raw[subfield.codeAt] != 'a') {

@@ -10,7 +10,10 @@
 // place; an 022 $a that is not valid is moved to $y (incorrect ISSN) and no
 // $a is guessed, unless --fix-complete (a missing check character) or
 // --fix-correct (a wrong one) asks for the completed or corrected ISSN in
-// $a, the old text then kept in a new $y after it. A changed ISO 2709
+// $a, the old text then kept in a new $y after it. A $y the field holds
+// already is never written twice: the wrong $a then goes. An 022 $a that
+// holds several valid ISSNs is left as it is. Every problem left in place
+// gets a row too, with why it was left. A changed ISO 2709
 // record keeps every byte of the fields it does not touch, in their order
 // and encoding; only the changed fields, the directory and the leader's
 // record length and base address are written anew. A changed MARCXML
@@ -37,7 +40,9 @@ public:
     void endInput(const QString &input) override;
 
 private:
-    enum Action { Replace, MoveToY, ReplaceKeepingY };
+    // Leave: a problem left in place, listed with why; Remove: a wrong
+    // 022 $a whose text the field holds in a $y already.
+    enum Action { Replace, MoveToY, ReplaceKeepingY, Remove, Leave };
     struct Change
     {
         IssnSubfield subfield;
@@ -48,6 +53,8 @@ private:
 
     bool openFiles(const QString &input);
     void finishRecord();
+    void reportChanges();
+    bool inYAlready(const IssnSubfield &subfield) const;
     void copyInputTo(unsigned long long offset, int fd);
     bool rewriteIso2709(const std::string &raw, std::string *mended, std::string *why);
     bool rewriteMarcxml(const std::string &raw, std::string *mended, std::string *why);

@@ -911,6 +911,7 @@ struct MarcReader::Private
         std::size_t at = 0;
         bool collecting = false;
         bool wantedField = false;
+        std::size_t fields = 0; // the record's fields so far, its control fields among them
         while (at < size) {
             if (data[at] != '<') {
                 const char *next
@@ -995,6 +996,7 @@ struct MarcReader::Private
                         subfield.textEnd = at;
                         subfield.elementEnd = after;
                         subfield.element = name.str();
+                        subfield.field = fields - 1;
                     }
                 }
                 collecting = false;
@@ -1010,6 +1012,7 @@ struct MarcReader::Private
                 collecting = !empty;
             } else if (depth == 1 && (name.isLocal("controlfield") || name.isLocal("datafield"))) {
                 const bool control = name.isLocal("controlfield");
+                ++fields;
                 tag.clear();
                 raw.clear();
                 if (findAttribute(data + at, after - at, "tag", &raw)

@@ -31,7 +31,8 @@ struct IssnSubfield
     char code = 0; // 'a', 'y', 'z', 'l', 'm', 'x'
     std::string value; // UTF-8, as written
     // Where it stands, for writing the record back mended. ISO 2709: the
-    // field's place in the directory and the subfield's in the field.
+    // field's place in the directory and the subfield's in the field;
+    // MARCXML read by the tool's own reader: the field's place in the record.
     std::size_t field = 0;
     std::size_t subfield = 0;
     // MARCXML, from the record's first byte: its text (the content between

@@ -713,7 +713,9 @@ void tst_IssnMarc::fixWritesMendedRecords()
 
 // What --fix must not make wrong: two valid ISSNs in one 022 $a stay there
 // (moved to $y they were marked incorrect); a wrong $a whose text the field
-// holds in $y already goes, rather than a second $y of the same text.
+// holds in $y already goes, rather than a second $y of the same text; a
+// qualifier after a number stays as it was written (it was dropped as
+// other text), entities and all.
 void tst_IssnMarc::fixKeepsWhatIsRight_data()
 {
     QTest::addColumn<QString>("format");
@@ -724,11 +726,13 @@ void tst_IssnMarc::fixKeepsWhatIsRight_data()
 void tst_IssnMarc::fixKeepsWhatIsRight()
 {
     QFETCH(QString, format);
-    const QString in
-        = write(collection(record("k1",
-                    field("022", subfield('a', "0028-0836 = 1476-4687"))
-                        + field("022", subfield('a', "0028-0837") + subfield('y', "0028-0837")))),
-            format);
+    const QString in = write(collection(record("k1",
+                                 field("022", subfield('a', "0028-0836 = 1476-4687"))
+                                     + field("022",
+                                         subfield('a', "0028-0837") + subfield('y', "0028-0837")
+                                             + subfield('l', "00280836 (Print &amp; Online)"))
+                                     + field("776", subfield('x', "ISSN 1476-4687 (Online) ;")))),
+        format);
     const QString out = in + QLatin1String(".fixed");
     const Run run = runTool(QStringList() << u("--quiet") << u("marc") << u("--fix") << out << in);
     QCOMPARE(run.out,
@@ -737,7 +741,15 @@ void tst_IssnMarc::fixKeepsWhatIsRight()
                    "several numbers: 0028-0836, 1476-4687\n"
                    "1\tk1\t022\ta\t0028-0837\t\tremoved, its text already in $y: correcting it may "
                    "name another serial (--fix-correct asks for it): wrong check character 7: "
-                   "expected 6\n"));
+                   "expected 6\n"
+                   "1\tk1\t022\tl\t00280836 (Print & Online)\t0028-0836 (Print & Online)\tcleaned: "
+                   "'(Print' at position 10 cannot be in an ISSN; '&' (U+0026) at position 17 "
+                   "cannot be in an ISSN; 'Online)' at position 19 cannot be in an ISSN; the "
+                   "qualifier '(Print & Online)' kept\n"
+                   "1\tk1\t776\tx\tISSN 1476-4687 (Online) ;\t1476-4687 (Online) ;\tcleaned: ISBD "
+                   "punctuation ';' after the ISSN, dropped; 'ISSN' at position 1 cannot be in an "
+                   "ISSN; '(Online)' at position 16 cannot be in an ISSN; the qualifier '(Online) "
+                   ";' kept\n"));
     QProcess yaz;
     yaz.start(QLatin1String("yaz-marcdump"),
         QStringList() << (format == QLatin1String("marcxml")
@@ -746,8 +758,10 @@ void tst_IssnMarc::fixKeepsWhatIsRight()
                       << out);
     QVERIFY(yaz.waitForFinished(60000));
     const QByteArray dump = yaz.readAllStandardOutput();
-    QVERIFY2(
-        dump.contains("022    $a 0028-0836 = 1476-4687\n022    $y 0028-0837\n"), dump.constData());
+    QVERIFY2(dump.contains("022    $a 0028-0836 = 1476-4687\n"
+                           "022    $y 0028-0837 $l 0028-0836 (Print & Online)\n"
+                           "776    $x 1476-4687 (Online) ;\n"),
+        dump.constData());
 }
 
 // A record cut short is written unchanged, or with --bad to another file.

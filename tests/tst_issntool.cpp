@@ -891,6 +891,11 @@ void tst_IssnTool::catalogueCells_data()
         << QByteArray("a spreadsheet wrote the number in scientific notation (1.40674E+06): its "
                       "digits are lost")
         << QByteArray();
+    QTest::newRow("a qualifier in parentheses after the number")
+        << QStringList() << u("1047201X (Print/Digital)") << QByteArray("1047-2010\tcorrected\t")
+        << QByteArray("'(Print/Digital)' at position 10 cannot be in an ISSN; wrong check "
+                      "character X: expected 0")
+        << QByteArray();
     QTest::newRow("a setting word with a hyphen named as one")
         << QStringList() << u("(ISSN-L) 0028-9605") << QByteArray("0028-9604\tcorrected\t")
         << QByteArray("'(ISSN-L)' at position 1 cannot be in an ISSN; wrong check character 5: "

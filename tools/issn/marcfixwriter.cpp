@@ -7,6 +7,7 @@
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,35 @@ std::string escapedXml(const std::string &text)
 std::string utf8(const QString &text)
 {
     return text.toUtf8().constData();
+}
+
+// Where the qualifier after a number begins in value ("0028-9604 (Print)":
+// at the space before the parenthesis), or npos: words in parentheses at
+// the end, no digit among them, ISBD punctuation after them allowed.
+std::size_t qualifierAt(const std::string &value)
+{
+    std::size_t end = value.size();
+    while (end > 0
+        && (value[end - 1] == ' ' || value[end - 1] == ';' || value[end - 1] == ':'
+            || value[end - 1] == '=' || value[end - 1] == '.' || value[end - 1] == '/'))
+        --end;
+    if (end == 0 || value[end - 1] != ')')
+        return std::string::npos;
+    const std::size_t open = value.rfind('(', end - 1);
+    if (open == std::string::npos || open == 0)
+        return std::string::npos;
+    bool letters = false;
+    for (std::size_t i = open + 1; i + 1 < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        const bool letter = c >= 0x80 || std::isalpha(c);
+        letters = letters || letter;
+        if (!letter && c != ' ' && c != '.' && c != ',' && c != '/' && c != '-' && c != '&')
+            return std::string::npos;
+    }
+    std::size_t at = open;
+    while (at > 0 && value[at - 1] == ' ')
+        --at;
+    return letters && at > 0 ? at : std::string::npos;
 }
 
 } // namespace
@@ -194,10 +224,14 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
     const IssnSubfield &subfield = *item.subfield;
     const QString written = QString::fromUtf8(subfield.value.data(), int(subfield.value.size()));
     const std::string punctuation = utf8(isbdPunctuation(written));
+    const std::size_t qualifier = qualifierAt(subfield.value);
     const std::string printed
-        = utf8(answer.text.size() == 8 ? printedIssn(answer.text) : answer.text) + punctuation;
+        = utf8(answer.text.size() == 8 ? printedIssn(answer.text) : answer.text)
+        + (qualifier == std::string::npos ? punctuation : std::string());
     const std::string reason = utf8(answer.reason);
-    Change change = { subfield, Replace, printed, std::string() };
+    Change change = { subfield, Replace, printed, std::string(), std::string() };
+    if (qualifier != std::string::npos)
+        change.kept = subfield.value.substr(qualifier);
     const bool is022a = subfield.tag == "022" && subfield.code == 'a';
     if (answer.outcome == Several && is022a) {
         // Two right numbers are not one wrong one.
@@ -210,6 +244,9 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
             return;
         change.why = "written as ISSNs are printed";
     } else if (answer.outcome == Cleaned) {
+        // A number as printed with its qualifier after it is as it should be.
+        if (printed + change.kept == subfield.value)
+            return;
         change.why = "cleaned: " + reason;
     } else if (is022a) {
         const bool asked = (answer.outcome == Completed && m_invocation.fixComplete)
@@ -242,7 +279,29 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
     } else {
         return;
     }
+    if (!change.kept.empty() && change.action != Leave && change.action != MoveToY)
+        change.why += "; the qualifier '" + change.kept.substr(change.kept.find('(')) + "' kept";
     m_changes.push_back(change);
+}
+
+// Where the qualifier found in a value's text begins in its bytes as
+// written (MARC-8, or MARCXML with its entities): at the last '(' and the
+// spaces before it.
+std::size_t keptAt(const std::string &raw)
+{
+    std::size_t at = raw.rfind('(');
+    if (at == std::string::npos)
+        return raw.size();
+    while (at > 0 && raw[at - 1] == ' ')
+        --at;
+    return at;
+}
+
+// The value written anew: the new number, then what is kept of the value
+// as written (raw: its bytes in the record, as read).
+std::string MarcFixWriter::newValue(const Change &change, const std::string &raw)
+{
+    return change.kept.empty() ? change.after : change.after + raw.substr(keptAt(raw));
 }
 
 // Whether the field of an 022 $a holds a $y of the same text.
@@ -266,7 +325,7 @@ void MarcFixWriter::reportChanges()
         if (change.action != Leave)
             m_tally.changes += 1;
         reportRow(change.subfield.tag, std::string(1, change.subfield.code), change.subfield.value,
-            change.after, change.why);
+            change.after.empty() ? change.after : change.after + change.kept, change.why);
     }
     m_changes.clear();
 }
@@ -398,7 +457,7 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
         } else if (change.action == Remove) {
             subfields.erase(subfields.begin() + long(change.subfield.subfield));
         } else {
-            subfield.second = change.after;
+            subfield.second = newValue(change, old.second);
             if (change.action == ReplaceKeepingY)
                 subfields.insert(subfields.begin() + long(change.subfield.subfield) + 1,
                     std::make_pair('y', old.second));
@@ -490,8 +549,10 @@ bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, 
             edits.push_back(Edit { subfield.codeAt, 1, "y" });
             continue;
         }
-        edits.push_back(Edit {
-            subfield.textBegin, subfield.textEnd - subfield.textBegin, escapedXml(change.after) });
+        const std::string text
+            = raw.substr(subfield.textBegin, subfield.textEnd - subfield.textBegin);
+        const std::size_t replaced = change.kept.empty() ? text.size() : keptAt(text);
+        edits.push_back(Edit { subfield.textBegin, replaced, escapedXml(change.after) });
         if (change.action == ReplaceKeepingY)
             edits.push_back(Edit { subfield.elementEnd, 0,
                 "<" + subfield.element + " code=\"y\">"

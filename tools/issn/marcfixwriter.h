@@ -49,11 +49,16 @@ private:
         Action action;
         std::string after; // the new value, in the record's encoding (ASCII)
         std::string why;
+        // A qualifier after the number (" (Print)"), as read, kept after the
+        // new number: the value's bytes from the last '(' on (and the spaces
+        // before it) are written as they were.
+        std::string kept;
     };
 
     bool openFiles(const QString &input);
     void finishRecord();
     void reportChanges();
+    static std::string newValue(const Change &change, const std::string &raw);
     bool inYAlready(const IssnSubfield &subfield) const;
     void copyInputTo(unsigned long long offset, int fd);
     bool rewriteIso2709(const std::string &raw, std::string *mended, std::string *why);

@@ -233,6 +233,26 @@ inline bool fourDigits(std::uint64_t four)
         && ((four + 0x0050005000500050ULL) & ~(four + 0x0046004600460046ULL) & high) == high;
 }
 
+// Where the qualifier that ends text[begin, end) begins, or -1: words in
+// parentheses after a number, as catalogues qualify an ISSN ("(Print)",
+// "(pbk.)", "(Print/Digital)", "(online ed.)"): letters, white space and
+// . , / - & only.
+int qualifierStart(const QChar *text, int begin, int end)
+{
+    bool letters = false;
+    for (int at = end - 2; at >= begin; --at) {
+        const QChar c = text[at];
+        const ushort u = c.unicode();
+        if (u == '(')
+            return letters ? at : -1;
+        const bool letter = u < 0x80 ? (u | 0x20) >= 'a' && (u | 0x20) <= 'z' : c.isLetter();
+        letters = letters || letter;
+        if (!letter && u != ' ' && u != '.' && u != ',' && u != '/' && u != '-' && u != '&')
+            return -1;
+    }
+    return -1;
+}
+
 // A hyphen, dash or space between an ISSN's halves.
 inline bool isSeparator(QChar c)
 {
@@ -259,8 +279,10 @@ TextShape readShape(const QString &text)
         begin += length;
     }
     for (;;) {
-        while (end > begin && isAround(t[end - 1]))
-            --end;
+        while (end > begin && isAround(t[end - 1])) {
+            const int open = t[end - 1] == QLatin1Char(')') ? qualifierStart(t, begin, end) : -1;
+            end = open >= 0 ? open : end - 1;
+        }
         const int length = settingWordTo(t, size, begin, end);
         if (!length)
             break;

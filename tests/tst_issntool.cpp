@@ -6,6 +6,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
@@ -758,7 +759,46 @@ void tst_IssnTool::largeTableIndexedOnce()
 
     run = runTool(link);
     QCOMPARE(run.out, last + '\n');
-    QVERIFY2(run.err.contains("(mapped from its index '"), run.err.constData());
+    QVERIFY2(run.err.contains("(read from its index '"), run.err.constData());
+
+    // An index damaged since: an entry past every ISSN (it overflowed the
+    // lookup), then one cut short (mapped, it killed the run with SIGBUS):
+    // named, and built again.
+    {
+        QFile file(index);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() - 4));
+        file.write("\xff\xff\xff\x7f");
+    }
+    run = runTool(link);
+    QCOMPARE(run.out, last + '\n');
+    QVERIFY2(run.err.contains("; the damaged index '")
+            && run.err.contains("(entry 9999999 is not an "
+                                "ISSN-L) built again"),
+        run.err.constData());
+    QVERIFY(QFile::resize(index, 1000000));
+    run = runTool(link);
+    QCOMPARE(run.out, last + '\n');
+    QVERIFY2(run.err.contains(".index' (1000000 bytes, not ") && run.err.contains(") built again"),
+        run.err.constData());
+    run = runTool(link);
+    QVERIFY2(run.err.contains("(read from its index '"), run.err.constData());
+
+    // Two first runs at once each write an index of their own and put it in
+    // place (they once wrote one file, and one renamed it half written).
+    QFile::remove(index);
+    QProcess first, second;
+    first.start(QString::fromUtf8(ISSN_TOOL_PATH), link);
+    second.start(QString::fromUtf8(ISSN_TOOL_PATH), link);
+    QVERIFY(first.waitForFinished(120000) && second.waitForFinished(120000));
+    QCOMPARE(first.readAllStandardOutput(), last + '\n');
+    QCOMPARE(second.readAllStandardOutput(), last + '\n');
+    QCOMPARE(QDir(QFileInfo(index).path())
+                 .entryList(QStringList() << QFileInfo(index).fileName() + QLatin1String(".*"))
+                 .size(),
+        0);
+    run = runTool(link);
+    QVERIFY2(run.err.contains("(read from its index '"), run.err.constData());
 
     QTest::qSleep(20); // a modification time of its own
     writeTable(37);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -325,46 +324,82 @@ void IssnLTable::makeBits()
     m_ownLink = m_registered + bitmapBytes;
 }
 
-IssnLTable::~IssnLTable()
-{
-    if (m_mapped)
-        ::munmap(m_mapped, m_mappedSize);
-}
+IssnLTable::~IssnLTable() { }
 
-bool IssnLTable::mapIndex(const std::string &path, unsigned long long size, long long modified)
+// Read whole into memory rather than mapped: a mapped file that anyone
+// truncates kills the process that maps it with SIGBUS, and an index may be
+// rewritten or removed while a run uses it. Every entry is checked before
+// use: an index that is not what this program wrote is built again.
+bool IssnLTable::readIndex(
+    const std::string &path, unsigned long long size, long long modified, std::string *damage)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat info;
-    void *mapped = MAP_FAILED;
-    if (::fstat(fd, &info) == 0 && std::size_t(info.st_size) == indexBytes)
-        // Mapped whole at once: page by page as lookups touch it, the faults
-        // made issn link over bench/compare_table.py's 2,000,000 lines take
-        // half as long again.
-        mapped = ::mmap(0, indexBytes, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
-    ::close(fd);
-    if (mapped == MAP_FAILED)
-        return false;
-    std::uint64_t header[HeaderWords];
-    std::memcpy(header, mapped, headerBytes);
-    if (header[Magic] != indexMagic || header[TableSize] != size
-        || std::int64_t(header[TableModified]) != modified || header[MemberLength] > 255) {
-        ::munmap(mapped, indexBytes);
+    std::vector<unsigned char> bytes;
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
         return false;
     }
-    m_mapped = mapped;
-    m_mappedSize = indexBytes;
-    const unsigned char *bytes = static_cast<const unsigned char *>(mapped);
-    m_registered = bytes + headerBytes;
+    bool whole = std::size_t(info.st_size) == indexBytes;
+    if (!whole)
+        *damage = std::to_string(info.st_size) + " bytes, not " + std::to_string(indexBytes);
+    if (whole) {
+        bytes.resize(indexBytes);
+        std::size_t done = 0;
+        while (done < indexBytes) {
+            const ssize_t got = ::read(fd, bytes.data() + done, indexBytes - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += std::size_t(got);
+        }
+        whole = done == indexBytes;
+    }
+    ::close(fd);
+    if (!whole) {
+        if (damage->empty())
+            *damage = "cut short while read";
+        return false;
+    }
+    std::uint64_t header[HeaderWords];
+    std::memcpy(header, bytes.data(), headerBytes);
+    if (header[Magic] != indexMagic || header[TableSize] != size
+        || std::int64_t(header[TableModified]) != modified)
+        return false; // another table's, or this one's before it changed
+    const unsigned char *registered = bytes.data() + headerBytes;
+    const unsigned char *ownLink = registered + bitmapBytes;
+    const std::uint32_t *index = reinterpret_cast<const std::uint32_t *>(ownLink + bitmapBytes);
+    // Each entry an ISSN-L's body + 1 or 0, its two bits saying the same.
+    std::uint64_t counted = 0;
+    for (std::size_t body = 0; body < std::size_t(bodies); ++body) {
+        const std::uint32_t entry = index[body];
+        const bool isRegistered = registered[body >> 3] >> (body & 7) & 1;
+        const bool isOwnLink = ownLink[body >> 3] >> (body & 7) & 1;
+        if (entry > std::uint32_t(bodies) || isRegistered != (entry != 0)
+            || isOwnLink != (entry == body + 1)) {
+            *damage = "entry " + std::to_string(body) + " is not an ISSN-L";
+            return false;
+        }
+        counted += entry != 0;
+    }
+    if (counted != header[Pairs] || header[MemberLength] > 255 || header[NamedNotPairs] > namedLines
+        || header[NamedConflicts] > namedLines) {
+        *damage = "its header does not match its entries";
+        return false;
+    }
+    m_indexBytes.swap(bytes);
+    m_registered = m_indexBytes.data() + headerBytes;
     m_ownLink = m_registered + bitmapBytes;
     m_index = reinterpret_cast<const std::uint32_t *>(m_ownLink + bitmapBytes);
     pairs = header[Pairs];
     notPairs = header[NotPairs];
     conflicts = header[Conflicts];
-    for (std::uint64_t i = 0; i < header[NamedNotPairs] && i < namedLines; ++i)
+    for (std::uint64_t i = 0; i < header[NamedNotPairs]; ++i)
         notPairLines.push_back(header[NamedNotPairs + 1 + i]);
-    for (std::uint64_t i = 0; i < header[NamedConflicts] && i < namedLines; ++i)
+    for (std::uint64_t i = 0; i < header[NamedConflicts]; ++i)
         conflictLines.push_back(header[NamedConflicts + 1 + i]);
     member.assign(reinterpret_cast<const char *>(&header[MemberLength + 1]),
         std::size_t(header[MemberLength]));
@@ -392,12 +427,15 @@ bool IssnLTable::writeIndex(
     const std::size_t length = std::min<std::size_t>(member.size(), 255);
     header[MemberLength] = length;
     std::memcpy(&header[MemberLength + 1], member.data(), length);
-    // Written whole under another name, then put in place: a reader never
-    // maps half an index.
-    const std::string temporary = path + ".part";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Written whole under a name of its own in the same folder, then put in
+    // place: a reader never reads half an index, and two first runs at once
+    // each write their own (the last rename wins, and both are whole).
+    std::string name = path + ".XXXXXX";
+    const int fd = ::mkstemp(&name[0]);
     if (fd < 0)
         return false;
+    const std::string temporary = name;
+    ::fchmod(fd, 0644);
     const auto put = [fd](const void *data, std::size_t bytes) {
         const char *p = static_cast<const char *>(data);
         while (bytes) {
@@ -433,8 +471,11 @@ bool IssnLTable::load(const QString &path, std::string *error)
     const bool regular = S_ISREG(info.st_mode);
     const std::vector<std::string> places = indexPlaces(name);
     for (std::size_t i = 0; regular && i < places.size(); ++i) {
-        if (mapIndex(places[i], size, modified))
+        std::string damage;
+        if (readIndex(places[i], size, modified, &damage))
             return true;
+        if (!damage.empty())
+            damagedIndex = "'" + places[i] + "' (" + damage + ")";
     }
     if (!parse(path, error))
         return false;

@@ -61,8 +61,10 @@ public:
     unsigned long long conflicts = 0; // ISSNs given a second, other ISSN-L (the first kept)
     std::vector<unsigned long long> conflictLines;
     std::string member; // of the .zip, the member read
-    std::string indexPath; // the index mapped, or written, or empty
-    bool fromIndex = false; // mapped from the index written on an earlier run
+    std::string indexPath; // the index read, or written, or empty
+    bool fromIndex = false; // read from the index written on an earlier run
+    // An index found damaged (and built again): its name and what is wrong.
+    std::string damagedIndex;
 
     IssnLTable() = default;
     IssnLTable(const IssnLTable &) = delete;
@@ -73,18 +75,18 @@ private:
     friend class TableReader;
     void link(int issn, int issnL, unsigned long long line);
     bool parse(const QString &path, std::string *error);
-    bool mapIndex(const std::string &path, unsigned long long size, long long modified);
+    bool readIndex(
+        const std::string &path, unsigned long long size, long long modified, std::string *damage);
     bool writeIndex(const std::string &path, unsigned long long size, long long modified) const;
 
     std::vector<std::uint32_t> m_link; // as parsed: ISSN-L body + 1 by body; 0: not registered
-    const std::uint32_t *m_index = 0; // m_link's data, or the mapped index's
+    const std::uint32_t *m_index = 0; // m_link's data, or the index's as read
     // A bit for every body: registered; its own ISSN-L.
     std::vector<unsigned char> m_bits;
     const unsigned char *m_registered = 0;
     const unsigned char *m_ownLink = 0;
     void makeBits();
-    void *m_mapped = 0;
-    std::size_t m_mappedSize = 0;
+    std::vector<unsigned char> m_indexBytes; // the index as read, or none
     mutable std::vector<std::uint64_t> m_members; // ISSN-L body << 32 | body, sorted
 };
 

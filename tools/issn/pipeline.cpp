@@ -129,9 +129,11 @@ private:
             + std::to_string(m_table.pairs) + " registered ISSNs"
             + (m_table.indexPath.empty()
                     ? std::string()
-                    : std::string(m_table.fromIndex ? " (mapped from its index '"
+                    : std::string(m_table.fromIndex ? " (read from its index '"
                                                     : " (its index written to '")
                         + m_table.indexPath + "')");
+        if (!m_table.damagedIndex.empty())
+            said += "; the damaged index " + m_table.damagedIndex + " built again";
         if (m_table.notPairs)
             said += "; " + std::to_string(m_table.notPairs)
                 + (m_table.notPairs == 1 ? " row that is" : " rows that are")

@@ -101,6 +101,7 @@ private slots:
     void fixWritesMendedRecords();
     void fixKeepsWhatIsRight_data();
     void fixKeepsWhatIsRight();
+    void fixMendsDespiteLeaderDepartures();
     void fixSetsAsideRecordsNotReadWhole();
     void fixRefusesWhatWouldLoseData();
 
@@ -762,6 +763,43 @@ void tst_IssnMarc::fixKeepsWhatIsRight()
                            "022    $y 0028-0837 $l 0028-0836 (Print & Online)\n"
                            "776    $x 1476-4687 (Online) ;\n"),
         dump.constData());
+}
+
+// A leader that departs from MARC 21 (an entry map of a real file) does not
+// keep a record from being mended: the departure's bytes stay as read, the
+// changed field, the directory, the length and the base address are made
+// anew. The note quotes the byte that is not UTF-8 escaped.
+void tst_IssnMarc::fixMendsDespiteLeaderDepartures()
+{
+    QByteArray departing
+        = isoRecord(QList<IsoField>() << IsoField { "001", "d1" }
+                                      << IsoField { "245",
+                                             "00\x1f"
+                                             "aCaf\xc3\xa9" }
+                                      << IsoField { "022", issnField('a', "00289604") });
+    departing.replace(20, 4,
+        "45\xed"
+        "0");
+    const QString in = m_work.filePath(QLatin1String("departing.mrc"));
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(departing);
+    file.close();
+    const QString out = in + QLatin1String(".fixed");
+    const Run run = runTool(QStringList() << u("marc") << u("--fix") << out << in);
+    QCOMPARE(run.out,
+        QByteArray("record\t001\ttag\tsubfield\tbefore\tafter\twhy\n"
+                   "1\td1\t022\ta\t00289604\t0028-9604\twritten as ISSNs are printed\n"));
+    QVERIFY2(run.err.contains("the leader's entry map 45\\xed0 is not MARC 21's 4500"),
+        run.err.constData());
+    QVERIFY2(run.err.contains("1 record mended (1 change)"), run.err.constData());
+    QFile mended(out);
+    QVERIFY(mended.open(QIODevice::ReadOnly));
+    QByteArray expected = departing;
+    expected.replace("00289604", "0028-9604");
+    expected.replace(0, 5, QByteArray::number(expected.size()).rightJustified(5, '0'));
+    expected.replace(24 + 24 + 3, 4, "0014"); // 022's length, one more
+    QCOMPARE(mended.readAll(), expected);
 }
 
 // A record cut short is written unchanged, or with --bad to another file.

@@ -2,6 +2,7 @@
 
 #include "answers.h"
 #include "iso2709.h"
+#include "textdecoder.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -415,9 +416,22 @@ void MarcFixWriter::endInput(const QString &input)
 bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, std::string *why)
 {
     const Iso2709::Record parsed = Iso2709::parse(raw.data(), raw.size());
-    if (!parsed.damage.empty() || !parsed.notes.empty()) {
-        *why = "the record departs from ISO 2709 ("
-            + (parsed.damage.empty() ? parsed.notes[0] : parsed.damage) + ")";
+    // Departures in the leader (an entry map, counts or a base address not
+    // MARC 21's) are read past and kept as read, but for the length and the
+    // base address, which are written anew. A field that departs is mended
+    // only where it is not changed: bytes of a changed field outside its
+    // subfields would be lost.
+    std::string departure = parsed.damage;
+    for (std::size_t i = 0; departure.empty() && i < parsed.notes.size(); ++i) {
+        for (std::size_t k = 0; k < m_changes.size(); ++k) {
+            const std::string field = "field " + m_changes[k].subfield.tag + " ";
+            if (m_changes[k].action != Leave
+                && parsed.notes[i].compare(0, field.size(), field) == 0)
+                departure = parsed.notes[i];
+        }
+    }
+    if (!departure.empty()) {
+        *why = "the record departs from ISO 2709 (" + quotedBytes(departure) + ")";
         return false;
     }
     std::vector<std::string> bytes(parsed.fields.size());

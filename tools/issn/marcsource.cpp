@@ -18,15 +18,6 @@ MarcReader::Format formatOf(const Invocation &invocation)
     return MarcReader::Detect;
 }
 
-// What a note quotes of a record's bytes, a line break in it written \n as
-// in the report: one note stays one line.
-std::string escaped(const std::string &text)
-{
-    std::string out;
-    appendTsvEscaped(&out, text.data(), text.size());
-    return out;
-}
-
 } // namespace
 
 MarcSource::MarcSource(
@@ -91,7 +82,7 @@ bool MarcSource::next(Item *item)
         // first few records are named, the rest counted.
         if (!m_record.notes.empty() && m_tally.departures++ < namedDepartures) {
             for (std::size_t i = 0; i < m_record.notes.size(); ++i)
-                m_notes.note(where() + ": " + escaped(m_record.notes[i])
+                m_notes.note(where() + ": " + quotedBytes(m_record.notes[i])
                     + (m_tally.departures == namedDepartures && i + 1 == m_record.notes.size()
                             ? " (further records' departures are only counted)"
                             : ""));
@@ -105,7 +96,7 @@ bool MarcSource::next(Item *item)
             // Read in part: what could be read safely is checked, its rows
             // say the record is damaged.
             ++m_tally.unreadableRecords;
-            m_notes.note(where() + ": damaged (" + escaped(m_record.damage)
+            m_notes.note(where() + ": damaged (" + quotedBytes(m_record.damage)
                 + "); its fields that could be read are checked");
             return notReadWhole(item);
         } else if (m_record.notBibliographic) {

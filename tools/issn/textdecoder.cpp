@@ -51,6 +51,24 @@ bool isUtf8(const char *data, std::size_t size)
     return true;
 }
 
+std::string quotedBytes(const std::string &bytes)
+{
+    std::string quoted;
+    appendTsvEscaped(&quoted, bytes.data(), bytes.size());
+    if (isUtf8(quoted.data(), quoted.size()))
+        return quoted;
+    static const char hex[] = "0123456789abcdef";
+    std::string ascii;
+    for (std::size_t i = 0; i < quoted.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(quoted[i]);
+        if (c < 0x80)
+            ascii += char(c);
+        else
+            ascii += std::string("\\x") + hex[c >> 4] + hex[c & 15];
+    }
+    return ascii;
+}
+
 TextDecoder::TextDecoder(Tally &tally, Notes &notes, const std::string &hint)
     : m_tally(tally)
     , m_notes(notes)

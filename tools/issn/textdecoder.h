@@ -45,4 +45,9 @@ private:
 // Whether the bytes are well-formed UTF-8.
 bool isUtf8(const char *data, std::size_t size);
 
+// The bytes as a note quotes them, on one line and in UTF-8: tab, line
+// breaks and backslash written \t \n \r \\, and where they are not UTF-8,
+// every byte from 0x80 written \xHH.
+std::string quotedBytes(const std::string &bytes);
+
 #endif // ISSN_TOOL_TEXTDECODER_H

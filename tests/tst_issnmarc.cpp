@@ -215,6 +215,15 @@ void tst_IssnMarc::report_data()
                "1\tc1\t022\tz\t2434-561X\t2434-561X\tvalid\tcancelled ISSN (022 $z)\n"
                "1\tc1\t022\tm\t12\t\tnone\tcancelled ISSN-L (022 $m); too few digits: 2 of 8\n")
         << 0;
+    // Converters' exports leave the leader out: the record is read as a
+    // bibliographic one (it was skipped, and its linking entries unread).
+    QTest::newRow("a MARCXML record without a leader")
+        << collection("<record><controlfield tag=\"001\">n1</controlfield>"
+               + field("776", subfield('x', "0028-9605")) + "</record>")
+        << QString::fromLatin1("marcxml") << none
+        << QByteArray("1\tn1\t776\tx\t0028-9605\t0028-9604\tcorrected\twrong check character 5: "
+                      "expected 4\n")
+        << 1;
     QTest::newRow("only the problems")
         << collection(record("c1",
                field("022",
@@ -482,6 +491,16 @@ void tst_IssnMarc::realFiles_data()
         << QByteArray("1\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"
                       "2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
         << QByteArray("; 6 stray bytes between records skipped") << 0;
+    // xmllint rejects it; read without a word, its bytes became U+FFFD.
+    QTest::newRow("MARCXML that is not UTF-8 and declares nothing else")
+        << QByteArray(
+               "<?xml version=\"1.0\"?>\n<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n"
+               "<record><leader>00000cas a2200000 a 4500</leader>\n"
+               "<datafield tag=\"245\" ind1=\" \" ind2=\" \"><subfield code=\"a\">Caf\xe9"
+               "</subfield></datafield><datafield tag=\"022\" ind1=\" \" ind2=\" \">"
+               "<subfield code=\"a\">0028-9604</subfield></datafield></record>\n</collection>\n")
+        << QByteArray("1\t\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
+        << QByteArray("not UTF-8 at line 4, and the document declares no other encoding") << 0;
     QTest::newRow("a UTF-8 byte order mark before the first record")
         << ("\xef\xbb\xbf" + good + good)
         << QByteArray("1\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"

@@ -1,6 +1,7 @@
 #include "marcrecords.h"
 
 #include "iso2709.h"
+#include "textdecoder.h"
 
 #include <yaz/yaz-iconv.h>
 
@@ -302,6 +303,7 @@ struct MarcReader::Private
     int error = 0;
     bool utf8UnderMarc8Said = false;
     bool byteOrderMark = false; // skipped before the first ISO 2709 record
+    bool noLeaderSaid = false;
     Iso2709::Record parsed; // the last ISO 2709 record, its memory used again
 
     // What has been read: the first `held` bytes of buffer, from input byte
@@ -384,6 +386,19 @@ struct MarcReader::Private
     // Lets go of what comes before position keep (when room is next
     // needed).
     void release(unsigned long long keep) { released = std::max(released, std::min(keep, end())); }
+
+    // A MARCXML record without a leader, as converters write them: nothing
+    // says it is of another kind, so it is read as a bibliographic record
+    // (its linking entries' $x are ISSNs), said once for the input.
+    void noLeader(MarcRecord *record)
+    {
+        record->type = 'a';
+        if (!noLeaderSaid) {
+            noLeaderSaid = true;
+            record->notes.push_back("no leader: read as a bibliographic record (said once for "
+                                    "the input)");
+        }
+    }
 
     // --- ISO 2709 ---
 
@@ -868,8 +883,20 @@ struct MarcReader::Private
         record->number = ++number;
         record->offset = start;
         record->line = startLine;
-        if (isUtf8Name(encoding))
-            return readUtf8Marcxml(bytes(start), std::size_t(finish - start), record, problem);
+        if (isUtf8Name(encoding)) {
+            // Declared UTF-8, or nothing declared: bytes that are not are
+            // answered with U+FFFD, and named where they stand.
+            const char *data = bytes(start);
+            const std::size_t size = std::size_t(finish - start);
+            const std::size_t bad = firstNotUtf8(data, size);
+            if (bad < size)
+                record->notes.push_back("not UTF-8 at line "
+                    + std::to_string(startLine + std::size_t(std::count(data, data + bad, '\n')))
+                    + (encoding.empty() ? ", and the document declares no other encoding"
+                                        : ", which the document declares")
+                    + ": its bytes that are not are answered with U+FFFD");
+            return readUtf8Marcxml(data, size, record, problem);
+        }
         return readMarcxmlWithLibxml2(start, finish, depth, record, problem);
     }
 
@@ -1045,6 +1072,8 @@ struct MarcReader::Private
             return Unreadable;
         }
         record->type = leader.size() > 6 ? leader[6] : ' ';
+        if (leader.empty())
+            noLeader(record);
         record->notBibliographic = !isBibliographic(record->type);
         if (record->notBibliographic) {
             std::vector<IssnSubfield> &kept = record->subfields;
@@ -1152,12 +1181,16 @@ struct MarcReader::Private
             *problem = "not well-formed XML";
             return Unreadable;
         }
+        bool withLeader = false;
         for (xmlNode *child = element->children; child; child = child->next) {
             if (isElement(child, "leader")) {
                 const std::string leader = content(child);
                 record->type = leader.size() > 6 ? leader[6] : ' ';
+                withLeader = !leader.empty();
             }
         }
+        if (!withLeader)
+            noLeader(record);
         record->notBibliographic = !isBibliographic(record->type);
         for (xmlNode *child = element->children; child; child = child->next) {
             if (isElement(child, "controlfield")) {

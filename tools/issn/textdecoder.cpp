@@ -16,13 +16,19 @@ const unsigned long long namedNotUtf8 = 3;
 
 } // namespace
 
+bool isUtf8(const char *data, std::size_t size)
+{
+    return firstNotUtf8(data, size) == size;
+}
+
 // No stray continuation bytes, no overlong forms, no surrogates, nothing past
 // U+10FFFF.
-bool isUtf8(const char *data, std::size_t size)
+std::size_t firstNotUtf8(const char *data, std::size_t size)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(data);
     const unsigned char *const end = p + size;
     while (p < end) {
+        const unsigned char *const character = p;
         const unsigned char c = *p++;
         if (c < 0x80)
             continue;
@@ -39,16 +45,16 @@ bool isUtf8(const char *data, std::size_t size)
             low = c == 0xf0 ? 0x90 : 0x80;
             high = c == 0xf4 ? 0x8f : 0xbf;
         } else {
-            return false;
+            return std::size_t(character - reinterpret_cast<const unsigned char *>(data));
         }
         for (int i = 0; i < more; ++i, ++p) {
             if (p == end || *p < low || *p > high)
-                return false;
+                return std::size_t(character - reinterpret_cast<const unsigned char *>(data));
             low = 0x80;
             high = 0xbf;
         }
     }
-    return true;
+    return size;
 }
 
 std::string quotedBytes(const std::string &bytes)

@@ -44,6 +44,9 @@ private:
 
 // Whether the bytes are well-formed UTF-8.
 bool isUtf8(const char *data, std::size_t size);
+// Where the first byte is that does not begin a well-formed UTF-8
+// character, or size.
+std::size_t firstNotUtf8(const char *data, std::size_t size);
 
 // The bytes as a note quotes them, on one line and in UTF-8: tab, line
 // breaks and backslash written \t \n \r \\, and where they are not UTF-8,

@@ -222,7 +222,11 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
     // A record not read whole is set aside as it is, not mended.
     if (item.kind == Item::PassThrough || !item.subfield || m_pendingBad)
         return;
-    const IssnSubfield &subfield = *item.subfield;
+    // The record's own copy of the subfield, which the change points at.
+    const std::size_t index = std::size_t(item.subfield - item.marcRecord->subfields.data());
+    if (index >= m_pending.subfields.size())
+        return;
+    const IssnSubfield &subfield = m_pending.subfields[index];
     const QString written = QString::fromUtf8(subfield.value.data(), int(subfield.value.size()));
     const std::string punctuation = utf8(isbdPunctuation(written));
     const std::size_t qualifier = qualifierAt(subfield.value);
@@ -230,7 +234,7 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
         = utf8(answer.text.size() == 8 ? printedIssn(answer.text) : answer.text)
         + (qualifier == std::string::npos ? punctuation : std::string());
     const std::string reason = utf8(answer.reason);
-    Change change = { subfield, Replace, printed, std::string(), std::string() };
+    Change change = { &subfield, Replace, printed, std::string(), std::string() };
     if (qualifier != std::string::npos)
         change.kept = subfield.value.substr(qualifier);
     const bool is022a = subfield.tag == "022" && subfield.code == 'a';
@@ -325,7 +329,8 @@ void MarcFixWriter::reportChanges()
         const Change &change = m_changes[i];
         if (change.action != Leave)
             m_tally.changes += 1;
-        reportRow(change.subfield.tag, std::string(1, change.subfield.code), change.subfield.value,
+        reportRow(change.subfield->tag, std::string(1, change.subfield->code),
+            change.subfield->value,
             change.after.empty() ? change.after : change.after + change.kept, change.why);
     }
     m_changes.clear();
@@ -333,8 +338,10 @@ void MarcFixWriter::reportChanges()
 
 void MarcFixWriter::finishRecord()
 {
-    if (!m_havePending || m_failed)
+    if (!m_havePending || m_failed) {
+        m_changes.clear();
         return;
+    }
     m_havePending = false;
     const bool bad = m_pendingBad;
     bool changing = false;
@@ -342,7 +349,7 @@ void MarcFixWriter::finishRecord()
         Change &change = m_changes[i];
         // The wrong text is in $y already: the $a goes, no $y is added.
         if ((change.action == MoveToY || change.action == ReplaceKeepingY)
-            && inYAlready(change.subfield)) {
+            && inYAlready(*change.subfield)) {
             change.why = change.action == MoveToY
                 ? "removed, its text already in $y: " + change.why.substr(change.why.find(": ") + 2)
                 : change.why + " (already in $y: none added)";
@@ -424,7 +431,7 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
     std::string departure = parsed.damage;
     for (std::size_t i = 0; departure.empty() && i < parsed.notes.size(); ++i) {
         for (std::size_t k = 0; k < m_changes.size(); ++k) {
-            const std::string field = "field " + m_changes[k].subfield.tag + " ";
+            const std::string field = "field " + m_changes[k].subfield->tag + " ";
             if (m_changes[k].action != Leave
                 && parsed.notes[i].compare(0, field.size(), field) == 0)
                 departure = parsed.notes[i];
@@ -445,16 +452,16 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
     // move a subfield still to be changed.
     std::vector<Change> changes = m_changes;
     std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) {
-        return a.subfield.field != b.subfield.field ? a.subfield.field > b.subfield.field
-                                                    : a.subfield.subfield > b.subfield.subfield;
+        return a.subfield->field != b.subfield->field ? a.subfield->field > b.subfield->field
+                                                      : a.subfield->subfield > b.subfield->subfield;
     });
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const Change &change = changes[i];
         if (change.action == Leave)
             continue;
-        const std::size_t at = change.subfield.field;
+        const std::size_t at = change.subfield->field;
         if (at >= parsed.fields.size()
-            || change.subfield.subfield >= parsed.fields[at].subfields.size()) {
+            || change.subfield->subfield >= parsed.fields[at].subfields.size()) {
             *why = "its subfields are not where they were read";
             return false;
         }
@@ -464,16 +471,16 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
                 subfields.push_back(std::make_pair(read.code, read.value.str()));
             changed[at] = true;
         }
-        std::pair<char, std::string> &subfield = subfields[change.subfield.subfield];
+        std::pair<char, std::string> &subfield = subfields[change.subfield->subfield];
         const std::pair<char, std::string> old = subfield;
         if (change.action == MoveToY) {
             subfield.first = 'y';
         } else if (change.action == Remove) {
-            subfields.erase(subfields.begin() + long(change.subfield.subfield));
+            subfields.erase(subfields.begin() + long(change.subfield->subfield));
         } else {
             subfield.second = newValue(change, old.second);
             if (change.action == ReplaceKeepingY)
-                subfields.insert(subfields.begin() + long(change.subfield.subfield) + 1,
+                subfields.insert(subfields.begin() + long(change.subfield->subfield) + 1,
                     std::make_pair('y', old.second));
         }
     }
@@ -540,7 +547,7 @@ bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, 
         const Change &change = m_changes[i];
         if (change.action == Leave)
             continue;
-        const IssnSubfield &subfield = change.subfield;
+        const IssnSubfield &subfield = *change.subfield;
         if (subfield.textEnd > raw.size() || subfield.textBegin > subfield.textEnd
             || subfield.elementEnd > raw.size() || subfield.codeAt >= raw.size()) {
             *why = "its subfields are not where they were read";

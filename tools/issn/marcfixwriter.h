@@ -45,7 +45,7 @@ private:
     enum Action { Replace, MoveToY, ReplaceKeepingY, Remove, Leave };
     struct Change
     {
-        IssnSubfield subfield;
+        const IssnSubfield *subfield; // in m_pending's subfields
         Action action;
         std::string after; // the new value, in the record's encoding (ASCII)
         std::string why;

@@ -9,9 +9,11 @@
 // check character the tool prints is the plug-in's. The table is a direct
 // index from body to ISSN-L body (10,000,000 entries of 4 bytes): one look
 // per answer, whatever the table's size. Read once, the index of a table
-// of 4 MB or more (the register's own is 50 MB) is written beside it (TABLE.index; where that
-// folder cannot be written, in $XDG_CACHE_HOME/issn/) and mapped on later runs, which then start at
-// once: parsing the full table takes most of a second.
+// of 4 MB or more (the register's own is 50 MB) is written beside it
+// (TABLE.index; where that folder cannot be written, in
+// $XDG_CACHE_HOME/issn/) and read on later runs, every entry checked (a
+// damaged index is built again), which then start at once: parsing the
+// full table takes most of a second.
 #ifndef ISSN_TOOL_ISSNLTABLE_H
 #define ISSN_TOOL_ISSNLTABLE_H
 

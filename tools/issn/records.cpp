@@ -155,7 +155,7 @@ void RecordReader::startRecord(Record *record)
 
 void RecordReader::endField(Record *record)
 {
-    if (!record->tooLong) {
+    if (!record->tooLong && record->fieldCount < m_keptFields) {
         if (record->fields.size() <= record->fieldCount)
             record->fields.resize(record->fieldCount + 1);
         record->fields[record->fieldCount].assign(m_field);
@@ -184,7 +184,7 @@ bool RecordReader::endRecord(Record *record, const char *ending)
     if (record->tooLong)
         record->fields.clear();
     else
-        record->fields.resize(record->fieldCount);
+        record->fields.resize(std::min(record->fieldCount, m_keptFields));
     if (m_firstRecord && !record->fields.empty()
         && record->fields[0].compare(0, 3, byteOrderMark) == 0)
         record->fields[0].erase(0, 3);

@@ -23,8 +23,9 @@ struct Record
     // piece (below), the piece's bytes.
     std::string raw;
     std::string ending; // "\r\n", "\n", "\r" or "" at the end of the input
-    // Unquoted, as UTF-8 bytes; none kept past the limit. A byte order mark
-    // before the input's first field belongs to the file, not to the field.
+    // Unquoted, as UTF-8 bytes: the first RecordReader::keepFields() of
+    // them, none past the limit. A byte order mark before the input's
+    // first field belongs to the file, not to the field.
     std::vector<std::string> fields;
     std::size_t fieldCount = 0; // also where the fields are not kept
     unsigned long long line = 0; // where it begins, from 1
@@ -53,6 +54,11 @@ public:
     RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting,
         std::size_t maxRecord, const std::string &encoding = std::string());
     virtual ~RecordReader() { }
+
+    // Only the first count fields of the records read from now on are
+    // kept, the others counted: a record of millions of empty fields (a
+    // line of commas) would otherwise hold a string for each.
+    void keepFields(std::size_t count) { m_keptFields = count; }
 
     // The next record or piece of one. False at the end of the input, on a
     // read error (error()), or when a signal interrupted the wait.
@@ -101,6 +107,7 @@ private:
     unsigned long long m_consumed = 0; // before the buffer
     unsigned long long m_line = 1; // of the next byte
     bool m_firstRecord = true;
+    std::size_t m_keptFields = std::size_t(-1);
     bool m_started = false; // the first bytes are read and the encoding known
     std::string m_encoding;
     std::unique_ptr<Transcoder> m_decoder;

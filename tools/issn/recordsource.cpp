@@ -2,6 +2,8 @@
 
 #include <QtCore/QByteArray>
 
+#include <algorithm>
+
 #include <cctype>
 
 namespace {
@@ -59,6 +61,23 @@ RecordSource::RecordSource(int fd, const QString &input, const Invocation &invoc
     , m_header(!invocation.noHeader)
 {
     m_tally.records = true;
+    // Without a header the columns are numbers from the start.
+    if (invocation.noHeader) {
+        std::size_t last = 0;
+        for (int i = 0; i < invocation.columns.size(); ++i)
+            last = std::max(last, std::size_t(invocation.columns.at(i).toInt()));
+        m_records.keepFields(last);
+    }
+}
+
+// Of the records after the header, only the fields up to the last one
+// answered are kept.
+void RecordSource::keepAnsweredFields()
+{
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < m_layout.columns.size(); ++i)
+        last = std::max(last, m_layout.columns[i] + 1);
+    m_records.keepFields(last);
 }
 
 bool RecordSource::next(Item *item)
@@ -102,6 +121,7 @@ bool RecordSource::readRecord(Item *item)
             m_header = false;
             if (!takeHeader())
                 return false;
+            keepAnsweredFields();
             if (!m_layout.known) {
                 m_layout.known = true;
                 item->kind = Item::Header;
@@ -116,6 +136,7 @@ bool RecordSource::readRecord(Item *item)
                 m_layout.columns.push_back(std::size_t(m_invocation.columns.at(i).toInt() - 1));
             nameNewColumns();
         }
+
         // A blank line holds no record: it is written back as it is.
         if (m_record.raw.empty() && !m_record.tooLong && m_record.ending.size()) {
             item->kind = Item::PassThrough;

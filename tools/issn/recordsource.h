@@ -42,6 +42,7 @@ private:
     bool readRecord(Item *item);
     void handCell(Item *item);
     bool takeHeader();
+    void keepAnsweredFields();
     bool chooseColumns();
     void missingColumn(const std::string &wanted, bool number);
     bool nameNewColumns();

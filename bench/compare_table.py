@@ -12,7 +12,7 @@ ISSN-L) and zips it as issnltables.zip with the ISSN-L-to-ISSN file beside
 it. Then prints, best of three runs each:
   - loading the table (the .zip and the .txt): seconds and peak memory, as
     'issn --table T check' of one text, the first time (the table read and
-    its index written beside it) and later (the index mapped);
+    its index written beside it) and later (the index read);
   - 'issn check' and 'issn check --tsv', with and without the table, and
     'issn --table T link' over LINES (default 2,000,000) lines, half of them
     registered ISSNs: lines per second, and the table's runs against the
@@ -124,7 +124,7 @@ def main():
             seconds, kb = timed([tool, "--quiet", "--table", table, "check", "0028-9604"], runs=1)
             print(f"  reading the {name}, writing its index  {seconds:.2f} s  {kb:>9,} kB peak")
             seconds, kb = timed([tool, "--quiet", "--table", table, "check", "0028-9604"])
-            print(f"  mapping its index on later runs    {seconds:.2f} s  {kb:>9,} kB peak")
+            print(f"  reading its index on later runs    {seconds:.2f} s  {kb:>9,} kB peak")
         print(f"{count:,} lines, half of them registered ISSNs, one thread:")
         base, _ = timed([tool, "--quiet", "check"], lines)
         print(f"  issn check                  {base:.2f} s  {count / base:>12,.0f} lines/s")

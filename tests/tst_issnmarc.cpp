@@ -224,6 +224,14 @@ void tst_IssnMarc::report_data()
         << QByteArray("1\tn1\t776\tx\t0028-9605\t0028-9604\tcorrected\twrong check character 5: "
                       "expected 4\n")
         << 1;
+    // Character references, hexadecimal and decimal, are the characters.
+    QTest::newRow("character references in MARCXML")
+        << collection(record("e1",
+               field("022", subfield('a', "&#x30;028-9604") + subfield('l', "&#48;028-9604"))))
+        << QString::fromLatin1("marcxml") << none
+        << QByteArray("1\te1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n"
+                      "1\te1\t022\tl\t0028-9604\t0028-9604\tvalid\t\n")
+        << 0;
     QTest::newRow("only the problems")
         << collection(record("c1",
                field("022",
@@ -535,12 +543,15 @@ void tst_IssnMarc::realFiles_data()
         << isoRecord(QList<IsoField>()
                << IsoField { "001", "s1" } << IsoField { "440", issnField('x', "0028-9604") }
                << IsoField { "490", issnField('x', "1798-7105 ;") }
+               << IsoField { "490", issnField('x', "1798-7105 .") }
                << IsoField { "800", issnField('x', "0028-9605") }
                << IsoField { "810", issnField('x', "0028-9604") }
                << IsoField { "811", issnField('x', "0028-9604") }
                << IsoField { "830", issnField('x', "0028-960") })
         << QByteArray("1\ts1\t440\tx\t0028-9604\t0028-9604\tvalid\t\n"
                       "1\ts1\t490\tx\t1798-7105 ;\t1798-7105\tvalid\tISBD punctuation ';' after "
+                      "the ISSN, dropped\n"
+                      "1\ts1\t490\tx\t1798-7105 .\t1798-7105\tvalid\tISBD punctuation '.' after "
                       "the ISSN, dropped\n"
                       "1\ts1\t800\tx\t0028-9605\t0028-9604\tcorrected\twrong check character 5: "
                       "expected 4\n"

@@ -79,6 +79,7 @@ private slots:
     void registerTable_data();
     void registerTable();
     void tableReadingIsSaid();
+    void tableRowsWithJunkArePassedOver();
     void linkSaysWhyThereIsNoIssnL();
     void tableRefused_data();
     void tableRefused();
@@ -660,6 +661,25 @@ void tst_IssnTool::linkSaysWhyThereIsNoIssnL()
                               "gives the ISSN-L of an ISSN valid as written or cleaned only\n"),
         run.err.constData());
     QVERIFY2(!run.err.contains("giving"), run.err.constData());
+}
+
+// An ISSN-L-to-ISSN row with anything but ISSNs (or empty fields) after
+// its ISSN-L is no pair: passed over and said, none of its ISSNs linked.
+void tst_IssnTool::tableRowsWithJunkArePassedOver()
+{
+    const QString table = QString::fromLatin1(ISSN_TEST_WORK_DIR "/20261219.ISSN-L-to-ISSN.txt");
+    QFile file(table);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("ISSN-L\tISSN\n0028-0836\t0028-0836\t1476-4687\n0140-6736\t0140-6736\tjunk\n");
+    file.close();
+    const Run run
+        = runTool(QStringList() << QLatin1String("--table") << table << QLatin1String("link")
+                                << QLatin1String("1476-4687") << QLatin1String("0140-6736"));
+    QCOMPARE(run.out, QByteArray("0028-0836\n\n"));
+    QVERIFY2(run.err.contains(": 2 registered ISSNs; 1 row that is not an ISSN pair passed over "
+                              "(line 3)"),
+        run.err.constData());
+    QFile::remove(table);
 }
 
 void tst_IssnTool::tableReadingIsSaid()
@@ -1572,6 +1592,11 @@ void tst_IssnTool::summaryCountsOutcomes_data()
         << QByteArray("issn fix: 4 lines, 3 valid, 0 cleaned, 0 completed, 0 corrected, "
                       "1 ambiguous, 0 none; the 1 ambiguous text in a column mostly valid as "
                       "written may have lost a leading zero (--assume-zero puts it back)\n");
+    // Half valid as written is not "mostly": no hint.
+    QTest::newRow("fix, a column half valid")
+        << words("fix") << QByteArray("0028-9604\n2434-561X\n1406736\n1406736\n")
+        << QByteArray("issn fix: 4 lines, 2 valid, 0 cleaned, 0 completed, 0 corrected, "
+                      "2 ambiguous, 0 none\n");
     QTest::newRow("fix --no-correct")
         << words("--no-correct fix") << mixed
         << QByteArray("issn fix: 5 lines, 1 valid, 1 cleaned, 1 completed, 0 corrected, 2 none "

@@ -466,6 +466,13 @@ void tst_IssnMarc::realFiles_data()
         << QByteArray("record 1 (byte offset 0, 001 i1): damaged (the directory entry for 022 "
                       "points outside the record)")
         << 2;
+    QByteArray empty = good;
+    empty.replace(24 + 12 + 3, 4, "0000"); // 022's length: none at all
+    QTest::newRow("a directory entry of length 0")
+        << (empty + good) << QByteArray("2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
+        << QByteArray("record 1 (byte offset 0, 001 i1): damaged (the directory entry for 022 "
+                      "points outside the record)")
+        << 2;
     QByteArray base = good;
     base.replace(12, 5, "00099"); // a base address past the directory's end
     QTest::newRow("a base address that is not the directory's end")
@@ -662,6 +669,7 @@ void tst_IssnMarc::fixWritesMendedRecords_data()
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QByteArray>("changes"); // the report's rows
     QTest::addColumn<QByteArray>("recheck"); // issn marc --only-problems on OUT
+    QTest::addColumn<QByteArray>("mended022"); // the mended 022 as yaz-marcdump prints it
 
     const QStringList none;
     // With --fix-correct: the 022 $a corrected, the old text kept in $y.
@@ -676,22 +684,27 @@ void tst_IssnMarc::fixWritesMendedRecords_data()
     // The 490 $x, which only 022 $a would be completed in.
     const QByteArray leftToMend = "2\tm2\t490\tx\t0040-781\t0040-781X\tcompleted\tcheck character "
                                   "missing: it is X\n";
+    const QByteArray movedChanges
+        = "2\tm2\t022\ta\t0028-0837\t\tmoved to $y: correcting it may name another serial "
+          "(--fix-correct asks for it): wrong check character 7: expected 6\n"
+          "2\tm2\t022\tl\t2434561x\t2434-561X\twritten as ISSNs are printed\n"
+          "2\tm2\t490\tx\t0040-781\t\tleft as is: completed 0040-781X: check character missing: "
+          "it is X\n"
+          "2\tm2\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position 1 cannot be in "
+          "an ISSN\n";
+    // Moved: the code alone changes; corrected: the old text kept in a $y
+    // right after the $a.
+    const QByteArray moved022 = "022    $y 0028-0837 $l 2434-561X\n";
+    const QByteArray corrected022 = "022    $a 0028-0836 $y 0028-0837 $l 2434-561X\n";
     QTest::newRow("ISO 2709, UTF-8")
-        << u("iso2709") << none
-        << QByteArray("2\tm2\t022\ta\t0028-0837\t\tmoved to $y: correcting it may name another "
-                      "serial (--fix-correct asks for it): wrong check character 7: expected 6\n"
-                      "2\tm2\t022\tl\t2434561x\t2434-561X\twritten as ISSNs are printed\n"
-                      "2\tm2\t490\tx\t0040-781\t\tleft as is: completed 0040-781X: check "
-                      "character missing: it is X\n"
-                      "2\tm2\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position 1 "
-                      "cannot be in an ISSN\n")
-        << QByteArray("2\tm2\t490\tx\t0040-781\t0040-781X\tcompleted\tcheck character missing: it "
-                      "is X\n");
+        << u("iso2709") << none << movedChanges << leftToMend << moved022;
     QTest::newRow("ISO 2709, MARC-8, corrections asked for")
         << u("marc8") << (QStringList() << u("--fix-correct") << u("--fix-complete"))
-        << correctedChanges << leftToMend;
+        << correctedChanges << leftToMend << corrected022;
     QTest::newRow("MARCXML") << u("marcxml") << (QStringList() << u("--fix-correct"))
-                             << correctedChanges << leftToMend;
+                             << correctedChanges << leftToMend << corrected022;
+    QTest::newRow("MARCXML, moved")
+        << u("marcxml") << none << movedChanges << leftToMend << moved022;
 }
 
 void tst_IssnMarc::fixWritesMendedRecords()
@@ -700,6 +713,7 @@ void tst_IssnMarc::fixWritesMendedRecords()
     QFETCH(QStringList, options);
     QFETCH(QByteArray, changes);
     QFETCH(QByteArray, recheck);
+    QFETCH(QByteArray, mended022);
 
     const QByteArray untouched = record("m1",
         field("245", subfield('a', "Revue d'\xc3\xa9tudes"))
@@ -737,6 +751,7 @@ void tst_IssnMarc::fixWritesMendedRecords()
     QCOMPARE(yaz.exitCode(), 0);
     const QByteArray dump = yaz.readAllStandardOutput();
     QVERIFY2(dump.contains("780    $x 0140-6736"), dump.constData());
+    QVERIFY2(dump.contains(mended022), dump.constData());
     QVERIFY2(!dump.contains("Separator") && !dump.contains("<!--"), dump.constData());
     run = runTool(QStringList() << u("marc") << u("--only-problems") << out);
     QCOMPARE(run.out, QByteArray(header) + recheck);

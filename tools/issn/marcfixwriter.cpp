@@ -315,8 +315,7 @@ bool MarcFixWriter::inYAlready(const IssnSubfield &subfield) const
     for (std::size_t i = 0; i < m_pending.subfields.size(); ++i) {
         const IssnSubfield &other = m_pending.subfields[i];
         if (other.tag == subfield.tag && other.field == subfield.field && other.code == 'y'
-            && other.value == subfield.value
-            && (other.subfield != subfield.subfield || other.textBegin != subfield.textBegin))
+            && other.value == subfield.value)
             return true;
     }
     return false;

@@ -209,10 +209,16 @@ private:
             addRegisterFindings(
                 m_validator, m_invocation.output, *item.marcRecord, *item.subfield, &result);
 #endif
-        // --reasons: explain's words for the cell beside the answer.
-        if (m_invocation.reasons && item.kind == Item::Text)
-            result.reason
-                = ::answer(ExplainCommand, m_validator, m_invocation.output, item.text).text;
+        // --reasons: explain's words for the cell beside the answer. explain
+        // words what fix made of the text, so fix's own answer is worded
+        // rather than made again; the explainer keeps what it asked.
+        if (m_invocation.reasons && item.kind == Item::Text) {
+            if (m_invocation.command != FixCommand)
+                result.reason
+                    = ::answer(ExplainCommand, m_validator, m_invocation.output, item.text).text;
+            else if (result.reason.isEmpty())
+                result.reason = m_explainer.explain(item.text);
+        }
         m_writer->write(item, result);
         m_tally.count(result, item.cell);
         // A correction may name another serial: in a file of lines the

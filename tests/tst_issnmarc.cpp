@@ -108,6 +108,9 @@ private slots:
 private:
     // path of the records in format: "marcxml", "iso2709" (UTF-8) or "marc8".
     QString write(const QByteArray &marcxml, const QString &format);
+    // The records at path (in format) as yaz-marcdump prints them; false
+    // when YAZ cannot read them.
+    bool yazDump(const QString &path, const QString &format, QByteArray *dump);
     // A file named so of a good ISO 2709 record (one), its first 60 bytes
     // and the record again.
     QString cutBetweenTwoGood(const QString &name, QByteArray *one);
@@ -142,6 +145,21 @@ QString tst_IssnMarc::cutBetweenTwoGood(const QString &name, QByteArray *one)
         return QString();
     out.write(*one + one->left(60) + *one);
     return path;
+}
+
+bool tst_IssnMarc::yazDump(const QString &path, const QString &format, QByteArray *dump)
+{
+    QProcess yaz;
+    yaz.start(QLatin1String("yaz-marcdump"),
+        QStringList() << (format == QLatin1String("marcxml")
+                ? (QStringList() << u("-i") << u("marcxml"))
+                : QStringList())
+                      << path);
+    if (!yaz.waitForFinished(60000) || yaz.exitStatus() != QProcess::NormalExit
+        || yaz.exitCode() != 0)
+        return false;
+    *dump = yaz.readAllStandardOutput();
+    return true;
 }
 
 QString tst_IssnMarc::write(const QByteArray &marcxml, const QString &format)
@@ -741,15 +759,8 @@ void tst_IssnMarc::fixWritesMendedRecords()
     QCOMPARE(after.left(second), before.left(second));
 
     // Read back: YAZ reads it, and what is left to mend is what fix leaves.
-    QProcess yaz;
-    yaz.start(QLatin1String("yaz-marcdump"),
-        QStringList() << (format == QLatin1String("marcxml")
-                ? (QStringList() << u("-i") << u("marcxml"))
-                : QStringList())
-                      << out);
-    QVERIFY(yaz.waitForFinished(60000));
-    QCOMPARE(yaz.exitCode(), 0);
-    const QByteArray dump = yaz.readAllStandardOutput();
+    QByteArray dump;
+    QVERIFY(yazDump(out, format, &dump));
     QVERIFY2(dump.contains("780    $x 0140-6736"), dump.constData());
     QVERIFY2(dump.contains(mended022), dump.constData());
     QVERIFY2(!dump.contains("Separator") && !dump.contains("<!--"), dump.constData());
@@ -796,14 +807,8 @@ void tst_IssnMarc::fixKeepsWhatIsRight()
                    "punctuation ';' after the ISSN, dropped; 'ISSN' at position 1 cannot be in an "
                    "ISSN; '(Online)' at position 16 cannot be in an ISSN; the qualifier '(Online) "
                    ";' kept\n"));
-    QProcess yaz;
-    yaz.start(QLatin1String("yaz-marcdump"),
-        QStringList() << (format == QLatin1String("marcxml")
-                ? (QStringList() << u("-i") << u("marcxml"))
-                : QStringList())
-                      << out);
-    QVERIFY(yaz.waitForFinished(60000));
-    const QByteArray dump = yaz.readAllStandardOutput();
+    QByteArray dump;
+    QVERIFY(yazDump(out, format, &dump));
     QVERIFY2(dump.contains("022    $a 0028-0836 = 1476-4687\n"
                            "022    $y 0028-0837 $l 0028-0836 (Print & Online)\n"
                            "776    $x 1476-4687 (Online) ;\n"),

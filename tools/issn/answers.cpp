@@ -8,6 +8,7 @@
 
 #include <QtCore/QStringList>
 
+#include <cctype>
 #include <cstring>
 
 namespace {
@@ -616,9 +617,18 @@ bool is022(const std::string &tag)
     return tag.size() == 3 && tag[0] == '0' && tag[1] == '2' && tag[2] == '2';
 }
 
+bool is023(const std::string &tag)
+{
+    return tag.size() == 3 && tag[0] == '0' && tag[1] == '2' && tag[2] == '3';
+}
+
 // $y, $z and $m hold numbers known to be wrong or cancelled.
 const char *expectedWrong(const std::string &tag, char code)
 {
+    if (is023(tag))
+        return code == 'y' ? "incorrect cluster ISSN (023 $y), recorded as wrong"
+            : code == 'z'  ? "cancelled cluster ISSN (023 $z)"
+                           : 0;
     if (!is022(tag))
         return 0;
     switch (code) {
@@ -629,11 +639,14 @@ const char *expectedWrong(const std::string &tag, char code)
     }
 }
 
-// 022 $a, 022 $l and the linking entries' $x decide the exit status.
+// 022 $a, 022 $l, 023 $a and the linking entries' $x decide the exit
+// status.
 bool decidesStatus(const std::string &tag, char code)
 {
     if (is022(tag))
         return code == 'a' || code == 'l';
+    if (is023(tag))
+        return code == 'a';
     return !(tag.size() == 3 && tag[0] == '4' && tag[1] == '9' && tag[2] == '0');
 }
 
@@ -649,6 +662,32 @@ QString isbdPunctuation(const QString &value)
         }
     }
     return QString();
+}
+
+std::size_t qualifierAt(const std::string &value)
+{
+    std::size_t end = value.size();
+    while (end > 0
+        && (value[end - 1] == ' ' || value[end - 1] == ';' || value[end - 1] == ':'
+            || value[end - 1] == '=' || value[end - 1] == '.' || value[end - 1] == '/'))
+        --end;
+    if (end == 0 || value[end - 1] != ')')
+        return std::string::npos;
+    const std::size_t open = value.rfind('(', end - 1);
+    if (open == std::string::npos || open == 0)
+        return std::string::npos;
+    bool letters = false;
+    for (std::size_t i = open + 1; i + 1 < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        const bool letter = c >= 0x80 || std::isalpha(c);
+        letters = letters || letter;
+        if (!letter && c != ' ' && c != '.' && c != ',' && c != '/' && c != '-' && c != '&')
+            return std::string::npos;
+    }
+    std::size_t at = open;
+    while (at > 0 && value[at - 1] == ' ')
+        --at;
+    return letters && at > 0 ? at : std::string::npos;
 }
 
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,

@@ -122,6 +122,10 @@ struct Answer
     std::vector<FoundNumber> found;
     // With a table: whether the answer is a registered ISSN.
     enum Register { NotAsked, Registered, NotRegistered } registered = NotAsked;
+    // marc with a table: the register's ISSN-L (its body) for the record's
+    // own 022 $a where the record has no 022 $l, else -1.
+    int missingLink = -1;
+    bool registerProblem = false; // marc with a table: a finding that is a problem
 };
 
 // The answer's text as it is shown: the ISSN printed where it is to be
@@ -138,6 +142,12 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
 // The ISBD punctuation that ends the value (" ;", " :", " =", " .", " /"),
 // or an empty string.
 QString isbdPunctuation(const QString &value);
+
+// Where the qualifier after a number begins in a value as written
+// ("0028-9604 (Print)": at the space before the parenthesis), or npos:
+// words in parentheses at the end, no digit among them, ISBD punctuation
+// after them allowed.
+std::size_t qualifierAt(const std::string &value);
 
 // explainer words the reasons (and keeps what it asked of the plug-in).
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,

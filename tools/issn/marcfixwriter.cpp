@@ -2,6 +2,7 @@
 
 #include "answers.h"
 #include "iso2709.h"
+#include "issnfinder.h"
 #include "textdecoder.h"
 
 #include <QtCore/QFile>
@@ -44,40 +45,47 @@ std::string utf8(const QString &text)
     return text.toUtf8().constData();
 }
 
-// Where the qualifier after a number begins in value ("0028-9604 (Print)":
-// at the space before the parenthesis), or npos: words in parentheses at
-// the end, no digit among them, ISBD punctuation after them allowed.
-std::size_t qualifierAt(const std::string &value)
+// The white space that indents what begins at at in a MARCXML record.
+std::string spaceBefore(const std::string &raw, std::size_t at)
 {
-    std::size_t end = value.size();
-    while (end > 0
-        && (value[end - 1] == ' ' || value[end - 1] == ';' || value[end - 1] == ':'
-            || value[end - 1] == '=' || value[end - 1] == '.' || value[end - 1] == '/'))
-        --end;
-    if (end == 0 || value[end - 1] != ')')
-        return std::string::npos;
-    const std::size_t open = value.rfind('(', end - 1);
-    if (open == std::string::npos || open == 0)
-        return std::string::npos;
-    bool letters = false;
-    for (std::size_t i = open + 1; i + 1 < end; ++i) {
-        const unsigned char c = static_cast<unsigned char>(value[i]);
-        const bool letter = c >= 0x80 || std::isalpha(c);
-        letters = letters || letter;
-        if (!letter && c != ' ' && c != '.' && c != ',' && c != '/' && c != '-' && c != '&')
-            return std::string::npos;
-    }
-    std::size_t at = open;
-    while (at > 0 && value[at - 1] == ' ')
-        --at;
-    return letters && at > 0 ? at : std::string::npos;
+    std::size_t begin = std::min(at, raw.size());
+    while (begin > 0 && std::strchr(" \t\r\n", raw[begin - 1]) && raw[begin - 1] != '\0')
+        --begin;
+    return raw.substr(begin, std::min(at, raw.size()) - begin);
+}
+
+// The new 022s of a split $a in MARCXML, written as its field is: the same
+// start tag (its indicators), end tag and indentation; each part is one
+// after the first.
+bool splitFields(const std::string &raw, const IssnSubfield &subfield,
+    const std::vector<std::string> &parts, std::string *fields)
+{
+    const std::size_t begin = subfield.fieldBegin;
+    const std::size_t end = subfield.fieldEnd;
+    if (end > raw.size() || begin >= end || raw[begin] != '<')
+        return false;
+    const std::size_t startEnd = raw.find('>', begin);
+    const std::size_t endTag = raw.rfind("</", end - 1);
+    if (startEnd == std::string::npos || endTag == std::string::npos || endTag <= startEnd)
+        return false;
+    const std::string startTag = raw.substr(begin, startEnd + 1 - begin);
+    const std::size_t first = raw.find('<', startEnd + 1);
+    const std::string lead = spaceBefore(raw, first);
+    const std::string inside = lead.size() == first - startEnd - 1 ? lead : std::string();
+    const std::string close = spaceBefore(raw, endTag) + raw.substr(endTag, end - endTag);
+    const std::string indent = spaceBefore(raw, begin);
+    for (std::size_t k = 1; k < parts.size(); ++k)
+        *fields += indent + startTag + inside + "<" + subfield.element + " code=\"a\">"
+            + escapedXml(parts[k]) + "</" + subfield.element + ">" + close;
+    return true;
 }
 
 } // namespace
 
-MarcFixWriter::MarcFixWriter(
-    const Invocation &invocation, OutputWriter &report, Notes &notes, Tally &tally)
+MarcFixWriter::MarcFixWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
+    OutputWriter &report, Notes &notes, Tally &tally)
     : m_invocation(invocation)
+    , m_validator(validator)
     , m_report(report)
     , m_notes(notes)
     , m_tally(tally)
@@ -227,6 +235,27 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
     if (index >= m_pending.subfields.size())
         return;
     const IssnSubfield &subfield = m_pending.subfields[index];
+    Change change = { &subfield, Replace, std::string(), std::string(), std::string(),
+        std::vector<std::string>() };
+    if (changeFor(subfield, answer, &change))
+        m_changes.push_back(change);
+    if (answer.missingLink >= 0 && subfield.tag == "022" && subfield.code == 'a') {
+        if (!m_invocation.fixLink) {
+            ++m_tally.linksMissing;
+            return;
+        }
+        const std::string link
+            = utf8(printedIssn(issnOfBody(m_validator, answer.missingLink, m_invocation.output)));
+        const Change added = { &subfield, AddLink, link,
+            "added from the register: the ISSN-L of 022 $a " + subfield.value, std::string(),
+            std::vector<std::string>() };
+        m_changes.push_back(added);
+    }
+}
+
+// What is to be done with a subfield, given its answer: false for nothing.
+bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer, Change *change)
+{
     const QString written = QString::fromUtf8(subfield.value.data(), int(subfield.value.size()));
     const std::string punctuation = utf8(isbdPunctuation(written));
     const std::size_t qualifier = qualifierAt(subfield.value);
@@ -234,36 +263,56 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
         = utf8(answer.text.size() == 8 ? printedIssn(answer.text) : answer.text)
         + (qualifier == std::string::npos ? punctuation : std::string());
     const std::string reason = utf8(answer.reason);
-    Change change = { &subfield, Replace, printed, std::string(), std::string() };
+    change->after = printed;
     if (qualifier != std::string::npos)
-        change.kept = subfield.value.substr(qualifier);
+        change->kept = subfield.value.substr(qualifier);
     const bool is022a = subfield.tag == "022" && subfield.code == 'a';
     if (answer.outcome == Several && is022a) {
         // Two right numbers are not one wrong one.
-        change.action = Leave;
-        change.after.clear();
-        change.why = "several ISSNs in one $a: left as is: " + reason;
+        change->parts = m_invocation.fixSplit ? splitValue(subfield.value) : change->parts;
+        change->kept.clear();
+        if (!change->parts.empty()) {
+            change->action = Split;
+            change->after = change->parts[0];
+            change->why = "split: each ISSN in an 022 of its own, "
+                + std::to_string(change->parts.size() - 1) + " new after this one: " + reason;
+            return true;
+        }
+        change->action = Leave;
+        change->after.clear();
+        change->why = "several ISSNs in one $a: left as is"
+            + std::string(m_invocation.fixSplit
+                    ? " (not every number in it a valid ISSN written apart, which --fix-split "
+                      "needs)"
+                    : "")
+            + ": " + reason;
+    } else if ((answer.outcome == Valid || answer.outcome == Cleaned)
+        && printed + change->kept == subfield.value) {
+        // Written as it should be (a number as printed, its qualifier after
+        // it): what the register says of it is a problem left in place.
+        if (!answer.registerProblem && (!answer.problem || answer.outcome == Cleaned))
+            return false;
+        change->action = Leave;
+        change->after.clear();
+        change->kept.clear();
+        change->why = "left as is: " + reason;
     } else if (answer.outcome == Valid) {
         // Valid, but not as ISSNs are printed (no hyphen, a lower-case x).
-        if (printed == subfield.value)
-            return;
-        change.why = "written as ISSNs are printed";
+        change->why = "written as ISSNs are printed"
+            + (answer.reason.isEmpty() ? std::string() : ": " + reason);
     } else if (answer.outcome == Cleaned) {
-        // A number as printed with its qualifier after it is as it should be.
-        if (printed + change.kept == subfield.value)
-            return;
-        change.why = "cleaned: " + reason;
+        change->why = "cleaned: " + reason;
     } else if (is022a) {
         const bool asked = (answer.outcome == Completed && m_invocation.fixComplete)
             || (answer.outcome == Corrected && m_invocation.fixCorrect);
         if (asked) {
-            change.action = ReplaceKeepingY;
-            change.why = std::string(answer.outcome == Completed ? "completed" : "corrected")
+            change->action = ReplaceKeepingY;
+            change->why = std::string(answer.outcome == Completed ? "completed" : "corrected")
                 + ", the old text kept in $y: " + reason;
         } else {
-            change.action = MoveToY;
-            change.after.clear();
-            change.why = answer.outcome == Completed
+            change->action = MoveToY;
+            change->after.clear();
+            change->why = answer.outcome == Completed
                 ? "moved to $y: completing it would be a guess (--fix-complete asks for it): "
                     + reason
                 : answer.outcome == Corrected
@@ -276,17 +325,52 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
         }
     } else if (answer.problem) {
         // Outside 022 $a nothing is completed, corrected or moved.
-        change.action = Leave;
-        change.after.clear();
-        change.why = std::string("left as is: ") + outcomeWord(FixCommand, answer.outcome)
+        change->action = Leave;
+        change->after.clear();
+        change->why = std::string("left as is: ") + outcomeWord(FixCommand, answer.outcome)
             + (answer.text.isEmpty() ? std::string() : " " + utf8(shownText(answer)))
             + (reason.empty() ? std::string() : ": " + reason);
     } else {
-        return;
+        return false;
     }
-    if (!change.kept.empty() && change.action != Leave && change.action != MoveToY)
-        change.why += "; the qualifier '" + change.kept.substr(change.kept.find('(')) + "' kept";
-    m_changes.push_back(change);
+    if (!change->kept.empty() && change->action != Leave && change->action != MoveToY)
+        change->why += "; the qualifier '" + change->kept.substr(change->kept.find('(')) + "' kept";
+    return true;
+}
+
+// The values an 022 $a of several ISSNs is split into, as the report shows
+// them: each ISSN printed, with the qualifier written after it kept
+// ("0028-0836 (print) = 1476-4687 (online)" gives "0028-0836 (print)" and
+// "1476-4687 (online)"); the same ISSN again is one. Empty unless every
+// number in it is a valid ISSN and there are two or more. The bytes are
+// read one character each (as Latin-1), so that positions are byte
+// offsets whatever the encoding: the number's characters are ASCII in
+// MARC-8 and UTF-8 alike.
+std::vector<std::string> MarcFixWriter::splitValue(const std::string &value) const
+{
+    const QList<WrittenNumber> numbers
+        = writtenNumbers(QString::fromLatin1(value.data(), int(value.size())));
+    std::vector<std::string> parts;
+    std::vector<std::string> issns;
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QString &written = numbers.at(i).written;
+        if (!m_validator.isValid(m_validator.strip(written)))
+            return std::vector<std::string>();
+        const std::string issn = utf8(printedIssn(m_validator.validate(written)));
+        if (std::find(issns.begin(), issns.end(), issn) != issns.end())
+            continue;
+        issns.push_back(issn);
+        const std::size_t begin = std::size_t(numbers.at(i).position);
+        const std::size_t end
+            = i + 1 < numbers.size() ? std::size_t(numbers.at(i + 1).position) : value.size();
+        std::string segment = value.substr(begin, end - begin);
+        // What joins it to the next: " = ", ", ", " ; ".
+        while (!segment.empty() && segment.back() != '\0' && std::strchr(" ,;:=/.", segment.back()))
+            segment.pop_back();
+        const std::size_t qualifier = qualifierAt(segment);
+        parts.push_back(qualifier == std::string::npos ? issn : issn + segment.substr(qualifier));
+    }
+    return parts.size() > 1 ? parts : std::vector<std::string>();
 }
 
 // Where the qualifier found in a value's text begins in its bytes as
@@ -328,9 +412,18 @@ void MarcFixWriter::reportChanges()
         const Change &change = m_changes[i];
         if (change.action != Leave)
             m_tally.changes += 1;
+        if (change.action == AddLink) {
+            reportRow(change.subfield->tag, "l", std::string(), change.after, change.why);
+            continue;
+        }
         reportRow(change.subfield->tag, std::string(1, change.subfield->code),
             change.subfield->value,
             change.after.empty() ? change.after : change.after + change.kept, change.why);
+        for (std::size_t k = 1; change.action == Split && k < change.parts.size(); ++k) {
+            m_tally.changes += 1;
+            reportRow(change.subfield->tag, "a", std::string(), change.parts[k],
+                "split from the 022 $a before: a new 022 after its field");
+        }
     }
     m_changes.clear();
 }
@@ -441,6 +534,8 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
         return false;
     }
     std::vector<std::string> bytes(parsed.fields.size());
+    // The new 022s of a split $a, written after the field they come from.
+    std::vector<std::vector<std::string>> added(parsed.fields.size());
     for (std::size_t i = 0; i < parsed.fields.size(); ++i)
         bytes[i] = raw.substr(parsed.fields[i].offset, parsed.fields[i].length);
     // The subfields of the fields changed, as they will be written.
@@ -476,6 +571,21 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
             subfield.first = 'y';
         } else if (change.action == Remove) {
             subfields.erase(subfields.begin() + long(change.subfield->subfield));
+        } else if (change.action == AddLink) {
+            subfields.insert(subfields.begin() + long(change.subfield->subfield) + 1,
+                std::make_pair('l', change.after));
+        } else if (change.action == Split) {
+            // MARC-8 bytes are split anew, the qualifiers kept as read.
+            const std::vector<std::string> parts
+                = old.second == change.subfield->value ? change.parts : splitValue(old.second);
+            if (parts.size() != change.parts.size()) {
+                *why = "an 022 $a to split reads otherwise in the record's bytes";
+                return false;
+            }
+            subfield.second = parts[0];
+            for (std::size_t k = 1; k < parts.size(); ++k)
+                added[at].push_back(parsed.fields[at].indicators.str() + Iso2709::subfieldDelimiter
+                    + "a" + parts[k] + Iso2709::fieldTerminator);
         } else {
             subfield.second = newValue(change, old.second);
             if (change.action == ReplaceKeepingY)
@@ -500,18 +610,27 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
         return parsed.fields[a].offset < parsed.fields[b].offset;
     });
     std::vector<std::size_t> start(parsed.fields.size());
+    std::vector<std::vector<std::size_t>> addedStart(parsed.fields.size());
     std::string data;
     for (std::size_t i = 0; i < order.size(); ++i) {
         start[order[i]] = data.size();
         data += bytes[order[i]];
+        for (const std::string &field : added[order[i]]) {
+            addedStart[order[i]].push_back(data.size());
+            data += field;
+        }
     }
     std::string directory;
     for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
-        if (bytes[i].size() > 9999 || start[i] > 99999) {
-            *why = "a field would be longer than ISO 2709 can say";
-            return false;
+        for (std::size_t k = 0; k <= added[i].size(); ++k) {
+            const std::size_t length = k == 0 ? bytes[i].size() : added[i][k - 1].size();
+            const std::size_t at = k == 0 ? start[i] : addedStart[i][k - 1];
+            if (length > 9999 || at > 99999) {
+                *why = "a field would be longer than ISO 2709 can say";
+                return false;
+            }
+            directory += parsed.fields[i].tag.str() + number(length, 4) + number(at, 5);
         }
-        directory += parsed.fields[i].tag.str() + number(bytes[i].size(), 4) + number(start[i], 5);
     }
     directory += Iso2709::fieldTerminator;
     const std::size_t base = Iso2709::leaderLength + directory.size();
@@ -561,6 +680,28 @@ bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, 
             edits.push_back(Edit { begin, subfield.elementEnd - begin, std::string() });
             continue;
         }
+        if (change.action == AddLink) {
+            const std::size_t begin = raw.rfind("<" + subfield.element, subfield.codeAt);
+            if (begin == std::string::npos) {
+                *why = "its subfields are not where they were read";
+                return false;
+            }
+            edits.push_back(Edit { subfield.elementEnd, 0,
+                spaceBefore(raw, begin) + "<" + subfield.element + " code=\"l\">"
+                    + escapedXml(change.after) + "</" + subfield.element + ">" });
+            continue;
+        }
+        if (change.action == Split) {
+            std::string fields;
+            if (!splitFields(raw, subfield, change.parts, &fields)) {
+                *why = "its fields are not where they were read";
+                return false;
+            }
+            edits.push_back(Edit { subfield.textBegin, subfield.textEnd - subfield.textBegin,
+                escapedXml(change.parts[0]) });
+            edits.push_back(Edit { subfield.fieldEnd, 0, fields });
+            continue;
+        }
         if (change.action == MoveToY) {
             if (raw[subfield.codeAt] != 'a') {
                 *why = "its subfield code is written in a way the tool does not change";
@@ -579,7 +720,8 @@ bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, 
                     + raw.substr(subfield.textBegin, subfield.textEnd - subfield.textBegin) + "</"
                     + subfield.element + ">" });
     }
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });
+    std::stable_sort(
+        edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });
     *mended = raw;
     for (std::size_t i = 0; i < edits.size(); ++i)
         mended->replace(edits[i].at, edits[i].length, edits[i].text);

@@ -12,8 +12,13 @@
 // --fix-correct (a wrong one) asks for the completed or corrected ISSN in
 // $a, the old text then kept in a new $y after it. A $y the field holds
 // already is never written twice: the wrong $a then goes. An 022 $a that
-// holds several valid ISSNs is left as it is. Every problem left in place
-// gets a row too, with why it was left. A changed ISO 2709
+// holds several valid ISSNs is left as it is, unless --fix-split asks for
+// each in an 022 of its own: the first stays in the field, each further
+// one goes to a new 022 with the same indicators right after it. With the
+// register's table, --fix-link adds the ISSN-L the register gives the
+// record's 022 $a as $l after it, where the record has no 022 $l. Every
+// problem left in place gets a row too, with why it was left. A changed
+// ISO 2709
 // record keeps every byte of the fields it does not touch, in their order
 // and encoding; only the changed fields, the directory and the leader's
 // record length and base address are written anew. A changed MARCXML
@@ -21,6 +26,7 @@
 #ifndef ISSN_TOOL_MARCFIXWRITER_H
 #define ISSN_TOOL_MARCFIXWRITER_H
 
+#include "answers.h"
 #include "linestream.h"
 #include "marcrecords.h"
 #include "notes.h"
@@ -33,7 +39,8 @@
 class MarcFixWriter : public Writer
 {
 public:
-    MarcFixWriter(const Invocation &invocation, OutputWriter &report, Notes &notes, Tally &tally);
+    MarcFixWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
+        OutputWriter &report, Notes &notes, Tally &tally);
     ~MarcFixWriter() override;
 
     void write(const Item &item, const Answer &answer) override;
@@ -41,8 +48,10 @@ public:
 
 private:
     // Leave: a problem left in place, listed with why; Remove: a wrong
-    // 022 $a whose text the field holds in a $y already.
-    enum Action { Replace, MoveToY, ReplaceKeepingY, Remove, Leave };
+    // 022 $a whose text the field holds in a $y already; Split: an 022 $a
+    // of several ISSNs made one 022 for each; AddLink: a $l written after
+    // the 022 $a.
+    enum Action { Replace, MoveToY, ReplaceKeepingY, Remove, Leave, Split, AddLink };
     struct Change
     {
         const IssnSubfield *subfield; // in m_pending's subfields
@@ -53,12 +62,17 @@ private:
         // new number: the value's bytes from the last '(' on (and the spaces
         // before it) are written as they were.
         std::string kept;
+        // Split: each ISSN's value, as the report shows it (the first the
+        // $a's, the others new 022s').
+        std::vector<std::string> parts;
     };
 
     bool openFiles(const QString &input);
     void finishRecord();
     void reportChanges();
     static std::string newValue(const Change &change, const std::string &raw);
+    bool changeFor(const IssnSubfield &subfield, const Answer &answer, Change *change);
+    std::vector<std::string> splitValue(const std::string &value) const;
     bool inYAlready(const IssnSubfield &subfield) const;
     void copyInputTo(unsigned long long offset, int fd);
     bool rewriteIso2709(const std::string &raw, std::string *mended, std::string *why);
@@ -68,6 +82,7 @@ private:
     void writeOut(int fd, const char *data, std::size_t size);
 
     const Invocation &m_invocation;
+    const DADValidatorPlugin &m_validator;
     OutputWriter &m_report;
     Notes &m_notes;
     Tally &m_tally;

@@ -36,6 +36,8 @@ bool isIssnSubfield(const char *tag, char code, bool bibliographic)
 {
     if (tag[0] == '0' && tag[1] == '2' && tag[2] == '2')
         return code == 'a' || code == 'y' || code == 'z' || code == 'l' || code == 'm';
+    if (tag[0] == '0' && tag[1] == '2' && tag[2] == '3')
+        return code == 'a' || code == 'y' || code == 'z';
     if (code != 'x')
         return false;
     const int number = tag[0] >= '0' && tag[0] <= '9' && tag[1] >= '0' && tag[1] <= '9'
@@ -61,8 +63,8 @@ bool isIssnSubfield(const std::string &tag, char code, bool bibliographic)
 // The data fields that may hold an ISSN subfield.
 bool mayHoldIssn(const char *tag)
 {
-    return (tag[0] == '0' && tag[1] == '2' && tag[2] == '2') || tag[0] == '4' || tag[0] == '7'
-        || tag[0] == '8';
+    return (tag[0] == '0' && tag[1] == '2' && (tag[2] == '2' || tag[2] == '3')) || tag[0] == '4'
+        || tag[0] == '7' || tag[0] == '8';
 }
 
 bool isUtf8WithNonAscii(const char *data, std::size_t size)
@@ -525,6 +527,8 @@ struct MarcReader::Private
                     record->subfields.emplace_back(field.tag.data, field.tag.size, subfield.code,
                         converted.data(), converted.size(), i, k);
                 }
+                if (field.indicators.size > 0)
+                    record->subfields.back().indicator1 = field.indicators[0];
             }
         }
         return Read;
@@ -934,6 +938,8 @@ struct MarcReader::Private
         std::string &raw = attributeValue;
         std::size_t codeAt = 0; // where the open subfield's code attribute's value begins
         std::size_t textBegin = 0; // and its text
+        std::size_t fieldBegin = 0; // where the open datafield's start tag begins
+        char indicator1 = ' '; // and its first indicator
         std::string leader;
         std::size_t at = 0;
         bool collecting = false;
@@ -1004,6 +1010,11 @@ struct MarcReader::Private
                     return Unreadable;
                 }
                 names.pop_back();
+                if (wantedField && names.size() == 1 && name.isLocal("datafield")) {
+                    for (std::size_t i = record->subfields.size();
+                         i > 0 && record->subfields[i - 1].field == fields - 1; --i)
+                        record->subfields[i - 1].fieldEnd = after;
+                }
                 if (collecting) {
                     if (names.size() == 1 && name.isLocal("leader"))
                         leader = text;
@@ -1024,6 +1035,8 @@ struct MarcReader::Private
                         subfield.elementEnd = after;
                         subfield.element = name.str();
                         subfield.field = fields - 1;
+                        subfield.fieldBegin = fieldBegin;
+                        subfield.indicator1 = indicator1;
                     }
                 }
                 collecting = false;
@@ -1051,6 +1064,13 @@ struct MarcReader::Private
                 // that may hold an ISSN, are read further.
                 wantedField = control ? tag == "001" && record->controlNumber.empty()
                                       : tag.size() == 3 && mayHoldIssn(tag.c_str());
+                fieldBegin = at;
+                indicator1 = ' ';
+                raw.clear();
+                std::string indicator;
+                if (wantedField && !control && findAttribute(data + at, after - at, "ind1", &raw)
+                    && decode(raw.data(), raw.size(), &indicator) && indicator.size() == 1)
+                    indicator1 = indicator[0];
                 collecting = control && wantedField && !empty;
             } else if (depth == 2 && wantedField && name.isLocal("subfield")) {
                 code.clear();
@@ -1201,6 +1221,7 @@ struct MarcReader::Private
             if (!isElement(child, "datafield"))
                 continue;
             const std::string tag = attribute(child, "tag");
+            const std::string indicator1 = attribute(child, "ind1");
             for (xmlNode *sub = child->children; sub; sub = sub->next) {
                 if (!isElement(sub, "subfield"))
                     continue;
@@ -1210,6 +1231,8 @@ struct MarcReader::Private
                     issn.tag = tag;
                     issn.code = code[0];
                     issn.value = content(sub);
+                    if (indicator1.size() == 1)
+                        issn.indicator1 = indicator1[0];
                     record->subfields.push_back(issn);
                 }
             }

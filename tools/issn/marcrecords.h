@@ -29,6 +29,9 @@ struct IssnSubfield
 
     std::string tag; // "022", "490", "776", ...
     char code = 0; // 'a', 'y', 'z', 'l', 'm', 'x'
+    // The field's first indicator, as read (023: '0' an ISSN-L cluster,
+    // '1' an ISSN-H one).
+    char indicator1 = ' ';
     std::string value; // UTF-8, as written
     // Where it stands, for writing the record back mended. ISO 2709: the
     // field's place in the directory and the subfield's in the field;
@@ -37,11 +40,15 @@ struct IssnSubfield
     std::size_t subfield = 0;
     // MARCXML, from the record's first byte: its text (the content between
     // the subfield's tags), its code attribute's value, the end of its end
-    // tag, and the subfield element's name as written ("marc:subfield").
+    // tag, and the subfield element's name as written ("marc:subfield");
+    // its field's start tag begins at fieldBegin, and its end tag ends at
+    // fieldEnd.
     std::size_t textBegin = 0;
     std::size_t textEnd = 0;
     std::size_t codeAt = 0;
     std::size_t elementEnd = 0;
+    std::size_t fieldBegin = 0;
+    std::size_t fieldEnd = 0;
     std::string element;
 };
 

@@ -9,10 +9,13 @@ bool isTag(const std::string &tag, const char *wanted)
     return tag.size() == 3 && tag[0] == wanted[0] && tag[1] == wanted[1] && tag[2] == wanted[2];
 }
 
-// The body of the ISSN a value is as written (ISBD punctuation aside), or -1.
+// The body of the ISSN a value is as written (ISBD punctuation and a
+// qualifier after it aside: "0028-9604 (Print)"), or -1.
 int validBody(const DADValidatorPlugin &validator, const std::string &value)
 {
-    QString text = QString::fromUtf8(value.data(), int(value.size()));
+    const std::size_t qualifier = qualifierAt(value);
+    QString text = QString::fromUtf8(
+        value.data(), int(qualifier == std::string::npos ? value.size() : qualifier));
     text.chop(isbdPunctuation(text).size());
     return validator.isValid(text) ? issnBody(validator.validate(text)) : -1;
 }
@@ -28,6 +31,7 @@ void add(Answer *answer, const QString &finding, bool problem)
     answer->reason
         = answer->reason.isEmpty() ? finding : answer->reason + QLatin1String("; ") + finding;
     answer->problem = answer->problem || problem;
+    answer->registerProblem = answer->registerProblem || problem;
 }
 
 } // namespace
@@ -53,17 +57,24 @@ void addRegisterFindings(const DADValidatorPlugin &validator, const OutputSettin
     if (own && body >= 0) {
         if (!table.isRegistered(body))
             add(answer, QLatin1String("unregistered: the register does not hold it"), true);
-        else if (!hasL && body == recordBody)
+        else if (!hasL && body == recordBody) {
+            answer->missingLink = table.linkOf(body);
             add(answer,
                 QLatin1String("no 022 $l; the register's ISSN-L is ")
-                    + printedBody(validator, settings, table.linkOf(body)),
+                    + printedBody(validator, settings, answer->missingLink),
                 false);
+        }
         return;
     }
     if (body < 0 || recordLink < 0)
         return;
     const int link = table.linkOf(body);
-    if (isTag(subfield.tag, "022") && subfield.code == 'l' && body != recordLink) {
+    // 023 with first indicator 0 gives the cluster's ISSN-L (1: an ISSN-H,
+    // which the ISSN-L table does not hold).
+    const bool clusterLink
+        = isTag(subfield.tag, "023") && subfield.code == 'a' && subfield.indicator1 == '0';
+    if (((isTag(subfield.tag, "022") && subfield.code == 'l') || clusterLink)
+        && body != recordLink) {
         add(answer,
             QLatin1String("not the register's ISSN-L of 022 $a, which is ")
                 + printedBody(validator, settings, recordLink),

@@ -1,8 +1,10 @@
 // What the register's ISSN-L table says about a MARC record's ISSNs, beyond
 // each one's validity: an 022 $a the register does not hold, an 022 $l that
 // is not the ISSN-L of the record's 022 $a (or none at all), a 776 $x (other
-// physical form) under another ISSN-L, a 780/785 $x (earlier or later
-// title) under the record's own ISSN-L, a sign of a mis-linked title.
+// physical form) under another ISSN-L, a 023 $a of an ISSN-L cluster
+// (first indicator 0) that is not the ISSN-L of 022 $a, a 780/785 $x
+// (earlier or later title) under the record's own ISSN-L, a sign of a
+// mis-linked title.
 #ifndef ISSN_TOOL_MARCREGISTER_H
 #define ISSN_TOOL_MARCREGISTER_H
 

@@ -164,6 +164,10 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             invocation->fixComplete = true;
         } else if (argument == QLatin1String("--fix-correct")) {
             invocation->fixCorrect = true;
+        } else if (argument == QLatin1String("--fix-split")) {
+            invocation->fixSplit = true;
+        } else if (argument == QLatin1String("--fix-link")) {
+            invocation->fixLink = true;
         } else if (name == QLatin1String("--fix") || name == QLatin1String("--bad")) {
             QString *path
                 = name == QLatin1String("--fix") ? &invocation->fixPath : &invocation->badPath;
@@ -269,9 +273,11 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             = QString::fromLatin1("--format, --only-problems and --fix go with the marc command");
         return false;
     }
-    if ((invocation->fixComplete || invocation->fixCorrect || !invocation->badPath.isNull())
+    if ((invocation->fixComplete || invocation->fixCorrect || invocation->fixSplit
+            || invocation->fixLink || !invocation->badPath.isNull())
         && !fixing) {
-        *error = QString::fromLatin1("--fix-complete, --fix-correct and --bad go with --fix OUT");
+        *error = QString::fromLatin1("--fix-complete, --fix-correct, --fix-split, --fix-link and "
+                                     "--bad go with --fix OUT");
         return false;
     }
     if (fixing && invocation->onlyProblems) {
@@ -376,9 +382,13 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             invocation->tablePath = defaultTablePath();
         }
     }
-    if (invocation->command == LinkCommand && invocation->tablePath.isNull()) {
-        *error = QString::fromLatin1("link needs the register's ISSN-L table: --table FILE, "
-                                     "ISSN_L_TABLE, or issnltables.zip in ")
+    if ((invocation->command == LinkCommand || invocation->fixLink)
+        && invocation->tablePath.isNull()) {
+        *error = QString::fromLatin1(invocation->fixLink
+                         ? "--fix-link needs the register's ISSN-L table: --table FILE, "
+                           "ISSN_L_TABLE, or issnltables.zip in "
+                         : "link needs the register's ISSN-L table: --table FILE, "
+                           "ISSN_L_TABLE, or issnltables.zip in ")
             + defaultTableFolder();
         return false;
     }

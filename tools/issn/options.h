@@ -64,11 +64,15 @@ struct Invocation
     QString marcFormat;
     bool onlyProblems = false;
     // marc --fix OUT: the records written back mended; --bad FILE takes those
-    // not read whole; --fix-complete and --fix-correct allow those answers.
+    // not read whole; --fix-complete and --fix-correct allow those answers;
+    // --fix-split writes each of several ISSNs in an 022 $a in an 022 of its
+    // own; --fix-link adds a missing 022 $l from the register's table.
     QString fixPath;
     QString badPath;
     bool fixComplete = false;
     bool fixCorrect = false;
+    bool fixSplit = false;
+    bool fixLink = false;
     // The register's ISSN-L table: --table, else $ISSN_L_TABLE, else the
     // default place; null for none.
     QString tablePath;

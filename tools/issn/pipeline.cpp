@@ -48,7 +48,7 @@ public:
     {
 #if defined(ISSN_HAVE_MARC)
         if (invocation.command == MarcCommand && !invocation.fixPath.isNull())
-            m_writer.reset(new MarcFixWriter(invocation, m_out, m_notes, m_tally));
+            m_writer.reset(new MarcFixWriter(invocation, validator, m_out, m_notes, m_tally));
         else if (invocation.command == MarcCommand)
             m_writer.reset(new MarcWriter(invocation, m_out));
 #endif

@@ -67,7 +67,10 @@ std::string Tally::summary() const
             + counted(changes, "change", "changes") + ")"
             + (setAside
                     ? ", " + counted(setAside, "record", "records") + " not read whole set aside"
-                    : std::string());
+                    : std::string())
+            + (linksMissing ? "; " + counted(linksMissing, "record", "records")
+                        + " without the 022 $l the register gives (--fix-link adds it)"
+                            : std::string());
     return summary;
 }
 
@@ -143,6 +146,7 @@ Tally Tally::since(const Tally &earlier) const
     difference.mendedRecords -= earlier.mendedRecords;
     difference.changes -= earlier.changes;
     difference.setAside -= earlier.setAside;
+    difference.linksMissing -= earlier.linksMissing;
     difference.longer -= earlier.longer;
     difference.strayQuotes -= earlier.strayQuotes;
     for (std::size_t i = 0; i < m_columns.size() && i < earlier.m_columns.size(); ++i) {

@@ -52,6 +52,8 @@ public:
     unsigned long long mendedRecords = 0; // marc --fix: records rewritten
     unsigned long long changes = 0; // marc --fix: subfields changed
     unsigned long long setAside = 0; // marc --fix: records not read whole, not mended
+    // marc --fix without --fix-link: records with no 022 $l the register gives
+    unsigned long long linksMissing = 0;
     bool writeFailed = false; // marc --fix: the mended records could not be written
     bool fixing; // marc --fix
     bool readInputs = false; // a file or standard input was read (not texts alone)

@@ -33,10 +33,10 @@ QByteArray record(const char *controlNumber, const QByteArray &fields)
         + controlNumber + "</controlfield>" + fields + "</record>\n";
 }
 
-QByteArray field(const char *tag, const QByteArray &subfields)
+QByteArray field(const char *tag, const QByteArray &subfields, char indicator1 = ' ')
 {
-    return QByteArray("<datafield tag=\"") + tag + "\" ind1=\" \" ind2=\" \">" + subfields
-        + "</datafield>";
+    return QByteArray("<datafield tag=\"") + tag + "\" ind1=\"" + indicator1 + "\" ind2=\" \">"
+        + subfields + "</datafield>";
 }
 
 QByteArray subfield(char code, const char *value)
@@ -99,6 +99,8 @@ private slots:
     void severalFiles();
     void fixWritesMendedRecords_data();
     void fixWritesMendedRecords();
+    void fixSplitsAndLinks_data();
+    void fixSplitsAndLinks();
     void fixKeepsWhatIsRight_data();
     void fixKeepsWhatIsRight();
     void fixMendsDespiteLeaderDepartures();
@@ -320,6 +322,41 @@ void tst_IssnMarc::report_data()
         << QByteArray("1\tu1\t022\ta\t2434-561X\t2434-561X\tvalid\tunregistered: the register "
                       "does not hold it\n"
                       "1\tu1\t776\tx\t0140-6736\t0140-6736\tvalid\t\n")
+        << 0;
+    // 023, the cluster ISSN: $y and $z are known to be wrong, $a decides the
+    // status; an ISSN-L cluster's (first indicator 0) is the register's
+    // ISSN-L of 022 $a, an ISSN-H cluster's is not compared.
+    const QByteArray clusters = record("c1",
+        field("022", subfield('a', "0028-0836"))
+            + field("023",
+                subfield('a', "0028-0836") + subfield('y', "0028-0837")
+                    + subfield('z', "1476-4687"),
+                '0')
+            + field("023", subfield('a', "1476-468"), '1'));
+    const QByteArray clusterRows
+        = "1\tc1\t023\ta\t0028-0836\t0028-0836\tvalid\t\n"
+          "1\tc1\t023\ty\t0028-0837\t0028-0836\tcorrected\tincorrect cluster ISSN (023 $y), "
+          "recorded as wrong; wrong check character 7: expected 6\n"
+          "1\tc1\t023\tz\t1476-4687\t1476-4687\tvalid\tcancelled cluster ISSN (023 $z)\n"
+          "1\tc1\t023\ta\t1476-468\t1476-4687\tcompleted\tcheck character missing: it is 7\n";
+    QTest::newRow("023 cluster ISSNs")
+        << collection(clusters) << QString::fromLatin1("iso2709") << none
+        << "1\tc1\t022\ta\t0028-0836\t0028-0836\tvalid\t\n" + clusterRows << 1;
+    QTest::newRow("register: 023 of an ISSN-L cluster agrees")
+        << collection(clusters) << QString::fromLatin1("marcxml") << table
+        << "1\tc1\t022\ta\t0028-0836\t0028-0836\tvalid\tno 022 $l; the register's ISSN-L is "
+           "0028-0836\n"
+            + clusterRows
+        << 1;
+    QTest::newRow("register: 023 of an ISSN-L cluster that is not")
+        << collection(record("c2",
+               field("022", subfield('a', "1476-4687"))
+                   + field("023", subfield('a', "1476-4687"), '0')))
+        << QString::fromLatin1("iso2709") << table
+        << QByteArray("1\tc2\t022\ta\t1476-4687\t1476-4687\tvalid\tno 022 $l; the register's "
+                      "ISSN-L is 0028-0836\n"
+                      "1\tc2\t023\ta\t1476-4687\t1476-4687\tvalid\tnot the register's ISSN-L of "
+                      "022 $a, which is 0028-0836\n")
         << 0;
     QTest::newRow("register: no 022 $l, said as information")
         << collection(record("l1",
@@ -766,6 +803,126 @@ void tst_IssnMarc::fixWritesMendedRecords()
     QVERIFY2(!dump.contains("Separator") && !dump.contains("<!--"), dump.constData());
     run = runTool(QStringList() << u("marc") << u("--only-problems") << out);
     QCOMPARE(run.out, QByteArray(header) + recheck);
+}
+
+// --fix-split and --fix-link: OUT is, byte for byte, the record as it
+// should be (YAZ's writing of it for ISO 2709): a split 022's new fields
+// right after it with its indicators, the $l right after the $a; what is
+// left is listed.
+void tst_IssnMarc::fixSplitsAndLinks_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("fields"); // the record's data fields
+    QTest::addColumn<QByteArray>("mended"); // and as OUT should hold them
+    QTest::addColumn<QByteArray>("changes"); // the report's rows
+    QTest::addColumn<QByteArray>("said"); // in the summary
+
+    const QStringList split = QStringList() << u("--fix-split");
+    const QStringList table = QStringList()
+        << u("--table") << u(ISSN_TABLE_DIR "/20261218.ISSN-to-ISSN-L.TXT");
+    const QStringList link = QStringList(table) << u("--fix-link");
+    const char *const formats[] = { "iso2709", "marc8", "marcxml" };
+    for (const char *format : formats) {
+        const QByteArray title = field("245", subfield('a', "Caf\xc3\xa9 &amp; Co."), '1');
+        QTest::newRow(QByteArray(format).append(": split, qualifiers kept").constData())
+            << u(format) << split
+            << field("022",
+                   subfield('a', "0028-0836 (print) = 1476-4687 (Online)") + subfield('2', "1"),
+                   '0')
+                + title
+            << field("022", subfield('a', "0028-0836 (print)") + subfield('2', "1"), '0')
+                + field("022", subfield('a', "1476-4687 (Online)"), '0') + title
+            << QByteArray("1\ts1\t022\ta\t0028-0836 (print) = 1476-4687 (Online)\t0028-0836 "
+                          "(print)\tsplit: each ISSN in an 022 of its own, 1 new after this one: "
+                          "several numbers: 0028-0836, 1476-4687\n"
+                          "1\ts1\t022\ta\t\t1476-4687 (Online)\tsplit from the 022 $a before: a "
+                          "new 022 after its field\n")
+            << QByteArray("1 record mended (2 changes)");
+        QTest::newRow(QByteArray(format).append(": split into three, one twice").constData())
+            << u(format) << split
+            << field("022", subfield('a', "ISSN 0028-0836, 1476-4687; 0028-0836; 0140-6736"))
+                + title
+            << field("022", subfield('a', "0028-0836")) + field("022", subfield('a', "1476-4687"))
+                + field("022", subfield('a', "0140-6736")) + title
+            << QByteArray("1\ts1\t022\ta\tISSN 0028-0836, 1476-4687; 0028-0836; "
+                          "0140-6736\t0028-0836\tsplit: each ISSN in an 022 of its own, 2 new "
+                          "after this one: several numbers: 0028-0836, 1476-4687, 0140-6736\n"
+                          "1\ts1\t022\ta\t\t1476-4687\tsplit from the 022 $a before: a new 022 "
+                          "after its field\n"
+                          "1\ts1\t022\ta\t\t0140-6736\tsplit from the 022 $a before: a new 022 "
+                          "after its field\n")
+            << QByteArray("1 record mended (3 changes)");
+        QTest::newRow(QByteArray(format).append(": no split of a wrong number").constData())
+            << u(format) << split << field("022", subfield('a', "0028-0836 = 1476-4688")) + title
+            << field("022", subfield('a', "0028-0836 = 1476-4688")) + title
+            << QByteArray("1\ts1\t022\ta\t0028-0836 = 1476-4688\t\tseveral ISSNs in one $a: left "
+                          "as is (not every number in it a valid ISSN written apart, which "
+                          "--fix-split needs): several numbers: 0028-0836, 1476-4688\n")
+            << QByteArray("0 records mended (0 changes)");
+        QTest::newRow(QByteArray(format).append(": $l added after a cleaned $a").constData())
+            << u(format) << link
+            << field("022", subfield('a', "00280836 (Print)") + subfield('2', "1")) + title
+            << field("022",
+                   subfield('a', "0028-0836 (Print)") + subfield('l', "0028-0836")
+                       + subfield('2', "1"))
+                + title
+            << QByteArray(
+                   "1\ts1\t022\ta\t00280836 (Print)\t0028-0836 (Print)\tcleaned: '(Print)' "
+                   "at position 10 cannot be in an ISSN; no 022 $l; the register's ISSN-L is "
+                   "0028-0836; the qualifier '(Print)' kept\n"
+                   "1\ts1\t022\tl\t\t0028-0836\tadded from the register: the ISSN-L of 022 "
+                   "$a 00280836 (Print)\n")
+            << QByteArray("1 record mended (2 changes)");
+        QTest::newRow(QByteArray(format).append(": $l added to the record's own $a").constData())
+            << u(format) << link
+            << field("022", subfield('a', "1474-547X")) + field("022", subfield('a', "0028-0836"))
+            << field("022", subfield('a', "1474-547X") + subfield('l', "0140-6736"))
+                + field("022", subfield('a', "0028-0836"))
+            << QByteArray("1\ts1\t022\tl\t\t0140-6736\tadded from the register: the ISSN-L of 022 "
+                          "$a 1474-547X\n")
+            << QByteArray("1 record mended (1 change)");
+        // What the register contradicts is left, and listed.
+        const QByteArray contradicted
+            = field("022", subfield('a', "1476-4687") + subfield('l', "1476-4687"))
+            + field("023", subfield('a', "1476-4687"), '0')
+            + field("023", subfield('a', "1476-4687"), '1');
+        QTest::newRow(
+            QByteArray(format).append(": a $l and a 023 the register contradicts").constData())
+            << u(format) << link << contradicted << contradicted
+            << QByteArray("1\ts1\t022\tl\t1476-4687\t\tleft as is: not the register's ISSN-L of "
+                          "022 $a, which is 0028-0836\n"
+                          "1\ts1\t023\ta\t1476-4687\t\tleft as is: not the register's ISSN-L of "
+                          "022 $a, which is 0028-0836\n")
+            << QByteArray("0 records mended (0 changes)");
+        QTest::newRow(
+            QByteArray(format).append(": a missing $l counted without --fix-link").constData())
+            << u(format) << table << field("022", subfield('a', "0140-6736"))
+            << field("022", subfield('a', "0140-6736")) << QByteArray()
+            << QByteArray("0 records mended (0 changes); 1 record without the 022 $l the register "
+                          "gives (--fix-link adds it)");
+    }
+}
+
+void tst_IssnMarc::fixSplitsAndLinks()
+{
+    QFETCH(QString, format);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, fields);
+    QFETCH(QByteArray, mended);
+    QFETCH(QByteArray, changes);
+    QFETCH(QByteArray, said);
+
+    const QString in = write(collection(record("s1", fields)), format);
+    const QString expected = write(collection(record("s1", mended)), format);
+    QVERIFY(!in.isEmpty() && !expected.isEmpty());
+    const QString out = in + QLatin1String(".fixed");
+    const Run run = runTool(QStringList() << u("marc") << options << u("--fix") << out << in);
+    QCOMPARE(run.out, "record\t001\ttag\tsubfield\tbefore\tafter\twhy\n" + changes);
+    QVERIFY2(run.err.contains(said), run.err.constData());
+    QFile outFile(out), expectedFile(expected);
+    QVERIFY(outFile.open(QIODevice::ReadOnly) && expectedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(outFile.readAll(), expectedFile.readAll());
 }
 
 // What --fix must not make wrong: two valid ISSNs in one 022 $a stay there

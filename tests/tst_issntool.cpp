@@ -1431,6 +1431,8 @@ void tst_IssnTool::usageErrors_data()
     QTest::newRow("--fix for another command") << words("fix --fix out.mrc 0028-9604");
     QTest::newRow("--bad without --fix") << words("marc --bad bad.mrc in.mrc");
     QTest::newRow("--fix-correct without --fix") << words("marc --fix-correct in.mrc");
+    QTest::newRow("--fix-split without --fix") << words("marc --fix-split in.mrc");
+    QTest::newRow("--fix-link without a table") << words("marc --fix out.mrc --fix-link in.mrc");
     QTest::newRow("--fix of two files") << words("marc --fix out.mrc a.mrc b.mrc");
     QTest::newRow("--fix of standard input") << words("marc --fix out.mrc -");
     QTest::newRow("--fix with --only-problems")

@@ -1,6 +1,7 @@
 // libFuzzer target for issn marc --fix: arbitrary bytes as the one input
-// file, run through the tool's whole pipeline with --fix-complete and
-// --fix-correct, so that every mended record is rewritten. Nothing may
+// file, run through the tool's whole pipeline with --fix-complete,
+// --fix-correct, --fix-split and --fix-link (a small register's table), so
+// that every mended record is rewritten. Nothing may
 // crash, leak or hang, and the mended file is read again, as a user would,
 // without a crash either.
 #include "fuzzedvalidator.h"
@@ -21,6 +22,7 @@ namespace {
 const DADValidatorPlugin *validator = 0;
 QString input;
 QString mended;
+QString table;
 
 Invocation fixing(const QString &in, const QString &out)
 {
@@ -31,6 +33,9 @@ Invocation fixing(const QString &in, const QString &out)
     invocation.fixPath = out;
     invocation.fixComplete = true;
     invocation.fixCorrect = true;
+    invocation.fixSplit = true;
+    invocation.fixLink = true;
+    invocation.tablePath = table;
     const Input file = { Input::File, in };
     invocation.inputs << file;
     return invocation;
@@ -40,6 +45,8 @@ void removeFiles()
 {
     QFile::remove(input);
     QFile::remove(mended);
+    QFile::remove(table);
+    QFile::remove(table + QLatin1String(".index"));
 }
 
 } // namespace
@@ -50,7 +57,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     const QString prefix = QString::fromLatin1("/tmp/issn-fuzz-marc-fix-%1").arg(getpid());
     input = prefix + QLatin1String(".in");
     mended = prefix + QLatin1String(".out");
+    table = prefix + QLatin1String(".ISSN-to-ISSN-L.txt");
     std::atexit(removeFiles);
+    QFile register_(table);
+    if (!register_.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || register_.write("ISSN\tISSN-L\n0028-0836\t0028-0836\n1476-4687\t0028-0836\n"
+                           "0140-6736\t0140-6736\n1474-547X\t0140-6736\n")
+            < 0)
+        std::abort();
+    register_.close();
     // The change report and the report on the mended file go nowhere.
     const int null = ::open("/dev/null", O_WRONLY);
     if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0)

@@ -99,8 +99,8 @@ private slots:
     void severalFiles();
     void fixWritesMendedRecords_data();
     void fixWritesMendedRecords();
-    void fixSplitsAndLinks_data();
-    void fixSplitsAndLinks();
+    void fixMendsByteForByte_data();
+    void fixMendsByteForByte();
     void fixKeepsWhatIsRight_data();
     void fixKeepsWhatIsRight();
     void fixMendsDespiteLeaderDepartures();
@@ -805,11 +805,12 @@ void tst_IssnMarc::fixWritesMendedRecords()
     QCOMPARE(run.out, QByteArray(header) + recheck);
 }
 
-// --fix-split and --fix-link: OUT is, byte for byte, the record as it
-// should be (YAZ's writing of it for ISO 2709): a split 022's new fields
-// right after it with its indicators, the $l right after the $a; what is
-// left is listed.
-void tst_IssnMarc::fixSplitsAndLinks_data()
+// Each kind of change: OUT is, byte for byte, the record as it should be
+// (YAZ's writing of it for ISO 2709): a moved $a's code alone changed, a
+// completed one's old text in a $y right after it, a split 022's new
+// fields right after it with its indicators, the $l right after the $a;
+// what is left is listed.
+void tst_IssnMarc::fixMendsByteForByte_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QStringList>("options");
@@ -825,6 +826,31 @@ void tst_IssnMarc::fixSplitsAndLinks_data()
     const char *const formats[] = { "iso2709", "marc8", "marcxml" };
     for (const char *format : formats) {
         const QByteArray title = field("245", subfield('a', "Caf\xc3\xa9 &amp; Co."), '1');
+        QTest::newRow(QByteArray(format).append(": moved to $y, cleaned").constData())
+            << u(format) << QStringList()
+            << field("022", subfield('a', "0028-0837") + subfield('2', "1"), '0') + title
+                + field("780", subfield('t', "Old") + subfield('x', "ISSN 0140-6736"), '0')
+            << field("022", subfield('y', "0028-0837") + subfield('2', "1"), '0') + title
+                + field("780", subfield('t', "Old") + subfield('x', "0140-6736"), '0')
+            << QByteArray("1\ts1\t022\ta\t0028-0837\t\tmoved to $y: correcting it may name "
+                          "another serial (--fix-correct asks for it): wrong check character 7: "
+                          "expected 6\n"
+                          "1\ts1\t780\tx\tISSN 0140-6736\t0140-6736\tcleaned: 'ISSN' at position "
+                          "1 cannot be in an ISSN\n")
+            << QByteArray("1 record mended (2 changes)");
+        QTest::newRow(QByteArray(format).append(": completed, the old text in $y").constData())
+            << u(format) << (QStringList() << u("--fix-complete"))
+            << field("022", subfield('a', "0028-083 (Online)") + subfield('2', "1")) + title
+            << field("022",
+                   subfield('a', "0028-0836 (Online)") + subfield('y', "0028-083 (Online)")
+                       + subfield('2', "1"))
+                + title
+            << QByteArray(
+                   "1\ts1\t022\ta\t0028-083 (Online)\t0028-0836 (Online)\tcompleted, the "
+                   "old text kept in $y: '(Online)' at position 10 cannot be in an ISSN; check "
+                   "character missing: it is 6; the qualifier "
+                   "'(Online)' kept\n")
+            << QByteArray("1 record mended (1 change)");
         QTest::newRow(QByteArray(format).append(": split, qualifiers kept").constData())
             << u(format) << split
             << field("022",
@@ -904,7 +930,7 @@ void tst_IssnMarc::fixSplitsAndLinks_data()
     }
 }
 
-void tst_IssnMarc::fixSplitsAndLinks()
+void tst_IssnMarc::fixMendsByteForByte()
 {
     QFETCH(QString, format);
     QFETCH(QStringList, options);

@@ -1,7 +1,10 @@
 // libFuzzer target for issn marc --fix: arbitrary bytes as the one input
 // file, run through the tool's whole pipeline with --fix-complete,
-// --fix-correct, --fix-split and --fix-link (a small register's table), so
-// that every mended record is rewritten. Nothing may
+// --fix-correct and --fix-split, and one input in sixteen (by its length)
+// with --fix-link and a small register's table, so that every mended
+// record is rewritten. Loading the table (its index sized for every ISSN
+// there can be) takes a quarter of a second under the sanitizers: with it
+// on every input the target ran 3 inputs a second. Nothing may
 // crash, leak or hang, and the mended file is read again, as a user would,
 // without a crash either.
 #include "fuzzedvalidator.h"
@@ -24,7 +27,7 @@ QString input;
 QString mended;
 QString table;
 
-Invocation fixing(const QString &in, const QString &out)
+Invocation fixing(const QString &in, const QString &out, bool withTable)
 {
     Invocation invocation;
     invocation.command = MarcCommand;
@@ -34,8 +37,10 @@ Invocation fixing(const QString &in, const QString &out)
     invocation.fixComplete = true;
     invocation.fixCorrect = true;
     invocation.fixSplit = true;
-    invocation.fixLink = true;
-    invocation.tablePath = table;
+    if (withTable) {
+        invocation.fixLink = true;
+        invocation.tablePath = table;
+    }
     const Input file = { Input::File, in };
     invocation.inputs << file;
     return invocation;
@@ -81,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         || file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
         std::abort();
     file.close();
-    runPipeline(fixing(input, mended), *validator);
+    runPipeline(fixing(input, mended, size % 16 == 1), *validator);
     Invocation again;
     again.command = MarcCommand;
     again.hasCommand = true;

@@ -652,16 +652,26 @@ bool decidesStatus(const std::string &tag, char code)
 
 } // namespace
 
+// The marks of ISBD punctuation, each after a space.
+const char *const isbdMarks = ";:=./";
+
 QString isbdPunctuation(const QString &value)
 {
-    static const char *const isbd[] = { " ;", " :", " =", " .", " /" };
-    if (value.size() > 2 && value.at(value.size() - 2) == QLatin1Char(' ')) {
-        for (const char *mark : isbd) {
-            if (value.endsWith(QLatin1String(mark)))
-                return QLatin1String(mark);
-        }
-    }
+    const int size = value.size();
+    if (size > 2 && value.at(size - 2) == QLatin1Char(' ') && value.at(size - 1).unicode() < 0x80
+        && value.at(size - 1).unicode() != 0
+        && std::strchr(isbdMarks, value.at(size - 1).toLatin1()))
+        return value.right(2);
     return QString();
+}
+
+std::string isbdPunctuationOf(const std::string &value)
+{
+    const std::size_t size = value.size();
+    if (size > 2 && value[size - 2] == ' ' && value[size - 1] != '\0'
+        && std::strchr(isbdMarks, value[size - 1]))
+        return value.substr(size - 2);
+    return std::string();
 }
 
 std::size_t qualifierAt(const std::string &value)
@@ -781,6 +791,16 @@ QString printedIssn(const QString &issn)
         out[i + 1] = in[i];
     if (out[8] == QLatin1Char('x'))
         out[8] = QLatin1Char('X');
+    return printed;
+}
+
+std::string printedIssnBytes(const QString &issn)
+{
+    std::string printed(9, '-');
+    for (int i = 0; i < 8; ++i)
+        printed[std::size_t(i < 4 ? i : i + 1)] = issn.at(i).toLatin1();
+    if (printed[8] == 'x')
+        printed[8] = 'X';
     return printed;
 }
 

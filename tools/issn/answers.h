@@ -142,6 +142,8 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
 // The ISBD punctuation that ends the value (" ;", " :", " =", " .", " /"),
 // or an empty string.
 QString isbdPunctuation(const QString &value);
+// The same of a value's UTF-8 bytes.
+std::string isbdPunctuationOf(const std::string &value);
 
 // Where the qualifier after a number begins in a value as written
 // ("0028-9604 (Print)": at the space before the parenthesis), or npos:
@@ -167,5 +169,7 @@ QString issnOfBody(const DADValidatorPlugin &validator, int body, const OutputSe
 // An ISSN as people write it: a hyphen after the fourth character and an
 // upper-case X. Texts of any other length are left as they are.
 QString printedIssn(const QString &issn);
+// The same of an ISSN's eight characters, as UTF-8 (ASCII) bytes.
+std::string printedIssnBytes(const QString &issn);
 
 #endif // ISSN_TOOL_ANSWERS_H

@@ -256,12 +256,16 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
 // What is to be done with a subfield, given its answer: false for nothing.
 bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer, Change *change)
 {
-    const QString written = QString::fromUtf8(subfield.value.data(), int(subfield.value.size()));
-    const std::string punctuation = utf8(isbdPunctuation(written));
+    // Most subfields are valid and written as printed: they are let go
+    // before any text is made (a third of --fix's instructions went on it,
+    // callgrind on bench/compare_marc.py's records).
     const std::size_t qualifier = qualifierAt(subfield.value);
     const std::string printed
-        = utf8(answer.text.size() == 8 ? printedIssn(answer.text) : answer.text)
-        + (qualifier == std::string::npos ? punctuation : std::string());
+        = (answer.text.size() == 8 ? printedIssnBytes(answer.text) : utf8(answer.text))
+        + (qualifier == std::string::npos ? isbdPunctuationOf(subfield.value) : std::string());
+    if (answer.outcome == Valid && !answer.problem && !answer.registerProblem
+        && printed == subfield.value)
+        return false;
     const std::string reason = utf8(answer.reason);
     change->after = printed;
     if (qualifier != std::string::npos)

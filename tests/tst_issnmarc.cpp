@@ -946,9 +946,20 @@ void tst_IssnMarc::fixMendsByteForByte()
     const Run run = runTool(QStringList() << u("marc") << options << u("--fix") << out << in);
     QCOMPARE(run.out, "record\t001\ttag\tsubfield\tbefore\tafter\twhy\n" + changes);
     QVERIFY2(run.err.contains(said), run.err.constData());
-    QFile outFile(out), expectedFile(expected);
-    QVERIFY(outFile.open(QIODevice::ReadOnly) && expectedFile.open(QIODevice::ReadOnly));
-    QCOMPARE(outFile.readAll(), expectedFile.readAll());
+    QFile inFile(in), outFile(out), expectedFile(expected);
+    QVERIFY(inFile.open(QIODevice::ReadOnly) && outFile.open(QIODevice::ReadOnly)
+        && expectedFile.open(QIODevice::ReadOnly));
+    const QByteArray written = outFile.readAll();
+    QCOMPARE(written, expectedFile.readAll());
+
+    // From a pipe, the same.
+    const QString piped = in + QLatin1String(".piped");
+    const Run fromPipe = runTool(
+        QStringList() << u("marc") << options << u("--fix") << piped << u("-"), inFile.readAll());
+    QCOMPARE(fromPipe.out, run.out);
+    QFile pipedFile(piped);
+    QVERIFY(pipedFile.open(QIODevice::ReadOnly));
+    QCOMPARE(pipedFile.readAll(), written);
 }
 
 // What --fix must not make wrong: two valid ISSNs in one 022 $a stay there

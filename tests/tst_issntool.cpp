@@ -1434,7 +1434,7 @@ void tst_IssnTool::usageErrors_data()
     QTest::newRow("--fix-split without --fix") << words("marc --fix-split in.mrc");
     QTest::newRow("--fix-link without a table") << words("marc --fix out.mrc --fix-link in.mrc");
     QTest::newRow("--fix of two files") << words("marc --fix out.mrc a.mrc b.mrc");
-    QTest::newRow("--fix of standard input") << words("marc --fix out.mrc -");
+    QTest::newRow("--fix without an input") << words("marc --fix out.mrc");
     QTest::newRow("--fix with --only-problems")
         << words("marc --fix out.mrc --only-problems a.mrc");
 }

@@ -94,106 +94,62 @@ MarcFixWriter::MarcFixWriter(const Invocation &invocation, const DADValidatorPlu
     m_report.append(header, sizeof header - 1);
 }
 
-MarcFixWriter::~MarcFixWriter()
-{
-    for (int fd : { m_in, m_out, m_bad }) {
-        if (fd >= 0)
-            ::close(fd);
-    }
-}
+MarcFixWriter::~MarcFixWriter() = default;
 
-bool MarcFixWriter::openFiles(const QString &input)
+// OUT and BAD, opened when the first record comes, once the input is open:
+// neither may be the input, which opening them would empty before it is
+// read.
+bool MarcFixWriter::openFiles()
 {
-    if (m_in >= 0 || m_failed)
-        return !m_failed;
-    m_in = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
-    // The records are copied from the file itself, by offset: it must be a
-    // regular file, and neither OUT nor BAD may be it (opening them would
-    // empty it before it is read).
+    if (m_out || m_failed || m_done)
+        return !m_failed && !m_done;
+    const Input &input = m_invocation.inputs.at(0);
     struct stat in;
-    if (m_in < 0 || ::fstat(m_in, &in) != 0 || !S_ISREG(in.st_mode)) {
-        m_notes.error(m_in < 0 ? "cannot open '" + utf8(input) + "': " + std::strerror(errno)
-                               : "--fix needs a regular file to copy the records from, and '"
-                    + utf8(input) + "' is not one");
-        m_failed = true;
-        m_tally.writeFailed = true;
-        return false;
-    }
+    const bool known = input.kind == Input::StandardInput
+        ? ::fstat(STDIN_FILENO, &in) == 0
+        : ::stat(QFile::encodeName(input.value).constData(), &in) == 0;
     for (const QString &path : { m_invocation.fixPath, m_invocation.badPath }) {
         struct stat other;
-        if (!path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &other) == 0
+        if (known && !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &other) == 0
             && other.st_dev == in.st_dev && other.st_ino == in.st_ino) {
-            m_notes.error("'" + utf8(path)
+            return fail("'" + utf8(path)
                 + "' is the input itself; the mended records go to "
                   "another file");
-            m_failed = true;
-            m_tally.writeFailed = true;
-            return false;
         }
     }
     if (!m_invocation.badPath.isEmpty()
         && QFileInfo(m_invocation.badPath).absoluteFilePath()
-            == QFileInfo(m_invocation.fixPath).absoluteFilePath()) {
-        m_notes.error("--fix and --bad name the same file");
-        m_failed = true;
-        m_tally.writeFailed = true;
-        return false;
-    }
-    m_out = ::open(QFile::encodeName(m_invocation.fixPath).constData(),
-        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (!m_invocation.badPath.isEmpty())
-        m_bad = ::open(QFile::encodeName(m_invocation.badPath).constData(),
-            O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const QString failed = m_out < 0                     ? m_invocation.fixPath
-        : (!m_invocation.badPath.isEmpty() && m_bad < 0) ? m_invocation.badPath
-                                                         : QString();
-    if (!failed.isNull()) {
-        m_notes.error("cannot open '" + utf8(failed) + "': " + std::strerror(errno));
-        m_failed = true;
-        m_tally.writeFailed = true;
-    }
-    return !m_failed;
+            == QFileInfo(m_invocation.fixPath).absoluteFilePath())
+        return fail("--fix and --bad name the same file");
+    return open(m_invocation.fixPath, &m_outFd, &m_out)
+        && (m_invocation.badPath.isEmpty() || open(m_invocation.badPath, &m_badFd, &m_bad));
 }
 
-void MarcFixWriter::writeOut(int fd, const char *data, std::size_t size)
+bool MarcFixWriter::open(const QString &path, int *fd, std::unique_ptr<OutputWriter> *writer)
 {
-    while (!m_failed && size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            m_notes.error(std::string("cannot write the mended records: ") + std::strerror(errno));
-            m_failed = true;
-            m_tally.writeFailed = true;
-            return;
-        }
-        data += written;
-        size -= std::size_t(written);
-    }
+    *fd = ::open(
+        QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (*fd < 0)
+        return fail("cannot open '" + utf8(path) + "': " + std::strerror(errno));
+    writer->reset(new OutputWriter(*fd));
+    return true;
 }
 
-// The input's bytes from where the last record ended up to offset, as read.
-void MarcFixWriter::copyInputTo(unsigned long long offset, int fd)
+bool MarcFixWriter::fail(const std::string &error)
 {
-    char chunk[65536];
-    while (!m_failed && m_copied < offset) {
-        const std::size_t want
-            = std::size_t(std::min<unsigned long long>(sizeof chunk, offset - m_copied));
-        const ssize_t got = ::pread(m_in, chunk, want, off_t(m_copied));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            m_notes.error(
-                std::string("cannot read the input again to copy it: ") + std::strerror(errno));
-            m_failed = true;
-            m_tally.writeFailed = true;
-            return;
-        }
-        if (got == 0)
-            break; // the end of the input
-        writeOut(fd, chunk, std::size_t(got));
-        m_copied += std::size_t(got);
-    }
+    m_notes.error(error);
+    m_failed = true;
+    m_tally.writeFailed = true;
+    return false;
+}
+
+void MarcFixWriter::writeOut(OutputWriter &to, const char *data, std::size_t size)
+{
+    if (m_failed || size == 0)
+        return;
+    to.append(data, size);
+    if (to.failed())
+        fail(std::string("cannot write the mended records: ") + std::strerror(to.error()));
 }
 
 void MarcFixWriter::reportRow(const std::string &tag, const std::string &code,
@@ -217,14 +173,23 @@ void MarcFixWriter::reportRow(const std::string &tag, const std::string &code,
 
 void MarcFixWriter::write(const Item &item, const Answer &answer)
 {
-    if (!item.marcRecord || !item.input || !openFiles(*item.input))
+    if (!openFiles())
         return;
-    if (!m_havePending || item.marcRecord->number != m_pending.number) {
+    // The input's bytes come in order: those before a record's first item
+    // follow the record before it, mended or not.
+    if (item.verbatim || item.recordBytes)
         finishRecord();
+    writeOut(*m_out, item.verbatim, item.verbatimSize);
+    if (!item.marcRecord)
+        return;
+    if (item.recordBytes) {
         m_pending = *item.marcRecord;
+        m_pendingBytes.assign(item.recordBytes, item.recordSize);
         m_havePending = true;
         m_pendingBad = false;
     }
+    if (!m_havePending || item.marcRecord->number != m_pending.number)
+        return;
     if (item.kind == Item::PassThrough)
         m_pendingBad = true;
     // A record not read whole is set aside as it is, not mended.
@@ -453,29 +418,18 @@ void MarcFixWriter::finishRecord()
         }
         changing = changing || change.action != Leave;
     }
+    const std::string &raw = m_pendingBytes;
     if (!bad && !changing) {
-        reportChanges(); // copied with the bytes around it
+        writeOut(*m_out, raw.data(), raw.size());
+        reportChanges();
         return;
     }
-    copyInputTo(m_pending.offset, m_out);
-    std::string raw(std::size_t(m_pending.size), '\0');
-    const ssize_t got
-        = raw.empty() ? 0 : ::pread(m_in, &raw[0], raw.size(), off_t(m_pending.offset));
-    if (got != ssize_t(raw.size())) {
-        m_notes.error(
-            "cannot read record " + std::to_string(m_pending.number) + " again to mend it");
-        m_failed = true;
-        m_tally.writeFailed = true;
-        return;
-    }
-    m_copied = m_pending.offset + m_pending.size;
     if (bad) {
-        const int fd = m_bad >= 0 ? m_bad : m_out;
-        writeOut(fd, raw.data(), raw.size());
+        writeOut(m_bad ? *m_bad : *m_out, raw.data(), raw.size());
         ++m_tally.setAside;
         reportRow("", "", "", "",
-            m_bad >= 0 ? "record not read whole: written unchanged to " + utf8(m_invocation.badPath)
-                       : "record not read whole: written unchanged");
+            m_bad ? "record not read whole: written unchanged to " + utf8(m_invocation.badPath)
+                  : "record not read whole: written unchanged");
         m_changes.clear();
         return;
     }
@@ -484,33 +438,37 @@ void MarcFixWriter::finishRecord()
     const bool rewritten = m_pending.marcxml ? rewriteMarcxml(raw, &mended, &why)
                                              : rewriteIso2709(raw, &mended, &why);
     if (!rewritten) {
-        writeOut(m_out, raw.data(), raw.size());
+        writeOut(*m_out, raw.data(), raw.size());
         reportRow("", "", "", "", "not mended: " + why + "; written unchanged");
         m_changes.clear();
         return;
     }
-    writeOut(m_out, mended.data(), mended.size());
+    writeOut(*m_out, mended.data(), mended.size());
     ++m_tally.mendedRecords;
     reportChanges();
 }
 
 // The rest of the input as read; a file without a single ISSN is copied
 // whole.
-void MarcFixWriter::endInput(const QString &input)
+void MarcFixWriter::endInput(const QString &)
 {
-    if (!openFiles(input))
+    if (!openFiles())
         return;
     finishRecord();
-    copyInputTo(~0ULL, m_out);
+    for (std::unique_ptr<OutputWriter> *writer : { &m_out, &m_bad }) {
+        if (*writer && !(*writer)->flush() && !m_failed)
+            fail(std::string("cannot write the mended records: ")
+                + std::strerror((*writer)->error()));
+    }
     // A full disk may only show when the file is closed.
-    for (int *fd : { &m_out, &m_bad }) {
-        if (*fd >= 0 && ::close(*fd) != 0 && !m_failed) {
-            m_notes.error(std::string("cannot write the mended records: ") + std::strerror(errno));
-            m_failed = true;
-            m_tally.writeFailed = true;
-        }
+    for (int *fd : { &m_outFd, &m_badFd }) {
+        if (*fd >= 0 && ::close(*fd) != 0 && !m_failed)
+            fail(std::string("cannot write the mended records: ") + std::strerror(errno));
         *fd = -1;
     }
+    m_out.reset();
+    m_bad.reset();
+    m_done = true;
 }
 
 // The changed fields written anew, every other field's bytes as they were,

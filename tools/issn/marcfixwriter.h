@@ -33,6 +33,7 @@
 #include "pipeline.h"
 #include "tally.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,32 +68,37 @@ private:
         std::vector<std::string> parts;
     };
 
-    bool openFiles(const QString &input);
+    bool openFiles();
+    bool open(const QString &path, int *fd, std::unique_ptr<OutputWriter> *writer);
+    bool fail(const std::string &error);
     void finishRecord();
     void reportChanges();
     static std::string newValue(const Change &change, const std::string &raw);
     bool changeFor(const IssnSubfield &subfield, const Answer &answer, Change *change);
     std::vector<std::string> splitValue(const std::string &value) const;
     bool inYAlready(const IssnSubfield &subfield) const;
-    void copyInputTo(unsigned long long offset, int fd);
     bool rewriteIso2709(const std::string &raw, std::string *mended, std::string *why);
     bool rewriteMarcxml(const std::string &raw, std::string *mended, std::string *why);
     void reportRow(const std::string &tag, const std::string &code, const std::string &before,
         const std::string &after, const std::string &why);
-    void writeOut(int fd, const char *data, std::size_t size);
+    void writeOut(OutputWriter &to, const char *data, std::size_t size);
 
     const Invocation &m_invocation;
     const DADValidatorPlugin &m_validator;
     OutputWriter &m_report;
     Notes &m_notes;
     Tally &m_tally;
-    int m_in = -1;
-    int m_out = -1;
-    int m_bad = -1;
-    unsigned long long m_copied = 0; // input bytes dealt with so far
+    // OUT, and BAD when --bad names it: buffered, their files closed at
+    // the end of the input.
+    std::unique_ptr<OutputWriter> m_out;
+    std::unique_ptr<OutputWriter> m_bad;
+    int m_outFd = -1;
+    int m_badFd = -1;
+    bool m_done = false; // the input has ended, the files are closed
     bool m_havePending = false;
     bool m_pendingBad = false; // not read whole: set aside unchanged
     MarcRecord m_pending; // the record whose changes are being gathered
+    std::string m_pendingBytes; // and its bytes, as read
     std::vector<Change> m_changes;
     bool m_failed = false;
 };

@@ -320,6 +320,9 @@ struct MarcReader::Private
     std::size_t held = 0;
     unsigned long long base = 0;
     unsigned long long released = 0;
+    // Nothing from here on is let go (keepFrom()): the bytes a reader that
+    // copies its input has not yet handed on.
+    unsigned long long kept = ~0ULL;
     bool eof = false;
     unsigned long long at = 0; // the next byte to look at
 
@@ -387,7 +390,10 @@ struct MarcReader::Private
 
     // Lets go of what comes before position keep (when room is next
     // needed).
-    void release(unsigned long long keep) { released = std::max(released, std::min(keep, end())); }
+    void release(unsigned long long keep)
+    {
+        released = std::max(released, std::min(std::min(keep, kept), end()));
+    }
 
     // A MARCXML record without a leader, as converters write them: nothing
     // says it is of another kind, so it is read as a bibliographic record
@@ -1262,6 +1268,29 @@ unsigned long long MarcReader::strayBytes() const
 bool MarcReader::skippedByteOrderMark() const
 {
     return d->byteOrderMark;
+}
+
+void MarcReader::keepFrom(unsigned long long position)
+{
+    d->kept = position;
+}
+
+bool MarcReader::bytes(
+    unsigned long long from, unsigned long long to, const char **data, std::size_t *size) const
+{
+    if (from < d->released || from < d->base || from > to || to > d->end())
+        return false;
+    *data = d->bytes(from);
+    *size = std::size_t(to - from);
+    return true;
+}
+
+bool MarcReader::readToEnd(unsigned long long *end)
+{
+    if (!d->fill(~0ULL))
+        return false;
+    *end = d->end();
+    return true;
 }
 
 MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)

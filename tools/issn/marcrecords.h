@@ -104,6 +104,17 @@ public:
     // Read with record->damage set: read in part.
     Result next(MarcRecord *record, std::string *problem);
 
+    // For a reader that copies its input: nothing from position on is let
+    // go until a later call says so.
+    void keepFrom(unsigned long long position);
+    // The input's bytes [from, to), valid until the next call of next():
+    // false unless they are still held (kept, and read).
+    bool bytes(
+        unsigned long long from, unsigned long long to, const char **data, std::size_t *size) const;
+    // Reads what is left of the input (after the last record, at End): the
+    // position of its end; false on a read error.
+    bool readToEnd(unsigned long long *end);
+
     // Bytes between records that belong to none (Ctrl-Z, NUL, extra record
     // terminators), skipped so far.
     unsigned long long strayBytes() const;

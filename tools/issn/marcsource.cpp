@@ -26,7 +26,51 @@ MarcSource::MarcSource(
     , m_input(input)
     , m_tally(tally)
     , m_notes(notes)
+    , m_copying(!invocation.fixPath.isNull())
 {
+    if (m_copying)
+        m_reader.keepFrom(0);
+}
+
+// With withRecord, the bytes since the last item's and the record's own
+// put in the item (the record's end is then handed); else none.
+void MarcSource::handBytes(Item *item, bool withRecord)
+{
+    item->verbatim = item->recordBytes = 0;
+    item->verbatimSize = item->recordSize = 0;
+    if (!m_copying || !withRecord)
+        return;
+    m_bytesHanded = true;
+    const unsigned long long end = m_record.offset + m_record.size;
+    if (!m_reader.bytes(m_handed, m_record.offset, &item->verbatim, &item->verbatimSize)
+        || !m_reader.bytes(m_record.offset, end, &item->recordBytes, &item->recordSize)) {
+        // Cannot be: the reader keeps every byte from m_handed on.
+        m_error = EIO;
+        return;
+    }
+    m_handed = end;
+}
+
+// The bytes since the last item's up to position to, as an item of their
+// own; false when there are none.
+bool MarcSource::verbatim(Item *item, unsigned long long to)
+{
+    if (!m_copying || to <= m_handed)
+        return false;
+    item->kind = Item::Verbatim;
+    item->marcRecord = 0;
+    item->subfield = 0;
+    item->raw = 0;
+    item->rawSize = 0;
+    item->text.clear();
+    item->recordBytes = 0;
+    item->recordSize = 0;
+    if (!m_reader.bytes(m_handed, to, &item->verbatim, &item->verbatimSize)) {
+        m_error = EIO;
+        return false;
+    }
+    m_handed = to;
+    return true;
 }
 
 // "'a.mrc', record 2 (byte offset 1234, line 40, 001 ser002)"
@@ -51,7 +95,8 @@ bool MarcSource::notReadWhole(Item *item)
     item->raw = 0;
     item->rawSize = 0;
     item->text.clear();
-    return true;
+    handBytes(item, !m_bytesHanded);
+    return m_error == 0;
 }
 
 MarcSource::~MarcSource()
@@ -62,12 +107,24 @@ MarcSource::~MarcSource()
 bool MarcSource::next(Item *item)
 {
     while (m_next >= m_record.subfields.size()) {
+        if (m_ended)
+            return false;
         m_next = 0;
         m_record.clear();
+        m_bytesHanded = false;
         std::string problem;
+        m_reader.keepFrom(m_copying ? m_handed : ~0ULL);
         const MarcReader::Result result = m_reader.next(&m_record, &problem);
-        if (result == MarcReader::End)
-            return false;
+        if (result == MarcReader::End) {
+            // What follows the last record, as read.
+            m_ended = true;
+            unsigned long long end = 0;
+            if (m_copying && !m_reader.readToEnd(&end)) {
+                m_error = errno ? errno : EIO;
+                return false;
+            }
+            return verbatim(item, end);
+        }
         if (result == MarcReader::InputError) {
             m_error = errno ? errno : EIO;
             return false;
@@ -103,6 +160,11 @@ bool MarcSource::next(Item *item)
             ++m_tally.notBibliographic;
             m_record.subfields.clear();
         }
+        // A record with nothing to ask goes on as bytes.
+        if (m_record.subfields.empty() && verbatim(item, m_record.offset + m_record.size))
+            return true;
+        if (m_error)
+            return false;
     }
     const IssnSubfield &subfield = m_record.subfields[m_next++];
     item->kind = Item::Text;
@@ -110,6 +172,9 @@ bool MarcSource::next(Item *item)
     item->subfield = &subfield;
     item->raw = subfield.value.data();
     item->rawSize = subfield.value.size();
+    handBytes(item, !m_bytesHanded);
+    if (m_error)
+        return false;
     // ASCII, as ISSNs nearly always are, is copied into the item's string,
     // which keeps its memory from one subfield to the next: through Qt's
     // decoder it cost a tenth of issn marc's reading (callgrind, 10,000

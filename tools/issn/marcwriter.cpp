@@ -20,7 +20,8 @@ MarcWriter::MarcWriter(const Invocation &invocation, OutputWriter &out)
 
 void MarcWriter::write(const Item &item, const Answer &answer)
 {
-    if (item.kind == Item::PassThrough || (m_onlyProblems && !answer.problem))
+    if (item.kind == Item::PassThrough || item.kind == Item::Verbatim
+        || (m_onlyProblems && !answer.problem))
         return;
     const MarcRecord &record = *item.marcRecord;
     const IssnSubfield &subfield = *item.subfield;

@@ -285,11 +285,9 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                                      "--only-problems");
         return false;
     }
-    if (fixing
-        && (invocation->inputs.size() != 1
-            || invocation->inputs.at(0).kind == Input::StandardInput)) {
-        *error = QString::fromLatin1("--fix mends the records of one file: give exactly one FILE "
-                                     "(not standard input)");
+    if (fixing && invocation->inputs.size() != 1) {
+        *error = QString::fromLatin1("--fix mends the records of one input: give exactly one "
+                                     "FILE ('-' for standard input)");
         return false;
     }
     if (marc) {
@@ -674,15 +672,13 @@ QString commandHelp(CommandKind command)
                    "Values of $y, $z and $m are expected to be wrong or cancelled: their rows\n"
                    "say so, and they are problems only when they are no ISSN at all.\n"
                    "  --only-problems   only the rows that are problems\n"
-                   "  --fix OUT         write FILE's records to OUT mended, in FILE's format; "
-                   "every\n"
-                   "                    other byte as read; standard output gets a row for every\n"
-                   "                    change and every problem left in place (record, 001,\n"
-                   "                    tag, subfield, before, after, why) instead of the\n"
-                   "                    report. Mended: an ISSN valid once other "
-                   "text\n"
-                   "                    is dropped, or without its hyphen, or with a lower-case "
-                   "x,\n"
+                   "  --fix OUT         write FILE's records ('-': standard input) to OUT mended,\n"
+                   "                    in FILE's format, every other byte as read; standard\n"
+                   "                    output gets a row for every change and every problem\n"
+                   "                    left in place (record, 001, tag, subfield, before,\n"
+                   "                    after, why) instead of the report. Mended: an ISSN\n"
+                   "                    valid once other text is dropped, or without its\n"
+                   "                    hyphen, or with a lower-case x,\n"
                    "                    is written NNNN-NNNC; an 022 $a that is not valid moves "
                    "to\n"
                    "                    $y (incorrect ISSN), no $a guessed in its place\n"

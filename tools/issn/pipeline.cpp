@@ -195,7 +195,8 @@ private:
     // The answer step for one item, its answer written and counted.
     void answer(const Item &item)
     {
-        if (item.kind == Item::Header || item.kind == Item::PassThrough) {
+        if (item.kind == Item::Header || item.kind == Item::PassThrough
+            || item.kind == Item::Verbatim) {
             m_writer->write(item, Answer(QString(), NoResult));
             return;
         }

@@ -29,7 +29,10 @@ struct Item
         Text, // a text to answer
         NoAnswer, // a line or record that gets an empty answer without asking
         Header, // a header record: written, not answered
-        PassThrough // written back as read, neither answered nor counted
+        PassThrough, // written back as read, neither answered nor counted
+        // Input bytes that are no record's to answer (between records,
+        // records with nothing to ask), for a writer that copies its input
+        Verbatim
     };
     Kind kind = Text;
     QString text; // what the plug-in is asked about
@@ -49,6 +52,13 @@ struct Item
     bool lastCell = true;
     const MarcRecord *marcRecord = 0;
     const IssnSubfield *subfield = 0;
+    // marc --fix, which copies its input: the input's bytes since the last
+    // item's (valid until the next item), and, in a record's first item,
+    // the record's own bytes.
+    const char *verbatim = 0;
+    std::size_t verbatimSize = 0;
+    const char *recordBytes = 0;
+    std::size_t recordSize = 0;
 };
 
 class Reader

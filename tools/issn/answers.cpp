@@ -612,44 +612,6 @@ Answer fromEan(
     return answer;
 }
 
-bool is022(const std::string &tag)
-{
-    return tag.size() == 3 && tag[0] == '0' && tag[1] == '2' && tag[2] == '2';
-}
-
-bool is023(const std::string &tag)
-{
-    return tag.size() == 3 && tag[0] == '0' && tag[1] == '2' && tag[2] == '3';
-}
-
-// $y, $z and $m hold numbers known to be wrong or cancelled.
-const char *expectedWrong(const std::string &tag, char code)
-{
-    if (is023(tag))
-        return code == 'y' ? "incorrect cluster ISSN (023 $y), recorded as wrong"
-            : code == 'z'  ? "cancelled cluster ISSN (023 $z)"
-                           : 0;
-    if (!is022(tag))
-        return 0;
-    switch (code) {
-    case 'y': return "incorrect ISSN (022 $y), recorded as wrong";
-    case 'z': return "cancelled ISSN (022 $z)";
-    case 'm': return "cancelled ISSN-L (022 $m)";
-    default: return 0;
-    }
-}
-
-// 022 $a, 022 $l, 023 $a and the linking entries' $x decide the exit
-// status.
-bool decidesStatus(const std::string &tag, char code)
-{
-    if (is022(tag))
-        return code == 'a' || code == 'l';
-    if (is023(tag))
-        return code == 'a';
-    return !(tag.size() == 3 && tag[0] == '4' && tag[1] == '9' && tag[2] == '0');
-}
-
 } // namespace
 
 // The marks of ISBD punctuation, each after a space.
@@ -701,7 +663,7 @@ std::size_t qualifierAt(const std::string &value)
 }
 
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
-    const Explainer &explainer, const std::string &tag, char code, const QString &written)
+    const Explainer &explainer, IssnRole role, const QString &written)
 {
     // Cataloguing practice ends a series' ISSN with ISBD punctuation
     // ("1798-7105 ;"): it is dropped before the plug-in is asked.
@@ -712,10 +674,10 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     const QString &value = punctuation.isEmpty() ? written : withoutPunctuation;
     PluginAnswers asked(validator, value);
     Answer fixed = fix(asked, settings);
-    const char *known = expectedWrong(tag, code);
+    const char *known = knownWrong(role);
     // A known-wrong number is a problem only when it is no ISSN at all.
     fixed.problem = known ? fixed.outcome == NoResult : fixed.outcome != Valid;
-    fixed.failing = fixed.problem && decidesStatus(tag, code);
+    fixed.failing = fixed.problem && decidesStatus(role);
     if (fixed.outcome != Valid && fixed.reason.isEmpty())
         fixed.reason = explainer.explain(asked);
     if (known)

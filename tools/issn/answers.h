@@ -6,6 +6,7 @@
 #define ISSN_TOOL_ANSWERS_H
 
 #include "explanation.h"
+#include "issnsubfields.h"
 
 #include <dadvalidatorplugin.h>
 
@@ -135,10 +136,6 @@ QString shownText(const Answer &answer);
 Answer answer(CommandKind command, const DADValidatorPlugin &validator,
     const OutputSettings &settings, const QString &input);
 
-// A MARC subfield that carries an ISSN (tag "022", code 'a', ...): fix's
-// answer and explain's reason, with what the subfield's meaning adds ($y,
-// $z and $m hold numbers known to be wrong) and whether it decides the
-// exit status.
 // The ISBD punctuation that ends the value (" ;", " :", " =", " .", " /"),
 // or an empty string.
 QString isbdPunctuation(const QString &value);
@@ -151,9 +148,13 @@ std::string isbdPunctuationOf(const std::string &value);
 // after them allowed.
 std::size_t qualifierAt(const std::string &value);
 
-// explainer words the reasons (and keeps what it asked of the plug-in).
+// A MARC subfield that carries an ISSN (its role: 022 $a, ...): fix's
+// answer and explain's reason, with what the subfield's meaning adds ($y,
+// $z and $m hold numbers known to be wrong) and whether it decides the
+// exit status. explainer words the reasons (and keeps what it asked of the
+// plug-in).
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
-    const Explainer &explainer, const std::string &tag, char code, const QString &value);
+    const Explainer &explainer, IssnRole role, const QString &value);
 
 // Every number written in text as an ISSN is, with the plug-in's answer.
 // A number after "(OCoLC)" is an OCLC number: passed over, and put in

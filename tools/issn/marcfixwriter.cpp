@@ -204,7 +204,7 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
         std::vector<std::string>() };
     if (changeFor(subfield, answer, &change))
         m_changes.push_back(change);
-    if (answer.missingLink >= 0 && subfield.tag == "022" && subfield.code == 'a') {
+    if (answer.missingLink >= 0 && subfield.role == IssnRole::Issn) {
         if (!m_invocation.fixLink) {
             ++m_tally.linksMissing;
             return;
@@ -235,7 +235,7 @@ bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer
     change->after = printed;
     if (qualifier != std::string::npos)
         change->kept = subfield.value.substr(qualifier);
-    const bool is022a = subfield.tag == "022" && subfield.code == 'a';
+    const bool is022a = subfield.role == IssnRole::Issn;
     if (answer.outcome == Several && is022a) {
         // Two right numbers are not one wrong one.
         change->parts = m_invocation.fixSplit ? splitValue(subfield.value) : change->parts;

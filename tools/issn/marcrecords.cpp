@@ -32,41 +32,6 @@ bool isBibliographic(char type)
     return std::strchr("acdefgijkmoprt", type) != 0 && type != 0;
 }
 
-bool isIssnSubfield(const char *tag, char code, bool bibliographic)
-{
-    if (tag[0] == '0' && tag[1] == '2' && tag[2] == '2')
-        return code == 'a' || code == 'y' || code == 'z' || code == 'l' || code == 'm';
-    if (tag[0] == '0' && tag[1] == '2' && tag[2] == '3')
-        return code == 'a' || code == 'y' || code == 'z';
-    if (code != 'x')
-        return false;
-    const int number = tag[0] >= '0' && tag[0] <= '9' && tag[1] >= '0' && tag[1] <= '9'
-            && tag[2] >= '0' && tag[2] <= '9'
-        ? (tag[0] - '0') * 100 + (tag[1] - '0') * 10 + (tag[2] - '0')
-        : -1;
-    switch (number) {
-    case 440:
-    case 490:
-    case 800:
-    case 810:
-    case 811:
-    case 830: return true;
-    default: return bibliographic && number >= 760 && number <= 787;
-    }
-}
-
-bool isIssnSubfield(const std::string &tag, char code, bool bibliographic)
-{
-    return tag.size() == 3 && isIssnSubfield(tag.data(), code, bibliographic);
-}
-
-// The data fields that may hold an ISSN subfield.
-bool mayHoldIssn(const char *tag)
-{
-    return (tag[0] == '0' && tag[1] == '2' && (tag[2] == '2' || tag[2] == '3')) || tag[0] == '4'
-        || tag[0] == '7' || tag[0] == '8';
-}
-
 bool isUtf8WithNonAscii(const char *data, std::size_t size)
 {
     bool nonAscii = false;
@@ -523,15 +488,17 @@ struct MarcReader::Private
             }
             for (std::size_t k = 0; k < field.subfields.size(); ++k) {
                 const Iso2709::Subfield &subfield = field.subfields[k];
-                if (!isIssnSubfield(field.tag.data, subfield.code, !record->notBibliographic))
+                const IssnRole role
+                    = issnRole(field.tag.data, subfield.code, !record->notBibliographic);
+                if (role == IssnRole::None)
                     continue;
                 if (utf8 || isAscii(subfield.value)) {
                     record->subfields.emplace_back(field.tag.data, field.tag.size, subfield.code,
-                        subfield.value.data, subfield.value.size, i, k);
+                        role, subfield.value.data, subfield.value.size, i, k);
                 } else {
                     const std::string converted = text(subfield.value.str(), false);
                     record->subfields.emplace_back(field.tag.data, field.tag.size, subfield.code,
-                        converted.data(), converted.size(), i, k);
+                        role, converted.data(), converted.size(), i, k);
                 }
                 if (field.indicators.size > 0)
                     record->subfields.back().indicator1 = field.indicators[0];
@@ -1027,13 +994,14 @@ struct MarcReader::Private
                     else if (names.size() == 1 && name.isLocal("controlfield"))
                         record->controlNumber = text;
                     else if (names.size() == 2 && name.isLocal("subfield") && code.size() == 1
-                        && isIssnSubfield(tag, code[0], true)) {
+                        && issnRole(tag, code[0], true) != IssnRole::None) {
                         // Those that are ISSNs only in bibliographic records
                         // are dropped below when the leader says otherwise.
                         record->subfields.emplace_back();
                         IssnSubfield &subfield = record->subfields.back();
                         subfield.tag = tag;
                         subfield.code = code[0];
+                        subfield.role = issnRole(tag, code[0], true);
                         subfield.value = text;
                         subfield.codeAt = codeAt;
                         subfield.textBegin = textBegin;
@@ -1103,10 +1071,11 @@ struct MarcReader::Private
         record->notBibliographic = !isBibliographic(record->type);
         if (record->notBibliographic) {
             std::vector<IssnSubfield> &kept = record->subfields;
-            kept.erase(std::remove_if(kept.begin(), kept.end(),
-                           [](const IssnSubfield &subfield) {
-                               return !isIssnSubfield(subfield.tag, subfield.code, false);
-                           }),
+            for (IssnSubfield &subfield : kept)
+                subfield.role = issnRole(subfield.tag, subfield.code, false);
+            kept.erase(
+                std::remove_if(kept.begin(), kept.end(),
+                    [](const IssnSubfield &subfield) { return subfield.role == IssnRole::None; }),
                 kept.end());
         }
         record->placed = true;
@@ -1232,10 +1201,14 @@ struct MarcReader::Private
                 if (!isElement(sub, "subfield"))
                     continue;
                 const std::string code = attribute(sub, "code");
-                if (code.size() == 1 && isIssnSubfield(tag, code[0], !record->notBibliographic)) {
+                const IssnRole role = code.size() == 1
+                    ? issnRole(tag, code[0], !record->notBibliographic)
+                    : IssnRole::None;
+                if (role != IssnRole::None) {
                     IssnSubfield issn;
                     issn.tag = tag;
                     issn.code = code[0];
+                    issn.role = role;
                     issn.value = content(sub);
                     if (indicator1.size() == 1)
                         issn.indicator1 = indicator1[0];

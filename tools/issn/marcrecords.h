@@ -7,6 +7,8 @@
 #ifndef ISSN_TOOL_MARCRECORDS_H
 #define ISSN_TOOL_MARCRECORDS_H
 
+#include "issnsubfields.h"
+
 #include <string>
 #include <vector>
 
@@ -17,10 +19,11 @@ struct IssnSubfield
     // empty and assigned, they cost 3.3 million of the 30 million
     // instructions of reading 10,000 of bench/compare_marc.py's ISO 2709
     // records (callgrind).
-    IssnSubfield(const char *tagData, std::size_t tagSize, char subfieldCode, const char *valueData,
-        std::size_t valueSize, std::size_t fieldAt, std::size_t subfieldAt)
+    IssnSubfield(const char *tagData, std::size_t tagSize, char subfieldCode, IssnRole holds,
+        const char *valueData, std::size_t valueSize, std::size_t fieldAt, std::size_t subfieldAt)
         : tag(tagData, tagSize)
         , code(subfieldCode)
+        , role(holds)
         , value(valueData, valueSize)
         , field(fieldAt)
         , subfield(subfieldAt)
@@ -29,6 +32,7 @@ struct IssnSubfield
 
     std::string tag; // "022", "490", "776", ...
     char code = 0; // 'a', 'y', 'z', 'l', 'm', 'x'
+    IssnRole role = IssnRole::None; // what it holds
     // The field's first indicator, as read (023: '0' an ISSN-L cluster,
     // '1' an ISSN-H one).
     char indicator1 = ' ';

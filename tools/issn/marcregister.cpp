@@ -4,11 +4,6 @@
 
 namespace {
 
-bool isTag(const std::string &tag, const char *wanted)
-{
-    return tag.size() == 3 && tag[0] == wanted[0] && tag[1] == wanted[1] && tag[2] == wanted[2];
-}
-
 // The body of the ISSN a value is as written (ISBD punctuation and a
 // qualifier after it aside: "0028-9604 (Print)"), or -1.
 int validBody(const DADValidatorPlugin &validator, const std::string &value)
@@ -46,14 +41,12 @@ void addRegisterFindings(const DADValidatorPlugin &validator, const OutputSettin
     bool hasL = false;
     for (std::size_t i = 0; i < record.subfields.size(); ++i) {
         const IssnSubfield &other = record.subfields[i];
-        if (!isTag(other.tag, "022"))
-            continue;
-        if (other.code == 'a' && recordBody < 0)
+        if (other.role == IssnRole::Issn && recordBody < 0)
             recordBody = validBody(validator, other.value);
-        hasL = hasL || other.code == 'l';
+        hasL = hasL || other.role == IssnRole::Link;
     }
     const int recordLink = table.linkOf(recordBody);
-    const bool own = isTag(subfield.tag, "022") && subfield.code == 'a';
+    const bool own = subfield.role == IssnRole::Issn;
     if (own && body >= 0) {
         if (!table.isRegistered(body))
             add(answer, QLatin1String("unregistered: the register does not hold it"), true);
@@ -71,22 +64,19 @@ void addRegisterFindings(const DADValidatorPlugin &validator, const OutputSettin
     const int link = table.linkOf(body);
     // 023 with first indicator 0 gives the cluster's ISSN-L (1: an ISSN-H,
     // which the ISSN-L table does not hold).
-    const bool clusterLink
-        = isTag(subfield.tag, "023") && subfield.code == 'a' && subfield.indicator1 == '0';
-    if (((isTag(subfield.tag, "022") && subfield.code == 'l') || clusterLink)
-        && body != recordLink) {
+    const bool clusterLink = subfield.role == IssnRole::Cluster && subfield.indicator1 == '0';
+    if ((subfield.role == IssnRole::Link || clusterLink) && body != recordLink) {
         add(answer,
             QLatin1String("not the register's ISSN-L of 022 $a, which is ")
                 + printedBody(validator, settings, recordLink),
             true);
-    } else if (isTag(subfield.tag, "776") && subfield.code == 'x' && link >= 0
-        && link != recordLink) {
+    } else if (subfield.role == IssnRole::OtherForm && link >= 0 && link != recordLink) {
         add(answer,
             QLatin1String("another physical form under another ISSN-L (")
                 + printedBody(validator, settings, link) + QLatin1String(", the record's ")
                 + printedBody(validator, settings, recordLink) + QLatin1Char(')'),
             true);
-    } else if ((isTag(subfield.tag, "780") || isTag(subfield.tag, "785")) && subfield.code == 'x'
+    } else if ((subfield.role == IssnRole::EarlierTitle || subfield.role == IssnRole::LaterTitle)
         && link == recordLink) {
         add(answer,
             QLatin1String("an earlier or later title under the record's own ISSN-L ")

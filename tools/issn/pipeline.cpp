@@ -202,8 +202,8 @@ private:
         }
         Answer result = item.kind == Item::NoAnswer ? Answer(QString(), NoResult)
             : item.subfield
-            ? answerSubfield(m_validator, m_invocation.output, m_explainer, item.subfield->tag,
-                item.subfield->code, item.text)
+            ? answerSubfield(
+                m_validator, m_invocation.output, m_explainer, item.subfield->role, item.text)
             : ::answer(m_invocation.command, m_validator, m_invocation.output, item.text);
 #if defined(ISSN_HAVE_MARC)
         if (item.subfield && m_invocation.output.table)

@@ -11,9 +11,9 @@
 // need.
 //
 // least_fix_loop PLUGIN < lines > answers
-#include "linestream.h"
-#include "textdecoder.h"
-#include "textshape.h"
+#include "io/linestream.h"
+#include "read/textdecoder.h"
+#include "answer/textshape.h"
 
 #include <dadvalidatorplugin.h>
 

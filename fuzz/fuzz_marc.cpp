@@ -2,10 +2,10 @@
 // MARCXML, read by issn marc's reader, and every ISSN subfield found
 // answered and explained by the loaded validator. Records are outside input:
 // nothing here may crash, leak or hang.
-#include "answers.h"
-#include "explanation.h"
+#include "answer/answers.h"
+#include "answer/explanation.h"
 #include "fuzzedvalidator.h"
-#include "marcrecords.h"
+#include "marc/marcrecords.h"
 
 #include <dadvalidatorplugin.h>
 

@@ -8,8 +8,8 @@
 // crash, leak or hang, and the mended file is read again, as a user would,
 // without a crash either.
 #include "fuzzedvalidator.h"
-#include "options.h"
-#include "pipeline.h"
+#include "run/options.h"
+#include "app/pipeline.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QString>

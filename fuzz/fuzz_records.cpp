@@ -5,11 +5,11 @@
 // their pieces and endings together exactly the input, and the records
 // written back (with a new column for the first field) hold every input
 // byte in order too, in the input's own encoding.
-#include "options.h"
-#include "pipeline.h"
-#include "records.h"
-#include "recordsource.h"
-#include "recordwriter.h"
+#include "run/options.h"
+#include "app/pipeline.h"
+#include "io/records.h"
+#include "read/recordsource.h"
+#include "write/recordwriter.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // file's name) or as issnltables.zip, read as issn --table reads them, then
 // asked about the bodies the input names. Beside no crash, leak or hang:
 // every ISSN-L it answers is a body, and every member of one links to it.
-#include "issnltable.h"
+#include "answer/issnltable.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QString>

@@ -5,7 +5,7 @@
 // give the same fields, the same subfields and the same bytes. Aborts on
 // the first difference. A libFuzzer target, or with the standalone main a
 // program run over files.
-#include "iso2709.h"
+#include "marc/iso2709.h"
 
 #include <yaz/marcdisp.h>
 #include <yaz/wrbuf.h>

@@ -1,0 +1,895 @@
+#include "answer/answers.h"
+
+#include "answer/ean13.h"
+#include "answer/explanation.h"
+#include "answer/issnfinder.h"
+#include "answer/issnltable.h"
+#include "answer/textshape.h"
+
+#include <QtCore/QStringList>
+
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// The canonical form: hyphenated, or the plug-in's eight characters with
+// --compact; an upper-case X in both.
+QString shown(const QString &issn, const OutputSettings &settings)
+{
+    if (!settings.compact)
+        return printedIssn(issn);
+    if (issn.size() == 8 && issn.at(7) == QLatin1Char('x')) {
+        QString upper = issn;
+        upper[7] = QLatin1Char('X');
+        return upper;
+    }
+    return issn;
+}
+
+// An answer that is the ISSN issn, shown in the canonical form. Hyphenated
+// where it is printed rather than here: a second string made for every
+// answer took issn fix from 1,562 to 1,455 instructions a line over
+// bench/compare_libraries.py's lines (x86-64 Qt 5, callgrind).
+Answer issnAnswer(const QString &issn, Outcome outcome, const OutputSettings &settings)
+{
+    if (settings.compact || issn.size() != 8)
+        return Answer(shown(issn, settings), outcome);
+    Answer answer(issn, outcome);
+    answer.hyphenate = true;
+    return answer;
+}
+
+// The answer for a text the plug-in says is valid. Its own form of a
+// valid ISSN is the text stripped, so a text already in the printed form
+// needs no validate and no new string: over bench/compare_marc.py's 10,000
+// records (callgrind) that took the fix step from 42 to 21 million
+// instructions.
+Answer validAnswer(PluginAnswers &asked, const OutputSettings &settings)
+{
+    if (!settings.compact && printedForm(asked.text()))
+        return Answer(asked.text(), Valid);
+    return issnAnswer(asked.validated(), Valid, settings);
+}
+
+QString shownLine(const QStringList &issns)
+{
+    return issns.join(QLatin1String(" "));
+}
+
+Answer noAnswer(Outcome outcome, const QString &reason, const QString &detail = QString())
+{
+    Answer answer(QString(), outcome);
+    answer.reason = reason;
+    answer.detail = detail;
+    return answer;
+}
+
+// A filler is no ISSN, whatever its check character says.
+Answer placeholder(const QString &number)
+{
+    return noAnswer(Placeholder,
+        QLatin1String("a placeholder (") + number
+            + QLatin1String("), written where no ISSN is known"));
+}
+
+// The number as written (its places, without separators or the words
+// around it).
+QString placesOf(const QString &text, const TextShape &shape)
+{
+    QString places(shape.placeCount, Qt::Uninitialized);
+    for (int i = 0; i < shape.placeCount; ++i)
+        places[i] = text.at(shape.places[i]);
+    return places;
+}
+
+// Whether the ISSN the plug-in made is the number as written, the check
+// character's case aside: true or false where the number is ASCII; for
+// other digits, which the plug-in may write otherwise, whether it is what
+// the plug-in strips the text to.
+bool isAsWritten(PluginAnswers &number, const TextShape &shape)
+{
+    const QString &issn = number.validated();
+    const QChar *const text = number.text().constData();
+    // Where each half of eight places stands together, as readShape()
+    // reads them (separators only between the halves), an ASCII number is
+    // compared four characters at a time, its check character in either
+    // case. A character a step, issn fix took 1,220 instructions a line
+    // instead of 1,198 (x86-64 Qt 5, callgrind, bench/compare_libraries.py's
+    // lines).
+    if (shape.placeCount == 8 && issn.size() == 8 && shape.places[3] - shape.places[0] == 3
+        && shape.places[7] - shape.places[4] == 3) {
+        const std::uint64_t first = fourAt(text + shape.places[0]);
+        const std::uint64_t second = fourAt(text + shape.places[4]);
+        if (((first | second) & 0xff80ff80ff80ff80ULL) == 0) {
+            const std::uint64_t difference = second ^ fourAt(issn.constData() + 4);
+            const ushort check = issn.at(7).unicode() | 0x20;
+            return first == fourAt(issn.constData())
+                && (difference == 0
+                    || (difference == std::uint64_t(0x20) << 48 && check >= 'a' && check <= 'z'));
+        }
+    }
+    bool ascii = true;
+    bool same = issn.size() == shape.placeCount;
+    for (int i = 0; i < shape.placeCount && same; ++i) {
+        const QChar written = text[shape.places[i]];
+        ascii = ascii && written.unicode() < 0x80;
+        same = issn.at(i) == written || (i == 7 && upperAscii(issn.at(i)) == upperAscii(written));
+    }
+    return same || (!ascii && number.stripped() == issn);
+}
+
+// Four and four, around nothing but what catalogues write beside an ISSN:
+// the number valid as written (cleaned), or with a wrong check character.
+// Told from the number's places rather than from the plug-in's strip: asked
+// for every such text, strip took a tenth of issn fix's instructions over
+// bench/compare_libraries.py's lines (callgrind).
+Answer fixEight(PluginAnswers &number, const TextShape &shape, const OutputSettings &settings)
+{
+    const QString &issn = number.validated();
+    if (issn.isNull())
+        return Answer(QString(), NoResult);
+    if (isPlaceholder(number.text(), shape.begin, shape.end))
+        return placeholder(number.text().mid(shape.begin, shape.end - shape.begin));
+    if (isAsWritten(number, shape))
+        return issnAnswer(issn, Cleaned, settings);
+    if (settings.noCorrect) {
+        Answer withheld(QString(), NoResult);
+        withheld.correctionWithheld = true;
+        return withheld;
+    }
+    return issnAnswer(issn, Corrected, settings);
+}
+
+// Whether the cell holds nothing but the number, white space aside: what a
+// spreadsheet writes of a number it took for one.
+bool isBareNumber(const QString &text, const TextShape &shape)
+{
+    for (int i = 0; i < shape.begin; ++i) {
+        if (!text.at(i).isSpace())
+            return false;
+    }
+    for (int i = shape.end; i < text.size(); ++i) {
+        if (!text.at(i).isSpace())
+            return false;
+    }
+    return true;
+}
+
+// Seven digits: an ISSN without its check character, unless it is as
+// likely a number whose leading zero a spreadsheet dropped (0140-6736
+// kept as 1406736). That is told only of a cell of seven bare digits that
+// does not begin with 0: a spreadsheet drops every leading zero, and a
+// number with a hyphen or words beside it was never a number to one.
+Answer fixSeven(PluginAnswers &number, const TextShape &shape, const OutputSettings &settings)
+{
+    const QString &completed = number.validated();
+    if (completed.isNull())
+        return Answer(QString(), NoResult);
+    if (isPlaceholder(number.text(), shape.begin, shape.end))
+        return placeholder(number.text().mid(shape.begin, shape.end - shape.begin));
+    if (!shape.separated && !settings.assumeComplete
+        && number.text().at(shape.places[0]) != QLatin1Char('0')
+        && isBareNumber(number.text(), shape)) {
+        const QString zero = QLatin1Char('0') + placesOf(number.text(), shape);
+        const DADValidatorPlugin &validator = number.validator();
+        if (validator.isValid(zero)) {
+            const QString restored = validator.validate(zero);
+            if (settings.assumeZero)
+                return issnAnswer(restored, Restored, settings);
+            return noAnswer(Ambiguous,
+                QLatin1String("check character missing (") + shown(completed, settings)
+                    + QLatin1String("), or a lost leading zero (") + shown(restored, settings)
+                    + QLatin1String(")"),
+                shown(completed, settings) + QLatin1Char(' ') + shown(restored, settings));
+        }
+    }
+    return issnAnswer(completed, Completed, settings);
+}
+
+QString quotedCharacter(QChar c)
+{
+    return QLatin1Char('\'') + QString(c) + QLatin1Char('\'');
+}
+
+// Eight places, some holding a letter where a digit belongs: no
+// completion is made of what is left (0l40-6736 is not 0406-7363). With
+// --ocr the usual confusions are read as digits, and what that makes is
+// answered only when it is valid as it stands.
+Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, const TextShape &shape,
+    const OutputSettings &settings)
+{
+    QString where;
+    for (int place = 0, k = 0; place < shape.placeCount && k < shape.misplacedCount; ++place) {
+        const int at = shape.places[place]; // in the text
+        if (at != shape.misplaced[k])
+            continue;
+        ++k;
+        const QChar c = text.at(at);
+        if (!where.isEmpty())
+            where += QLatin1String("; ");
+        if (c == QLatin1Char('X') || c == QLatin1Char('x'))
+            where += QLatin1String("X inside the body (ISSN character ")
+                + QString::number(place + 1)
+                + QLatin1String(" of 8); X can only be the check character");
+        else
+            where += quotedCharacter(c) + QLatin1String(" at position ") + QString::number(at + 1)
+                + QLatin1String(" stands where a digit belongs");
+    }
+    const QString read = ocrReading(text.mid(shape.begin, shape.end - shape.begin));
+    const bool readValid = !read.isNull() && validator.isValid(read);
+    const QString issn = readValid ? shown(validator.validate(read), settings) : QString();
+    if (!settings.ocr || !readValid) {
+        if (readValid)
+            where += QLatin1String(" (--ocr reads ") + issn + QLatin1Char(')');
+        return noAnswer(NoResult, where);
+    }
+    if (settings.noCorrect) {
+        Answer withheld = noAnswer(NoResult, where);
+        withheld.correctionWithheld = true;
+        return withheld;
+    }
+    Answer answer(issn, Misread);
+    answer.reason = where + QLatin1String(": read as ") + issn;
+    return answer;
+}
+
+// The cell without the white space around it: [*begin, *end).
+void trimmedRange(const QString &text, int *begin, int *end)
+{
+    *begin = 0;
+    *end = text.size();
+    while (*begin < *end && text.at(*begin).isSpace())
+        ++*begin;
+    while (*end > *begin && text.at(*end - 1).isSpace())
+        --*end;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// What a spreadsheet makes of an ISSN it took for a number: four to six
+// digits whose leading zeros it dropped (289604 for 0028-9604), put back
+// with --assume-zero, else named; or scientific notation, whose digits are
+// lost (2.4346E+07). Anything else: no answer and no reason, told from the
+// cell's first character for nearly every text.
+Answer fixSpreadsheetNumber(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
+{
+    int begin, end;
+    trimmedRange(text, &begin, &end);
+    if (begin == end || !isAsciiDigit(text.at(begin)) || text.at(begin) == QLatin1Char('0'))
+        return Answer(QString(), NoResult);
+    int at = begin;
+    while (at < end && isAsciiDigit(text.at(at)))
+        ++at;
+    const int digits = at - begin;
+    if (at == end && digits >= 4 && digits <= 6) {
+        const int lost = 8 - digits;
+        const QString padded = QString(lost, QLatin1Char('0')) + text.mid(begin, digits);
+        if (!validator.isValid(padded) || isPlaceholder(padded, 0, padded.size()))
+            return Answer(QString(), NoResult);
+        const QString issn = shown(validator.validate(padded), settings);
+        if (settings.assumeZero) {
+            Answer restored(issn, Restored);
+            restored.reason = QString::fromLatin1("%1 leading zeros put back").arg(lost);
+            return restored;
+        }
+        static const char *const counts[] = { "four", "five", "six" };
+        static const char *const zeros[] = { "four", "three", "two" };
+        return noAnswer(NoResult,
+            QString::fromLatin1("%1 digits: %2 if %3 leading zeros were lost (--assume-zero)")
+                .arg(QLatin1String(counts[digits - 4]), issn, QLatin1String(zeros[digits - 4])));
+    }
+    // d.dddE+dd, as a spreadsheet shows a long number in a narrow column.
+    if (digits != 1)
+        return Answer(QString(), NoResult);
+    if (at < end && text.at(at) == QLatin1Char('.')) {
+        ++at;
+        while (at < end && isAsciiDigit(text.at(at)))
+            ++at;
+    }
+    if (at + 2 < end && (text.at(at) == QLatin1Char('E') || text.at(at) == QLatin1Char('e'))
+        && text.at(at + 1) == QLatin1Char('+')) {
+        int exponent = at + 2;
+        while (exponent < end && isAsciiDigit(text.at(exponent)))
+            ++exponent;
+        if (exponent == end)
+            return noAnswer(NoResult,
+                QLatin1String("a spreadsheet wrote the number in scientific notation (")
+                    + text.mid(begin, end - begin) + QLatin1String("): its digits are lost"));
+    }
+    return Answer(QString(), NoResult);
+}
+
+// Whether text[at, ...) begins with the ASCII word, in any case.
+bool startsWithWord(const QString &text, int at, int end, const char *word)
+{
+    const int size = int(std::strlen(word));
+    if (end - at < size)
+        return false;
+    for (int i = 0; i < size; ++i) {
+        if ((text.at(at + i).unicode() | 0x20) != ushort(word[i] | 0x20))
+            return false;
+    }
+    return true;
+}
+
+// A number after an OCLC number's prefix: "(OCoLC)5877974", "(OCoLC)
+// ocm05877974", "ocm05877974", "ocn123456789", "on1234567890".
+bool isOclcText(const QString &text)
+{
+    int begin, end;
+    trimmedRange(text, &begin, &end);
+    int at = begin;
+    if (startsWithWord(text, at, end, "(ocolc)")) {
+        at += 7;
+        while (at < end && text.at(at).isSpace())
+            ++at;
+    }
+    static const char *const prefixes[] = { "ocm", "ocn", "on" };
+    for (const char *prefix : prefixes) {
+        const int size = int(std::strlen(prefix));
+        if (startsWithWord(text, at, end, prefix) && at + size < end
+            && isAsciiDigit(text.at(at + size))) {
+            at += size;
+            break;
+        }
+    }
+    if (at == begin || at == end)
+        return false;
+    for (; at < end; ++at) {
+        if (!text.at(at).isDigit())
+            return false;
+    }
+    return true;
+}
+
+// Other text around the number: one ISSN standing apart in it, valid as
+// written, is cleaned; two or more are several. Nothing is completed or
+// corrected in running text: seven digits there may be any number
+// ("(OCoLC) 5877974").
+Answer fixInText(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
+{
+    // Without seven digits there is no ISSN to find, whole or without its
+    // check character: most text of a messy column, answered at once.
+    if (!hasSevenDigits(text))
+        return Answer(QString(), NoResult);
+    QList<WrittenNumber> oclc;
+    QList<FoundNumber> numbers = foundNumbers(validator, settings, text, &oclc);
+    // The same ISSN written twice ("ISSN 0028-9604 ISSN-L 0028-9604") is
+    // one ISSN.
+    for (int i = numbers.size() - 1; i > 0; --i) {
+        for (int k = 0; k < i; ++k) {
+            if (!numbers.at(i).issn.isNull() && numbers.at(i).issn == numbers.at(k).issn) {
+                numbers.removeAt(i);
+                break;
+            }
+        }
+    }
+    if (numbers.size() > 1) {
+        QStringList issns;
+        QStringList written;
+        for (int i = 0; i < numbers.size(); ++i) {
+            written << numbers.at(i).written;
+            if (!numbers.at(i).issn.isNull())
+                issns << numbers.at(i).issn;
+        }
+        return noAnswer(Several,
+            QLatin1String("several numbers: ") + written.join(QLatin1String(", ")),
+            shownLine(issns));
+    }
+    if (numbers.size() == 1) {
+        const QString &issn = numbers.at(0).issn;
+        return issn.isNull() ? Answer(QString(), NoResult) : Answer(issn, Cleaned);
+    }
+    // About one eight-digit OCLC number in eleven passes the check by chance.
+    if (!oclc.isEmpty() || isOclcText(text))
+        return noAnswer(NoResult,
+            QLatin1String("an OCLC number")
+                + (oclc.isEmpty() ? QString()
+                                  : QLatin1String(" (") + oclc.at(0).written + QLatin1Char(')'))
+                + QLatin1String(", not an ISSN"));
+    if (validator.strip(text).size() == 7)
+        return noAnswer(NoResult,
+            QLatin1String("seven digits in other text: not taken for an ISSN without its check "
+                          "character"));
+    return Answer(QString(), NoResult);
+}
+
+// --- What the register's table adds ---
+
+bool registered(const OutputSettings &settings, const QString &issn)
+{
+    return settings.table->isRegistered(issnBody(issn));
+}
+
+// The valid ISSNs one typing slip away from the eight places as written
+// (one character changed, or two neighbours swapped) that the register
+// holds.
+QStringList registeredNeighbours(const DADValidatorPlugin &validator, const QString &text,
+    const TextShape &shape, const OutputSettings &settings)
+{
+    QStringList found;
+    if (shape.placeCount != 8)
+        return found;
+    const QString written = placesOf(text, shape);
+    for (int i = 0; i < 8; ++i) {
+        if (written.at(i).unicode() >= 0x80)
+            return found;
+    }
+    const auto consider = [&](const QString &candidate) {
+        if (!validator.isValid(candidate) || !registered(settings, candidate))
+            return;
+        const QString issn = shown(validator.validate(candidate), settings);
+        if (!found.contains(issn))
+            found << issn;
+    };
+    static const char characters[] = "0123456789X";
+    for (int i = 0; i < 8; ++i) {
+        for (int k = 0; k < (i == 7 ? 11 : 10); ++k) {
+            if (written.at(i).toUpper() == QLatin1Char(characters[k]))
+                continue;
+            QString candidate = written;
+            candidate[i] = QLatin1Char(characters[k]);
+            consider(candidate);
+        }
+    }
+    for (int i = 0; i + 1 < 8; ++i) {
+        if (written.at(i) == written.at(i + 1))
+            continue;
+        QString candidate = written;
+        candidate[i] = written.at(i + 1);
+        candidate[i + 1] = written.at(i);
+        consider(candidate);
+    }
+    return found;
+}
+
+// The register confirms, it never invents: an answer it holds is said to
+// be registered; of two readings of an ambiguous text, the one it holds is
+// answered; for a correction it does not hold, the registered ISSNs one
+// slip away are the candidates, and the one of them is answered.
+Answer withRegister(
+    Answer fixed, PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings)
+{
+    if (!fixed.text.isEmpty()) {
+        fixed.registered
+            = registered(settings, fixed.text) ? Answer::Registered : Answer::NotRegistered;
+        if (fixed.outcome != Corrected || fixed.registered == Answer::Registered)
+            return fixed;
+        const QStringList candidates
+            = registeredNeighbours(asked.validator(), asked.text(), shape, settings);
+        if (candidates.isEmpty())
+            return fixed;
+        if (candidates.size() == 1) {
+            Answer confirmed(candidates.at(0), FromRegister);
+            confirmed.registered = Answer::Registered;
+            confirmed.reason = QLatin1String("the correction ") + shownText(fixed)
+                + QLatin1String(" is not registered; the one registered ISSN a typing slip away "
+                                "is ")
+                + candidates.at(0);
+            return confirmed;
+        }
+        return noAnswer(Ambiguous,
+            QLatin1String("the correction ") + shownText(fixed)
+                + QLatin1String(" is not registered; registered a typing slip away: ")
+                + candidates.join(QLatin1String(", ")),
+            shownLine(candidates));
+    }
+    if (fixed.outcome == Ambiguous) {
+        const QStringList readings = fixed.detail.split(QLatin1Char(' '));
+        QStringList held;
+        for (int i = 0; i < readings.size(); ++i) {
+            if (registered(settings, readings.at(i)))
+                held << readings.at(i);
+        }
+        if (held.size() == 1) {
+            Answer confirmed(held.at(0), FromRegister);
+            confirmed.registered = Answer::Registered;
+            confirmed.reason = fixed.reason + QLatin1String("; the register holds ") + held.at(0);
+            return confirmed;
+        }
+    }
+    return fixed;
+}
+
+// Anything but a number beside what catalogues write: a number a
+// spreadsheet reformatted, or running text. Kept out of fixWithoutRegister,
+// whose numbers the compiler then keeps inline.
+__attribute__((noinline)) Answer fixOther(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
+{
+    // A spreadsheet's number begins with a digit, white space aside.
+    if (!text.isEmpty() && (isAsciiDigit(text.at(0)) || text.at(0).isSpace())) {
+        Answer spreadsheet = fixSpreadsheetNumber(validator, text, settings);
+        if (spreadsheet.outcome != NoResult || !spreadsheet.reason.isEmpty())
+            return spreadsheet;
+    }
+    return fixInText(validator, text, settings);
+}
+
+// What is said of a number with an invisible character inside it; of one
+// completed or corrected, also why, as of the number without it. Out of
+// the way of the numbers without one.
+__attribute__((noinline, cold)) Answer withInvisible(
+    Answer answer, const DADValidatorPlugin &validator, const QString &text, const TextShape &shape)
+{
+    if (shape.invisibleAt < 0 || answer.text.isEmpty())
+        return answer;
+    const QString code = QString::number(text.at(shape.invisibleAt).unicode(), 16)
+                             .toUpper()
+                             .rightJustified(4, QLatin1Char('0'));
+    const QString said
+        = QLatin1String("an invisible U+") + code + QLatin1String(" inside the number, dropped");
+    if (answer.outcome != Cleaned && answer.reason.isEmpty()) {
+        QString visible;
+        for (int i = 0; i < text.size(); ++i) {
+            if (!isInvisible(text.at(i)))
+                visible += text.at(i);
+        }
+        answer.reason = Explainer(validator).explain(visible);
+    }
+    answer.reason = answer.reason.isEmpty() ? said : said + QLatin1String("; ") + answer.reason;
+    return answer;
+}
+
+Answer fixWithoutRegister(
+    PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings)
+{
+    const QString &text = asked.text();
+    if (asked.isValid()) {
+        // A valid text holds nothing but ISSN characters and separators.
+        if (isPlaceholder(text, 0, text.size()))
+            return placeholder(text.trimmed());
+        return validAnswer(asked, settings);
+    }
+    switch (shape.kind) {
+    case TextShape::Empty: return noAnswer(Empty, QLatin1String("empty"));
+    // The words around the number hold no ISSN characters (no digit, no
+    // X): the plug-in strips them away with the rest, and is asked about
+    // the text as it stands.
+    case TextShape::Eight: return fixEight(asked, shape, settings);
+    case TextShape::Seven: return fixSeven(asked, shape, settings);
+    case TextShape::Misread: return fixMisread(asked.validator(), text, shape, settings);
+    case TextShape::Other: break;
+    }
+    return fixOther(asked.validator(), text, settings);
+}
+
+Answer fix(PluginAnswers &asked, const OutputSettings &settings)
+{
+    const TextShape shape = asked.isValid() ? TextShape() : readShape(asked.text());
+    if (shape.invisibleAt >= 0
+        && (shape.kind == TextShape::Eight || shape.kind == TextShape::Seven))
+        return withInvisible(settings.table
+                ? withRegister(fixWithoutRegister(asked, shape, settings), asked, shape, settings)
+                : fixWithoutRegister(asked, shape, settings),
+            asked.validator(), asked.text(), shape);
+    // Answers handed on as they are made, never through a named copy.
+    if (settings.table)
+        return withRegister(fixWithoutRegister(asked, shape, settings), asked, shape, settings);
+    return fixWithoutRegister(asked, shape, settings);
+}
+
+Answer fix(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
+{
+    PluginAnswers asked(validator, input);
+    return fix(asked, settings);
+}
+
+Answer ean(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
+{
+    const QString prefix = validator.convert(input, settings.eanTarget);
+    if (prefix.isNull())
+        return Answer(QString(), NoResult);
+    if (settings.prefixOnly)
+        return Answer(prefix, Valid);
+    const QString twelve = Ean13::withVariant(prefix, settings.variant);
+    const char check = Ean13::checkDigit(twelve);
+    if (!check) // another plug-in's answer that is not twelve digits
+        return Answer(QString(), NoResult);
+    return Answer(twelve + QLatin1Char(check), Valid);
+}
+
+Answer fromEan(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
+{
+    QString addOn;
+    const QString body = Ean13::issnBody(input, &addOn);
+    if (body.isNull())
+        return Answer(QString(), NoResult);
+    const QString issn = validator.validate(body);
+    if (issn.isNull())
+        return Answer(QString(), NoResult);
+    Answer answer = issnAnswer(issn, Valid, settings);
+    answer.detail = addOn;
+    return answer;
+}
+
+} // namespace
+
+// The marks of ISBD punctuation, each after a space.
+const char *const isbdMarks = ";:=./";
+
+QString isbdPunctuation(const QString &value)
+{
+    const int size = value.size();
+    if (size > 2 && value.at(size - 2) == QLatin1Char(' ') && value.at(size - 1).unicode() < 0x80
+        && value.at(size - 1).unicode() != 0
+        && std::strchr(isbdMarks, value.at(size - 1).toLatin1()))
+        return value.right(2);
+    return QString();
+}
+
+std::string isbdPunctuationOf(const std::string &value)
+{
+    const std::size_t size = value.size();
+    if (size > 2 && value[size - 2] == ' ' && value[size - 1] != '\0'
+        && std::strchr(isbdMarks, value[size - 1]))
+        return value.substr(size - 2);
+    return std::string();
+}
+
+std::size_t qualifierAt(const std::string &value)
+{
+    std::size_t end = value.size();
+    while (end > 0
+        && (value[end - 1] == ' ' || value[end - 1] == ';' || value[end - 1] == ':'
+            || value[end - 1] == '=' || value[end - 1] == '.' || value[end - 1] == '/'))
+        --end;
+    if (end == 0 || value[end - 1] != ')')
+        return std::string::npos;
+    const std::size_t open = value.rfind('(', end - 1);
+    if (open == std::string::npos || open == 0)
+        return std::string::npos;
+    bool letters = false;
+    for (std::size_t i = open + 1; i + 1 < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(value[i]);
+        const bool letter = c >= 0x80 || std::isalpha(c);
+        letters = letters || letter;
+        if (!letter && c != ' ' && c != '.' && c != ',' && c != '/' && c != '-' && c != '&')
+            return std::string::npos;
+    }
+    std::size_t at = open;
+    while (at > 0 && value[at - 1] == ' ')
+        --at;
+    return letters && at > 0 ? at : std::string::npos;
+}
+
+Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const Explainer &explainer, IssnRole role, const QString &written)
+{
+    // Cataloguing practice ends a series' ISSN with ISBD punctuation
+    // ("1798-7105 ;"): it is dropped before the plug-in is asked.
+    const QString punctuation = isbdPunctuation(written);
+    QString withoutPunctuation;
+    if (!punctuation.isEmpty())
+        withoutPunctuation = written.left(written.size() - punctuation.size());
+    const QString &value = punctuation.isEmpty() ? written : withoutPunctuation;
+    PluginAnswers asked(validator, value);
+    Answer fixed = fix(asked, settings);
+    const char *known = knownWrong(role);
+    // A known-wrong number is a problem only when it is no ISSN at all.
+    fixed.problem = known ? fixed.outcome == NoResult : fixed.outcome != Valid;
+    fixed.failing = fixed.problem && decidesStatus(role);
+    if (fixed.outcome != Valid && fixed.reason.isEmpty())
+        fixed.reason = explainer.explain(asked);
+    if (known)
+        fixed.reason = fixed.reason.isEmpty()
+            ? QString::fromLatin1(known)
+            : QString::fromLatin1(known) + QLatin1String("; ") + fixed.reason;
+    if (!punctuation.isEmpty()) {
+        const QString said = QString::fromLatin1("ISBD punctuation '%1' after the ISSN, dropped")
+                                 .arg(punctuation.trimmed());
+        fixed.reason = fixed.reason.isEmpty() ? said : said + QLatin1String("; ") + fixed.reason;
+    }
+    return fixed;
+}
+
+QList<FoundNumber> foundNumbers(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const QString &text, QList<WrittenNumber> *oclc)
+{
+    const QList<WrittenNumber> written = writtenNumbers(text, oclc);
+    QList<FoundNumber> found;
+    for (int i = 0; i < written.size(); ++i) {
+        FoundNumber number;
+        number.written = written.at(i).written;
+        // The finder has read its shape (digits, and a hyphen, dash or
+        // space between the halves): the plug-in says whether the ISSN
+        // characters make a valid ISSN.
+        if (validator.isValid(validator.strip(number.written)))
+            number.issn = shown(validator.validate(number.written), settings);
+        found.append(number);
+    }
+    return found;
+}
+
+const char *outcomeWord(CommandKind command, Outcome outcome)
+{
+    static const char *const fixWords[OutcomeCount]
+        = { "valid", "cleaned", "completed", "corrected", "register", "linked", "unregistered",
+              "misread", "restored", "ambiguous", "placeholder", "several", "empty", "none" };
+    if (command == FixCommand || command == LinkCommand || command == MarcCommand)
+        return fixWords[outcome];
+    if (outcome != Valid && outcome != NoResult)
+        return 0;
+    const bool yes = outcome == Valid;
+    switch (command) {
+    case CheckCommand:
+    case ExplainCommand: return yes ? "valid" : "invalid";
+    case FindCommand: return yes ? "with ISSNs" : "without";
+    case MayCommand: return yes ? "yes" : "no";
+    case StripCommand: return yes ? "kept" : "empty";
+    case EanCommand:
+    case FromEanCommand: return yes ? "converted" : "none";
+    case FixCommand:
+    case MarcCommand:
+    case LinkCommand:
+    case InfoCommand: break;
+    }
+    return yes ? "answered" : "none";
+}
+
+// Written into one string made to its size: built with left, mid and
+// toUpper instead, issn fix took 0.58-0.62 s instead of 0.38 s over
+// bench/compare_libraries.py's 2,000,000 lines.
+QString printedIssn(const QString &issn)
+{
+    if (issn.size() != 8)
+        return issn;
+    QString printed(9, Qt::Uninitialized);
+    QChar *out = printed.data();
+    const QChar *in = issn.constData();
+    for (int i = 0; i < 4; ++i)
+        out[i] = in[i];
+    out[4] = QLatin1Char('-');
+    for (int i = 4; i < 8; ++i)
+        out[i + 1] = in[i];
+    if (out[8] == QLatin1Char('x'))
+        out[8] = QLatin1Char('X');
+    return printed;
+}
+
+std::string printedIssnBytes(const QString &issn)
+{
+    std::string printed(9, '-');
+    for (int i = 0; i < 8; ++i)
+        printed[std::size_t(i < 4 ? i : i + 1)] = issn.at(i).toLatin1();
+    if (printed[8] == 'x')
+        printed[8] = 'X';
+    return printed;
+}
+
+QString shownText(const Answer &answer)
+{
+    return answer.hyphenate ? printedIssn(answer.text) : answer.text;
+}
+
+QString issnOfBody(const DADValidatorPlugin &validator, int body, const OutputSettings &settings)
+{
+    QString digits(7, Qt::Uninitialized);
+    for (int i = 6; i >= 0; --i, body /= 10)
+        digits[i] = QLatin1Char(char('0' + body % 10));
+    return shown(validator.validate(digits), settings);
+}
+
+namespace {
+
+// The ISSN-L of what fix makes of the text where it is valid as written
+// or cleaned; a completion or correction is a guess, and is not linked.
+Answer link(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
+{
+    PluginAnswers asked(validator, input);
+    // A valid ISSN in its printed form is its own reading: it is looked up
+    // at once, and when it is its own ISSN-L, as most are, it is its own
+    // answer. Over bench/compare_table.py's 2,000,000 lines, issn link took
+    // 1.45 s making every answer anew, and 0.68 s so.
+    const bool printed = printedForm(input) && asked.isValid();
+    int body = -1;
+    if (printed) {
+        body = issnBody(input);
+    } else {
+        OutputSettings alone = settings;
+        alone.table = 0;
+        const Answer fixed = fix(asked, alone);
+        if (fixed.outcome != Valid && fixed.outcome != Cleaned) {
+            Answer none = noAnswer(fixed.outcome, fixed.reason, fixed.detail);
+            none.failing = true;
+            return none;
+        }
+        body = issnBody(fixed.text);
+    }
+    const int linkBody = settings.table->linkOf(body);
+    if (linkBody < 0) {
+        Answer none(QString(), Unregistered);
+        none.failing = true;
+        none.registered = Answer::NotRegistered;
+        return none;
+    }
+    QString linkText;
+    if (settings.members) {
+        const std::vector<int> members = settings.table->members(linkBody);
+        QStringList issns;
+        for (std::size_t i = 0; i < members.size(); ++i)
+            issns << issnOfBody(validator, members[i], settings);
+        linkText = shownLine(issns);
+    } else if (printed && linkBody == body && !settings.compact) {
+        linkText = input;
+    } else {
+        linkText = issnOfBody(validator, linkBody, settings);
+    }
+    Answer linked(linkText, Linked);
+    linked.registered = Answer::Registered;
+    return linked;
+}
+
+} // namespace
+
+Answer answer(CommandKind command, const DADValidatorPlugin &validator,
+    const OutputSettings &settings, const QString &input)
+{
+    switch (command) {
+    // The one-word answers are made once: a batch gives them millions of
+    // times. Made for every line, they took issn check from 0.17 s to 0.26 s
+    // over bench/compare_libraries.py's 2,000,000 lines.
+    case CheckCommand: {
+        static const QString valid = QString::fromLatin1("valid");
+        static const QString invalid = QString::fromLatin1("invalid");
+        if (!validator.isValid(input))
+            return Answer(invalid, NoResult);
+        Answer checked(valid, Valid);
+        if (settings.table) {
+            // Valid in the printed form, the text is its own ISSN: no
+            // validate, as fix does.
+            const int body
+                = printedForm(input) ? issnBody(input) : issnBody(validator.validate(input));
+            checked.registered
+                = settings.table->isRegistered(body) ? Answer::Registered : Answer::NotRegistered;
+        }
+        return checked;
+    }
+    case FixCommand: return fix(validator, settings, input);
+    case LinkCommand: return link(validator, settings, input);
+    case MayCommand: {
+        static const QString yes = QString::fromLatin1("yes");
+        static const QString no = QString::fromLatin1("no");
+        return validator.mayType(input) ? Answer(yes, Valid) : Answer(no, NoResult);
+    }
+    case StripCommand: {
+        const QString stripped = validator.strip(input);
+        return Answer(stripped, stripped.isEmpty() ? NoResult : Valid);
+    }
+    case EanCommand: return ean(validator, settings, input);
+    case FromEanCommand: return fromEan(validator, settings, input);
+    case ExplainCommand: {
+        // What fix would make of the text says why, where its outcome
+        // does (a misread letter, two readings, ...); else the reasons.
+        PluginAnswers asked(validator, input);
+        const Answer fixed = fix(asked, settings);
+        const bool valid = fixed.outcome == Valid;
+        return Answer(fixed.reason.isEmpty() ? Explainer(validator).explain(asked) : fixed.reason,
+            valid ? Valid : NoResult);
+    }
+    case FindCommand: {
+        const QList<FoundNumber> found = foundNumbers(validator, settings, input);
+        QStringList valid;
+        for (int i = 0; i < found.size(); ++i) {
+            if (!found.at(i).issn.isNull())
+                valid << found.at(i).issn;
+        }
+        Answer result(valid.join(QLatin1String(" ")), valid.isEmpty() ? NoResult : Valid);
+        result.found.assign(found.begin(), found.end());
+        return result;
+    }
+    case MarcCommand:
+    case InfoCommand: break;
+    }
+    return Answer(QString(), NoResult);
+}

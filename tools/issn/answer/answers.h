@@ -1,0 +1,176 @@
+// The answer step: what each command of the tool answers for one text, with
+// its outcome (and, where the command gives one, the reason), asked of the
+// plug-in through the validator interface. Every reader's texts come here;
+// every writer writes what comes out.
+#ifndef ISSN_TOOL_ANSWERS_H
+#define ISSN_TOOL_ANSWERS_H
+
+#include "answer/explanation.h"
+#include "marc/issnsubfields.h"
+
+#include <dadvalidatorplugin.h>
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+
+#include <string>
+#include <vector>
+
+enum CommandKind {
+    CheckCommand,
+    FixCommand,
+    MayCommand,
+    StripCommand,
+    EanCommand,
+    FromEanCommand,
+    ExplainCommand,
+    FindCommand,
+    MarcCommand,
+    LinkCommand,
+    InfoCommand
+};
+
+class IssnLTable;
+
+struct OutputSettings
+{
+    OutputSettings()
+        : compact(false)
+        , prefixOnly(false)
+        , eanTarget(QString::fromLatin1("EAN"))
+    {
+    }
+    bool compact; // the plug-in's own form of an ISSN, not 0028-9604
+    bool prefixOnly; // ean: the plug-in's twelve characters, no check digit
+    bool noCorrect = false; // fix: no answer where a check character would be replaced
+    bool ocr = false; // fix: letters that OCR reads for digits read as those digits
+    // fix: seven digits whose reading as a lost leading zero is valid too,
+    // taken for the ISSN without its check character, or for the zero lost.
+    bool assumeComplete = false;
+    bool assumeZero = false;
+    // The register's ISSN-L table (--table), or none.
+    const IssnLTable *table = 0;
+    bool members = false; // link: every ISSN of the ISSN-L, not the ISSN-L alone
+    QString variant; // ean: two digits in place of "00", or null
+    QString eanTarget; // made once, not for every line
+};
+
+// How one input fared. Every command answers Valid or NoResult; fix tells
+// apart how it made a valid ISSN of the text, and why it made none.
+enum Outcome {
+    Valid, // the answer, as the text stands (fix: a valid ISSN as written)
+    Cleaned, // fix: a valid ISSN once other text is dropped
+    Completed, // fix: the missing check character supplied
+    Corrected, // fix: a wrong check character replaced
+    FromRegister, // fix with a table: the one reading of the text the register holds
+    Linked, // link: the ISSN-L of a registered ISSN
+    Unregistered, // link: a valid ISSN the table does not hold
+    Misread, // fix --ocr: letters read as the digits they were taken for
+    Restored, // fix --assume-zero: the leading zero a spreadsheet dropped put back
+    Ambiguous, // fix: seven digits, an ISSN without its check character or without its zero
+    Placeholder, // fix: a filler written where no ISSN is known (0000-0000)
+    Several, // fix: more than one ISSN in the text
+    Empty, // fix: nothing to read
+    NoResult, // no answer
+    OutcomeCount
+};
+// From Ambiguous on, the outcomes give no answer.
+
+// The word for an outcome in the command's summary and --tsv column:
+// "valid"/"invalid" for check, "yes"/"no" for may, ... Null for an outcome
+// the command never has.
+const char *outcomeWord(CommandKind command, Outcome outcome);
+
+// An ISSN found in running text: as written, and the plug-in's answer for it
+// (printed as --compact says), null when it is not a valid ISSN.
+struct FoundNumber
+{
+    QString written;
+    QString issn;
+};
+
+struct Answer
+{
+    // By value and swapped in: an answer made from a string just made takes
+    // it over without a reference count's locked increment and decrement
+    // (Qt 4's QString has no move constructor).
+    Answer(QString t, Outcome o)
+        : outcome(o)
+        , failing(o >= Ambiguous)
+    {
+        text.swap(t);
+    }
+    QString text;
+    Outcome outcome;
+    // text is an ISSN's eight characters as the plug-in gave them, shown as
+    // printedIssn() prints it (shownText()): the writers of lines and of the
+    // MARC report print it so as they write it, instead of every answer
+    // making a second string (see issnAnswer() in answers.cpp).
+    bool hyphenate = false;
+    // Whether it makes the exit status 1: no answer; for a MARC subfield, a
+    // problem in a subfield that decides the status.
+    bool failing;
+    bool correctionWithheld = false; // fix --no-correct: a correction not given
+    // from-ean: the add-on, shown in a third --tsv column; fix: the
+    // candidates of an ambiguous text, the ISSNs of one with several.
+    QString detail;
+    // Why the value is not valid as written, where the outcome alone says
+    // it (misread, ambiguous, ...); else left to the explanation.
+    QString reason;
+    bool problem = false; // marc: a row --only-problems keeps
+    // find: every number found, valid or not. A vector, whose destructor
+    // is inline: QList's was a call for every answer.
+    std::vector<FoundNumber> found;
+    // With a table: whether the answer is a registered ISSN.
+    enum Register { NotAsked, Registered, NotRegistered } registered = NotAsked;
+    // marc with a table: the register's ISSN-L (its body) for the record's
+    // own 022 $a where the record has no 022 $l, else -1.
+    int missingLink = -1;
+    bool registerProblem = false; // marc with a table: a finding that is a problem
+};
+
+// The answer's text as it is shown: the ISSN printed where it is to be
+// hyphenated.
+QString shownText(const Answer &answer);
+
+Answer answer(CommandKind command, const DADValidatorPlugin &validator,
+    const OutputSettings &settings, const QString &input);
+
+// The ISBD punctuation that ends the value (" ;", " :", " =", " .", " /"),
+// or an empty string.
+QString isbdPunctuation(const QString &value);
+// The same of a value's UTF-8 bytes.
+std::string isbdPunctuationOf(const std::string &value);
+
+// Where the qualifier after a number begins in a value as written
+// ("0028-9604 (Print)": at the space before the parenthesis), or npos:
+// words in parentheses at the end, no digit among them, ISBD punctuation
+// after them allowed.
+std::size_t qualifierAt(const std::string &value);
+
+// A MARC subfield that carries an ISSN (its role: 022 $a, ...): fix's
+// answer and explain's reason, with what the subfield's meaning adds ($y,
+// $z and $m hold numbers known to be wrong) and whether it decides the
+// exit status. explainer words the reasons (and keeps what it asked of the
+// plug-in).
+Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const Explainer &explainer, IssnRole role, const QString &value);
+
+// Every number written in text as an ISSN is, with the plug-in's answer.
+// A number after "(OCoLC)" is an OCLC number: passed over, and put in
+// oclc when it is given.
+struct WrittenNumber;
+QList<FoundNumber> foundNumbers(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const QString &text, QList<WrittenNumber> *oclc = 0);
+
+// The valid ISSN whose body (the seven digits before the check character)
+// is body, its check character the plug-in's, printed as settings say.
+QString issnOfBody(const DADValidatorPlugin &validator, int body, const OutputSettings &settings);
+
+// An ISSN as people write it: a hyphen after the fourth character and an
+// upper-case X. Texts of any other length are left as they are.
+QString printedIssn(const QString &issn);
+// The same of an ISSN's eight characters, as UTF-8 (ASCII) bytes.
+std::string printedIssnBytes(const QString &issn);
+
+#endif // ISSN_TOOL_ANSWERS_H

@@ -1,0 +1,321 @@
+#include "app/pipeline.h"
+#include "run/stages.h"
+
+#include "io/interruption.h"
+#include "answer/issnltable.h"
+#include "read/linesource.h"
+#include "io/linestream.h"
+#include "write/linewriter.h"
+#include "marc/marcrecords.h"
+#include "run/notes.h"
+#include "app/progress.h"
+#include "read/recordsource.h"
+#include "write/recordwriter.h"
+#include "run/tally.h"
+#if defined(ISSN_HAVE_MARC)
+#include "write/marcfixwriter.h"
+#include "answer/marcregister.h"
+#include "read/marcsource.h"
+#include "write/marcwriter.h"
+#endif
+
+#include <QtCore/QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char *signalName(int signal)
+{
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
+}
+
+class Pipeline
+{
+public:
+    Pipeline(const Invocation &invocation, const DADValidatorPlugin &validator)
+        : m_invocation(withTable(invocation, &m_table))
+        , m_validator(validator)
+        , m_out(STDOUT_FILENO)
+        , m_notes(invocation, m_out)
+        , m_tally(invocation)
+        , m_explainer(validator)
+    {
+#if defined(ISSN_HAVE_MARC)
+        if (invocation.command == MarcCommand && !invocation.fixPath.isNull())
+            m_writer.reset(new MarcFixWriter(invocation, validator, m_out, m_notes, m_tally));
+        else if (invocation.command == MarcCommand)
+            m_writer.reset(new MarcWriter(invocation, m_out));
+#endif
+        if (!m_writer && invocation.format != Invocation::Lines)
+            m_writer.reset(new RecordWriter(invocation, m_out));
+        if (!m_writer)
+            m_writer.reset(new LineWriter(invocation, m_out));
+    }
+
+    // The one input loop: every input in the order given, each that cannot
+    // be opened or read named and counted, the run going on with the next.
+    int run()
+    {
+        if (!m_invocation.tablePath.isNull() && !loadTable())
+            return 2;
+        QList<Input> inputs = m_invocation.inputs;
+        if (inputs.isEmpty()) {
+            const Input standardInput = { Input::StandardInput, QString() };
+            inputs << standardInput;
+        }
+        for (int i = 0; i < inputs.size() && !stopped(); ++i) {
+            const Input &input = inputs.at(i);
+            if (input.kind == Input::Text) {
+                answerText(input.value);
+                continue;
+            }
+            m_tally.readInputs = true;
+            if (input.kind == Input::StandardInput) {
+                read(STDIN_FILENO, QString::fromLatin1("standard input"), -1);
+                continue;
+            }
+            const int fd = ::open(QFile::encodeName(input.value).constData(), O_RDONLY | O_CLOEXEC);
+            struct stat info;
+            if (fd < 0 || ::fstat(fd, &info) != 0) {
+                cannotRead(QLatin1Char('\'') + input.value + QLatin1Char('\''), errno);
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            read(fd, input.value, S_ISREG(info.st_mode) ? qint64(info.st_size) : -1);
+            ::close(fd);
+        }
+        return finish();
+    }
+
+private:
+    // The invocation, its settings pointing at the table (loaded by run()).
+    static Invocation withTable(const Invocation &invocation, const IssnLTable *table)
+    {
+        Invocation copy = invocation;
+        if (!copy.tablePath.isNull())
+            copy.output.table = table;
+        return copy;
+    }
+
+    static std::string lines(const std::vector<unsigned long long> &named, unsigned long long count)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < named.size(); ++i)
+            text += (i ? ", " : "") + std::to_string(named[i]);
+        if (count > named.size())
+            text += " and " + std::to_string(count - named.size()) + " more";
+        return text;
+    }
+
+    // The register's table: what was read of it said, one that cannot be
+    // used an error.
+    bool loadTable()
+    {
+        const std::string path = QFile::encodeName(m_invocation.tablePath).constData();
+        std::string error;
+        if (!m_table.load(m_invocation.tablePath, &error)) {
+            m_notes.error("cannot use the ISSN-L table '" + path + "': " + error);
+            return false;
+        }
+        std::string said = "ISSN-L table '" + path + "'"
+            + (m_table.member.empty() ? std::string() : " (" + m_table.member + ")") + ": "
+            + std::to_string(m_table.pairs) + " registered ISSNs"
+            + (m_table.indexPath.empty()
+                    ? std::string()
+                    : std::string(m_table.fromIndex ? " (read from its index '"
+                                                    : " (its index written to '")
+                        + m_table.indexPath + "')");
+        if (!m_table.damagedIndex.empty())
+            said += "; the damaged index " + m_table.damagedIndex + " built again";
+        if (m_table.notPairs)
+            said += "; " + std::to_string(m_table.notPairs)
+                + (m_table.notPairs == 1 ? " row that is" : " rows that are")
+                + " not an ISSN pair passed over (line "
+                + lines(m_table.notPairLines, m_table.notPairs) + ")";
+        if (m_table.conflicts)
+            said += "; " + std::to_string(m_table.conflicts)
+                + (m_table.conflicts == 1 ? " ISSN" : " ISSNs")
+                + " listed again with another ISSN-L, the first kept (line "
+                + lines(m_table.conflictLines, m_table.conflicts) + ")";
+        m_notes.note(said);
+        return true;
+    }
+
+    bool stopped() const
+    {
+        return m_tally.fatal || m_out.failed() || interruption();
+    }
+
+    void read(int fd, const QString &input, qint64 size)
+    {
+        std::unique_ptr<Reader> reader(makeReader(fd, input));
+        Progress progress(commandName(m_invocation.command),
+            !m_invocation.quiet && m_invocation.format == Invocation::Lines, input, size);
+        Item item;
+        m_lastInput = input;
+        const Tally before = m_tally;
+        while (!stopped() && reader->next(&item)) {
+            item.input = &input;
+            answer(item);
+            m_lastLine = item.line;
+            if (!item.note.empty())
+                m_notes.note(Notes::place(input, item.line) + ": " + item.note);
+            if (progress.due(m_tally.answered()))
+                progress.show(m_tally.answered(), reader->consumed());
+        }
+        if (reader->fatal())
+            m_tally.fatal = true;
+        else if (reader->error())
+            cannotRead(input, reader->error(), reader->errorDetail());
+        reader.reset();
+        m_writer->endInput(input);
+        // A report over several files sums up each, then all.
+        if (m_invocation.command == MarcCommand && m_invocation.inputs.size() > 1)
+            m_notes.note(Notes::place(input, 0) + ": " + m_tally.since(before).summary());
+    }
+
+    Reader *makeReader(int fd, const QString &input)
+    {
+#if defined(ISSN_HAVE_MARC)
+        if (m_invocation.command == MarcCommand)
+            return new MarcSource(fd, input, m_invocation, m_tally, m_notes);
+#endif
+        if (m_invocation.format != Invocation::Lines)
+            return new RecordSource(fd, input, m_invocation, m_out, m_tally, m_notes, m_layout);
+        return new LineSource(fd, input, m_invocation, m_out, m_tally, m_notes);
+    }
+
+    // The answer step for one item, its answer written and counted.
+    void answer(const Item &item)
+    {
+        if (item.kind == Item::Header || item.kind == Item::PassThrough
+            || item.kind == Item::Verbatim) {
+            m_writer->write(item, Answer(QString(), NoResult));
+            return;
+        }
+        Answer result = item.kind == Item::NoAnswer ? Answer(QString(), NoResult)
+            : item.subfield
+            ? answerSubfield(
+                m_validator, m_invocation.output, m_explainer, item.subfield->role, item.text)
+            : ::answer(m_invocation.command, m_validator, m_invocation.output, item.text);
+#if defined(ISSN_HAVE_MARC)
+        if (item.subfield && m_invocation.output.table)
+            addRegisterFindings(
+                m_validator, m_invocation.output, *item.marcRecord, *item.subfield, &result);
+#endif
+        // --reasons: explain's words for the cell beside the answer. explain
+        // words what fix made of the text, so fix's own answer is worded
+        // rather than made again; the explainer keeps what it asked.
+        if (m_invocation.reasons && item.kind == Item::Text) {
+            if (m_invocation.command != FixCommand)
+                result.reason
+                    = ::answer(ExplainCommand, m_validator, m_invocation.output, item.text).text;
+            else if (result.reason.isEmpty())
+                result.reason = m_explainer.explain(item.text);
+        }
+        m_writer->write(item, result);
+        m_tally.count(result, item.cell);
+        // A correction may name another serial: in a file of lines the
+        // first few are named where they happen, the rest counted.
+        if (result.outcome == Corrected && item.line && m_invocation.format == Invocation::Lines
+            && m_correctionsNamed < namedCorrections) {
+            ++m_correctionsNamed;
+            m_notes.note(Notes::place(*item.input, item.line) + ": '"
+                + item.text.toUtf8().constData() + "': check character replaced, giving "
+                + shownText(result).toUtf8().constData()
+                + (m_correctionsNamed == namedCorrections
+                        ? " (further corrections are only counted)"
+                        : ""));
+        }
+    }
+
+    // A text given on the command line; a correction is said, since the
+    // answer alone does not show it.
+    void answerText(const QString &text)
+    {
+        Item item;
+        item.text = text;
+        const Answer result
+            = ::answer(m_invocation.command, m_validator, m_invocation.output, item.text);
+        m_writer->write(item, result);
+        m_tally.count(result);
+        const std::string written = text.toUtf8().constData();
+        // link answers only an ISSN valid as written or cleaned: it says
+        // why a number it would have had to complete or correct has none.
+        if (m_invocation.command == LinkCommand && result.text.isEmpty()
+            && result.outcome != NoResult && result.outcome != Unregistered) {
+            m_notes.note("'" + written + "': "
+                + ::answer(ExplainCommand, m_validator, m_invocation.output, text)
+                      .text.toUtf8()
+                      .constData()
+                + "; link gives the ISSN-L of an ISSN valid as written or cleaned only");
+            return;
+        }
+        if (result.outcome == Corrected)
+            m_notes.note("'" + written + "': check character "
+                + QString(m_validator.strip(text).right(1)).toUtf8().constData()
+                + " replaced, giving " + shownText(result).toUtf8().constData()
+                + "; the number may name another serial (--no-correct refuses)");
+        if (result.correctionWithheld)
+            m_notes.note("'" + written + "': "
+                + (result.reason.isEmpty() ? std::string("wrong check character")
+                                           : std::string(result.reason.toUtf8().constData()))
+                + ", not corrected (--no-correct)");
+    }
+
+    // what (a file's name in quotes, "standard input") could not be read.
+    void cannotRead(const QString &what, int error, const std::string &detail = std::string())
+    {
+        ++m_tally.unreadableInputs;
+        m_notes.error(std::string("cannot read ") + what.toUtf8().constData() + ": "
+            + (detail.empty() ? std::string(std::strerror(error)) : detail));
+    }
+
+    int finish()
+    {
+        // A reader that went away (issn fix < big | head -1) is no error to
+        // report, and there is nothing to sum up for it.
+        if (!m_out.finish("issn") || m_tally.fatal)
+            return 2;
+        const int signal = interruption();
+        if (signal)
+            m_notes.error(std::string("interrupted by ") + signalName(signal)
+                + (m_lastLine ? "; the output ends with " + Notes::place(m_lastInput, m_lastLine)
+                              : std::string("; nothing read")));
+        if (m_tally.readInputs || m_invocation.command == MarcCommand)
+            m_notes.note(m_tally.summary());
+        return signal ? 128 + signal : m_tally.status();
+    }
+
+    IssnLTable m_table; // before m_invocation, which points at it
+    const Invocation m_invocation;
+    const DADValidatorPlugin &m_validator;
+    OutputWriter m_out;
+    Notes m_notes;
+    Tally m_tally;
+    Explainer m_explainer;
+    std::unique_ptr<Writer> m_writer;
+    RecordLayout m_layout; // the header all the record inputs share
+    // The last line or record answered, for an interrupted run's message.
+    QString m_lastInput;
+    unsigned long long m_lastLine = 0;
+    static const int namedCorrections = 3;
+    int m_correctionsNamed = 0;
+};
+
+} // namespace
+
+int runPipeline(const Invocation &invocation, const DADValidatorPlugin &validator)
+{
+    catchInterruptions();
+    Pipeline pipeline(invocation, validator);
+    return pipeline.run();
+}

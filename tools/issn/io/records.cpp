@@ -1,0 +1,331 @@
+#include "io/records.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// What one read asks for, and the most a piece of a record past the limit
+// holds before it is handed out (a smaller limit makes smaller pieces).
+const std::size_t readSize = std::size_t(64) * 1024;
+
+const char byteOrderMark[] = "\xef\xbb\xbf";
+
+} // namespace
+
+RecordReader::RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting,
+    std::size_t maxRecord, const std::string &encoding)
+    : m_fd(fd)
+    , m_flushBeforeWait(flushBeforeWait)
+    , m_delimiter(delimiter)
+    , m_quoting(quoting)
+    , m_maxRecord(maxRecord)
+    , m_buffer(readSize)
+    , m_encoding(encoding)
+{
+}
+
+long RecordReader::readSome(char *into, std::size_t size)
+{
+    return readOnce(m_fd, into, size, &m_error);
+}
+
+// One read into into; got 0 at the end of the input.
+bool RecordReader::readRaw(char *into, std::size_t size, std::size_t *got)
+{
+    const long read = readSome(into, size);
+    if (read < 0)
+        return false;
+    *got = std::size_t(read);
+    return true;
+}
+
+bool RecordReader::fill()
+{
+    if (!m_problem.empty())
+        return false;
+    m_consumed += m_end;
+    m_pos = m_end = m_rawStart = 0;
+    if (m_flushBeforeWait)
+        m_flushBeforeWait->flush();
+    if (!m_started)
+        return startInput();
+    if (m_decoder) {
+        std::size_t got = 0;
+        return readRaw(m_undecoded.data(), m_undecoded.size(), &got) && decodeMore(got);
+    }
+    std::size_t got = 0;
+    if (!readRaw(m_buffer.data(), m_buffer.size(), &got))
+        return false;
+    m_end = got;
+    m_eof = got == 0;
+    return true;
+}
+
+// The first bytes tell UTF-16 by its byte order mark; UTF-16 given without
+// its byte order is the one they tell, big-endian where there is none.
+bool RecordReader::startInput()
+{
+    m_started = true;
+    m_undecoded.resize(readSize);
+    std::size_t have = 0;
+    while (have < 2) {
+        std::size_t got = 0;
+        if (!readRaw(m_undecoded.data() + have, m_undecoded.size() - have, &got))
+            return false;
+        if (got == 0)
+            break;
+        have += got;
+    }
+    const unsigned char *first = reinterpret_cast<const unsigned char *>(m_undecoded.data());
+    const bool little = have >= 2 && first[0] == 0xff && first[1] == 0xfe;
+    const bool big = have >= 2 && first[0] == 0xfe && first[1] == 0xff;
+    std::string name;
+    for (std::size_t i = 0; i < m_encoding.size(); ++i) {
+        if (m_encoding[i] != '-' && m_encoding[i] != '_')
+            name += char(std::toupper(static_cast<unsigned char>(m_encoding[i])));
+    }
+    if (name == "UTF8")
+        m_encoding.clear();
+    if ((m_encoding.empty() && (little || big)) || name == "UTF16" || name == "UCS2")
+        m_encoding = little ? "UTF-16LE" : "UTF-16BE";
+    if (m_encoding.empty()) {
+        std::copy(m_undecoded.data(), m_undecoded.data() + have, m_buffer.data());
+        m_end = have;
+        m_eof = have == 0;
+        return true;
+    }
+    m_decoder.reset(new Transcoder(m_encoding, "UTF-8"));
+    return decodeMore(have);
+}
+
+// The undecoded bytes read last as UTF-8 into the buffer. Bytes that are
+// not of the encoding end the input: what came before them is handed out,
+// then the reader fails with EILSEQ.
+bool RecordReader::decodeMore(std::size_t undecoded)
+{
+    for (;;) {
+        m_eof = undecoded == 0;
+        m_decoded.clear();
+        if (!m_decoder->convert(m_undecoded.data(), undecoded, &m_decoded, m_eof)) {
+            static const char hex[] = "0123456789abcdef";
+            const unsigned char byte = m_decoder->invalidByte();
+            m_problem = std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15] + " at offset "
+                + std::to_string(m_decoder->invalidAt()) + " is not " + m_encoding
+                + (m_encoding.find("1252") != std::string::npos
+                        ? " (ISO-8859-1, --encoding latin1, has a character for every byte)"
+                        : "");
+            m_error = EILSEQ;
+            m_eof = false;
+            if (m_decoded.empty())
+                return false;
+        }
+        if (!m_decoded.empty() || m_eof) {
+            if (m_buffer.size() < m_decoded.size())
+                m_buffer.resize(m_decoded.size());
+            std::copy(m_decoded.begin(), m_decoded.end(), m_buffer.begin());
+            m_end = m_decoded.size();
+            return true;
+        }
+        // Only part of a character so far.
+        if (!readRaw(m_undecoded.data(), m_undecoded.size(), &undecoded))
+            return false;
+    }
+}
+
+void RecordReader::startRecord(Record *record)
+{
+    record->raw.clear();
+    record->ending.clear();
+    record->fieldCount = 0;
+    record->line = m_line;
+    record->strayQuote = false;
+    record->tooLong = false;
+    record->piece = false;
+    record->unterminated = false;
+    m_inRecord = true;
+    m_state = FieldStart;
+    m_pendingCR = false;
+    m_rawSize = 0;
+    m_field.clear();
+    m_rawStart = m_pos;
+}
+
+void RecordReader::endField(Record *record)
+{
+    if (!record->tooLong && record->fieldCount < m_keptFields) {
+        if (record->fields.size() <= record->fieldCount)
+            record->fields.resize(record->fieldCount + 1);
+        record->fields[record->fieldCount].assign(m_field);
+    }
+    ++record->fieldCount;
+    m_field.clear();
+    m_state = FieldStart;
+}
+
+void RecordReader::keepRaw(Record *record, std::size_t upTo)
+{
+    record->raw.append(m_buffer.data() + m_rawStart, upTo - m_rawStart);
+    m_rawStart = upTo;
+}
+
+bool RecordReader::endRecord(Record *record, const char *ending)
+{
+    keepRaw(record, m_pos);
+    const std::size_t endingSize = std::strlen(ending);
+    record->raw.resize(record->raw.size() - endingSize);
+    record->ending = ending;
+    record->unterminated = m_state == Quoted;
+    if (m_rawSize + record->raw.size() > m_maxRecord)
+        record->tooLong = true;
+    endField(record);
+    if (record->tooLong)
+        record->fields.clear();
+    else
+        record->fields.resize(std::min(record->fieldCount, m_keptFields));
+    if (m_firstRecord && !record->fields.empty()
+        && record->fields[0].compare(0, 3, byteOrderMark) == 0)
+        record->fields[0].erase(0, 3);
+    m_firstRecord = false;
+    m_inRecord = false;
+    return true;
+}
+
+bool RecordReader::next(Record *record)
+{
+    if (m_inRecord) {
+        // The next piece of a record past the limit; a CR held back from
+        // the last piece may yet be the first half of its CR LF ending.
+        record->raw.assign(m_pendingCR ? "\r" : "");
+        record->piece = false;
+    } else {
+        while (m_pos == m_end) {
+            if (m_eof || !fill())
+                return false;
+            if (m_pos == m_end && m_eof)
+                return false;
+        }
+        startRecord(record);
+    }
+    for (;;) {
+        const char *const data = m_buffer.data();
+        while (m_pos < m_end) {
+            const char c = data[m_pos];
+            if (m_pendingCR) {
+                // Not the first half of CR LF: the CR is data of the field.
+                m_pendingCR = false;
+                if (c == '\n') {
+                    ++m_pos;
+                    ++m_line;
+                    return endRecord(record, "\r\n");
+                }
+                if (m_state == QuoteInQuoted)
+                    record->strayQuote = true;
+                m_state = Unquoted;
+                m_field += '\r';
+            }
+            switch (m_state) {
+            case Quoted: {
+                // Up to the next quote, line breaks and all.
+                const char *quote
+                    = static_cast<const char *>(std::memchr(data + m_pos, '"', m_end - m_pos));
+                const std::size_t stop = quote ? std::size_t(quote - data) : m_end;
+                m_line += std::size_t(std::count(data + m_pos, data + stop, '\n'));
+                m_field.append(data + m_pos, stop - m_pos);
+                m_pos = stop;
+                if (quote) {
+                    m_state = QuoteInQuoted;
+                    ++m_pos;
+                }
+                continue;
+            }
+            case QuoteInQuoted:
+                if (c == '"') {
+                    m_field += '"'; // a doubled quote stands for one
+                    m_state = Quoted;
+                    ++m_pos;
+                    continue;
+                }
+                if (c != m_delimiter && c != '\n' && c != '\r') {
+                    record->strayQuote = true; // text after the closing quote
+                    m_state = Unquoted;
+                }
+                break;
+            case FieldStart:
+                if (m_quoting && c == '"') {
+                    m_state = Quoted;
+                    ++m_pos;
+                    continue;
+                }
+                m_state = Unquoted;
+                break;
+            case Unquoted: break;
+            }
+            // Outside quotes: a run of ordinary bytes at once.
+            if (c == m_delimiter) {
+                ++m_pos;
+                endField(record);
+            } else if (c == '\n') {
+                ++m_pos;
+                ++m_line;
+                return endRecord(record, "\n");
+            } else if (c == '\r') {
+                ++m_pos;
+                m_pendingCR = true;
+            } else {
+                if (c == '"' && m_quoting)
+                    record->strayQuote = true; // a quote inside an unquoted field
+                std::size_t stop = m_pos + 1;
+                while (stop < m_end) {
+                    const char d = data[stop];
+                    if (d == m_delimiter || d == '\n' || d == '\r' || (d == '"' && m_quoting))
+                        break;
+                    ++stop;
+                }
+                m_field.append(data + m_pos, stop - m_pos);
+                m_pos = stop;
+            }
+        }
+        // All that is buffered is parsed.
+        keepRaw(record, m_end);
+        if (m_rawSize + record->raw.size() > m_maxRecord) {
+            record->tooLong = true;
+            record->fields.clear();
+            m_field.clear();
+        }
+        // A CR last in the piece is held back: it may be the first half of
+        // the record's CR LF ending. A piece holds at least one other byte.
+        const std::size_t held = m_pendingCR ? 1 : 0;
+        if (record->tooLong && !m_eof && record->raw.size() > held
+            && record->raw.size() - held >= std::min(readSize, m_maxRecord)) {
+            m_rawSize += record->raw.size();
+            record->raw.resize(record->raw.size() - held); // handed out with the next piece
+            record->piece = true;
+            record->ending.clear();
+            m_consumed += m_end;
+            m_pos = m_end = m_rawStart = 0;
+            return true;
+        }
+        if (m_eof)
+            return endRecord(record, m_pendingCR ? "\r" : "");
+        if (!fill())
+            return false;
+        if (m_eof && m_pos == m_end)
+            return endRecord(record, m_pendingCR ? "\r" : "");
+    }
+}
+
+std::string recordField(const std::string &field, char delimiter, bool quoting)
+{
+    if (!quoting || field.find_first_of(std::string(1, delimiter) + "\"\r\n") == std::string::npos)
+        return field;
+    std::string quoted = "\"";
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '"')
+            quoted += '"';
+        quoted += field[i];
+    }
+    return quoted + '"';
+}

@@ -1,0 +1,129 @@
+// Records of CSV (RFC 4180: quoted fields, doubled quotes, delimiters and
+// line breaks inside quotes) and of TSV (fields apart by tabs, no quoting),
+// read straight from a file descriptor and written back whole with new
+// fields at the end.
+//
+// The parser keeps its state from byte to byte and from read to read (as
+// csv-core does), so a quoted field of a million lines costs what a million
+// records cost: reading a record again from its start for every line it
+// gained made one quoted field of 80,000 lines take 52 s.
+#ifndef ISSN_TOOL_RECORDS_H
+#define ISSN_TOOL_RECORDS_H
+
+#include "io/linestream.h"
+#include "io/transcoder.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct Record
+{
+    // Every byte of the record as read, but its last line ending; of a
+    // piece (below), the piece's bytes.
+    std::string raw;
+    std::string ending; // "\r\n", "\n", "\r" or "" at the end of the input
+    // Unquoted, as UTF-8 bytes: the first RecordReader::keepFields() of
+    // them, none past the limit. A byte order mark before the input's
+    // first field belongs to the file, not to the field.
+    std::vector<std::string> fields;
+    std::size_t fieldCount = 0; // also where the fields are not kept
+    unsigned long long line = 0; // where it begins, from 1
+    // A quote inside an unquoted field, or text after a closing quote: read
+    // as written ("A"x is Ax), as Python's csv module and xsv read them.
+    bool strayQuote = false;
+    // Past the limit: no fields are kept, and the record is handed out in
+    // pieces of about a chunk, each but the last with piece set and no
+    // ending, so that memory stays bounded whatever its length.
+    bool tooLong = false;
+    bool piece = false;
+    // The input ended inside quotes: whatever is appended would stand inside
+    // the open field.
+    bool unterminated = false;
+};
+
+class RecordReader
+{
+public:
+    // quoting: CSV's quotes; without, fields are split at every delimiter.
+    // flushBeforeWait, when given, is flushed before every read that may
+    // block. A record of more than maxRecord bytes is handed out as read,
+    // in pieces, without fields. encoding: the input's, which is read as
+    // UTF-8 (its bytes converted); empty for UTF-8, or for UTF-16 where a
+    // byte order mark says so.
+    RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting,
+        std::size_t maxRecord, const std::string &encoding = std::string());
+    virtual ~RecordReader() { }
+
+    // Only the first count fields of the records read from now on are
+    // kept, the others counted: a record of millions of empty fields (a
+    // line of commas) would otherwise hold a string for each.
+    void keepFields(std::size_t count) { m_keptFields = count; }
+
+    // The next record or piece of one. False at the end of the input, on a
+    // read error (error()), or when a signal interrupted the wait.
+    bool next(Record *record);
+
+    // errno of a failed read; EILSEQ for bytes that are not of the
+    // encoding, which problem() names.
+    int error() const { return m_error; }
+    const std::string &problem() const { return m_problem; }
+    // The bytes of input handed out so far (of UTF-8, where converted).
+    unsigned long long consumed() const { return m_consumed + m_pos; }
+    // The input's encoding once its first bytes are read: as given, or
+    // UTF-16LE or UTF-16BE as its byte order mark says; empty for UTF-8.
+    const std::string &encoding() const { return m_encoding; }
+
+protected:
+    // One read of the input, as readOnce() on the file descriptor (-1
+    // having set m_error). The fuzz target cuts its input into reads of its
+    // own choosing here.
+    virtual long readSome(char *into, std::size_t size);
+
+private:
+    enum State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
+
+    bool fill();
+    bool readRaw(char *into, std::size_t size, std::size_t *got);
+    bool startInput();
+    bool decodeMore(std::size_t undecoded);
+    void startRecord(Record *record);
+    void endField(Record *record);
+    // What is buffered of the record moved into its raw bytes.
+    void keepRaw(Record *record, std::size_t upTo);
+    bool endRecord(Record *record, const char *ending);
+
+    int m_fd;
+    OutputWriter *m_flushBeforeWait;
+    char m_delimiter;
+    bool m_quoting;
+    std::size_t m_maxRecord;
+    std::vector<char> m_buffer;
+    std::size_t m_pos = 0; // the next byte to parse
+    std::size_t m_end = 0; // the end of what is buffered
+    std::size_t m_rawStart = 0; // the first byte of the record not yet in its raw
+    bool m_eof = false;
+    int m_error = 0;
+    unsigned long long m_consumed = 0; // before the buffer
+    unsigned long long m_line = 1; // of the next byte
+    bool m_firstRecord = true;
+    std::size_t m_keptFields = std::size_t(-1);
+    bool m_started = false; // the first bytes are read and the encoding known
+    std::string m_encoding;
+    std::unique_ptr<Transcoder> m_decoder;
+    std::vector<char> m_undecoded;
+    std::string m_decoded;
+    std::string m_problem;
+
+    // The record being read, across reads and pieces.
+    bool m_inRecord = false;
+    State m_state = FieldStart;
+    bool m_pendingCR = false; // a CR outside quotes: an ending if an LF follows
+    std::size_t m_rawSize = 0; // the record's bytes so far, all pieces together
+    std::string m_field;
+};
+
+// field written for a record of this kind: quoted where it must be.
+std::string recordField(const std::string &field, char delimiter, bool quoting);
+
+#endif // ISSN_TOOL_RECORDS_H

@@ -1,0 +1,27 @@
+// UTF-8 and ASCII bytes: well-formedness, the common case of ASCII made
+// text at once, and bytes quoted so that a note can show them.
+#ifndef ISSN_TOOL_UTF8_H
+#define ISSN_TOOL_UTF8_H
+
+#include <QtCore/QString>
+
+#include <cstddef>
+#include <string>
+
+// The bytes as text into text's first size characters, as long as they are
+// ASCII; false at the first that is not (what follows it is not written).
+// text keeps its memory from one call to the next, whatever the lengths.
+bool asciiInto(const char *data, std::size_t size, QString *text);
+
+// Whether the bytes are well-formed UTF-8.
+bool isUtf8(const char *data, std::size_t size);
+// Where the first byte is that does not begin a well-formed UTF-8
+// character, or size.
+std::size_t firstNotUtf8(const char *data, std::size_t size);
+
+// The bytes as a note quotes them, on one line and in UTF-8: tab, line
+// breaks and backslash written \t \n \r \\, and where they are not UTF-8,
+// every byte from 0x80 written \xHH.
+std::string quotedBytes(const std::string &bytes);
+
+#endif // ISSN_TOOL_UTF8_H

@@ -1,0 +1,88 @@
+#include "marc/issnsubfields.h"
+
+namespace {
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+IssnRole issnRole(const char *tag, char code, bool bibliographic)
+{
+    if (tag[0] == '0' && tag[1] == '2' && tag[2] == '2') {
+        switch (code) {
+        case 'a': return IssnRole::Issn;
+        case 'y': return IssnRole::IncorrectIssn;
+        case 'z': return IssnRole::CancelledIssn;
+        case 'l': return IssnRole::Link;
+        case 'm': return IssnRole::CancelledLink;
+        default: return IssnRole::None;
+        }
+    }
+    if (tag[0] == '0' && tag[1] == '2' && tag[2] == '3') {
+        switch (code) {
+        case 'a': return IssnRole::Cluster;
+        case 'y': return IssnRole::IncorrectCluster;
+        case 'z': return IssnRole::CancelledCluster;
+        default: return IssnRole::None;
+        }
+    }
+    if (code != 'x' || !isDigit(tag[0]) || !isDigit(tag[1]) || !isDigit(tag[2]))
+        return IssnRole::None;
+    switch ((tag[0] - '0') * 100 + (tag[1] - '0') * 10 + (tag[2] - '0')) {
+    case 490: return IssnRole::SeriesStatement;
+    case 440:
+    case 800:
+    case 810:
+    case 811:
+    case 830: return IssnRole::SeriesEntry;
+    case 776: return bibliographic ? IssnRole::OtherForm : IssnRole::None;
+    case 780: return bibliographic ? IssnRole::EarlierTitle : IssnRole::None;
+    case 785: return bibliographic ? IssnRole::LaterTitle : IssnRole::None;
+    default:
+        return bibliographic && tag[0] == '7' && tag[1] >= '6' && tag[1] <= '8'
+                && !(tag[1] == '8' && tag[2] > '7')
+            ? IssnRole::Linking
+            : IssnRole::None;
+    }
+}
+
+IssnRole issnRole(const std::string &tag, char code, bool bibliographic)
+{
+    return tag.size() == 3 ? issnRole(tag.data(), code, bibliographic) : IssnRole::None;
+}
+
+bool mayHoldIssn(const char *tag)
+{
+    return (tag[0] == '0' && tag[1] == '2' && (tag[2] == '2' || tag[2] == '3')) || tag[0] == '4'
+        || tag[0] == '7' || tag[0] == '8';
+}
+
+bool decidesStatus(IssnRole role)
+{
+    switch (role) {
+    case IssnRole::Issn:
+    case IssnRole::Link:
+    case IssnRole::Cluster:
+    case IssnRole::SeriesEntry:
+    case IssnRole::OtherForm:
+    case IssnRole::EarlierTitle:
+    case IssnRole::LaterTitle:
+    case IssnRole::Linking: return true;
+    default: return false;
+    }
+}
+
+const char *knownWrong(IssnRole role)
+{
+    switch (role) {
+    case IssnRole::IncorrectIssn: return "incorrect ISSN (022 $y), recorded as wrong";
+    case IssnRole::CancelledIssn: return "cancelled ISSN (022 $z)";
+    case IssnRole::CancelledLink: return "cancelled ISSN-L (022 $m)";
+    case IssnRole::IncorrectCluster: return "incorrect cluster ISSN (023 $y), recorded as wrong";
+    case IssnRole::CancelledCluster: return "cancelled cluster ISSN (023 $z)";
+    default: return 0;
+    }
+}

@@ -1,0 +1,1298 @@
+#include "marc/marcrecords.h"
+
+#include "marc/iso2709.h"
+#include "io/utf8.h"
+
+#include <yaz/yaz-iconv.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const char marcSlim[] = "http://www.loc.gov/MARC21/slim";
+
+// How far a record may run before it is taken for cut short: ISO 2709's
+// length has five digits, and a length counted in characters may stand for
+// up to four bytes each; a MARCXML record is far wordier.
+const std::size_t longestIso2709 = 4 * 99999 + 1024;
+const std::size_t longestMarcxml = std::size_t(64) << 20;
+
+// Leader position 6 of bibliographic records: language material, music,
+// maps, visual and mixed materials, computer files, kits.
+bool isBibliographic(char type)
+{
+    return std::strchr("acdefgijkmoprt", type) != 0 && type != 0;
+}
+
+bool isUtf8WithNonAscii(const char *data, std::size_t size)
+{
+    bool nonAscii = false;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(data);
+    const unsigned char *end = p + size;
+    while (p < end) {
+        const unsigned char c = *p++;
+        if (c < 0x80) {
+            if (c == 0x1b) // MARC-8's escape to another character set
+                return false;
+            continue;
+        }
+        nonAscii = true;
+        const int more = c >= 0xc2 && c <= 0xdf ? 1
+            : c >= 0xe0 && c <= 0xef            ? 2
+            : c >= 0xf0 && c <= 0xf4            ? 3
+                                                : -1;
+        if (more < 0 || end - p < more)
+            return false;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xc0) != 0x80)
+                return false;
+        }
+    }
+    return nonAscii;
+}
+
+// Whether p (24 bytes at least) starts like a MARC 21 leader: the record
+// length and the base address in digits, indicator and subfield code counts
+// of 2, and "4500" at positions 20 to 23.
+bool looksLikeLeader(const char *p)
+{
+    for (int i = 0; i < 5; ++i) {
+        if (p[i] < '0' || p[i] > '9' || p[12 + i] < '0' || p[12 + i] > '9')
+            return false;
+    }
+    return p[10] == '2' && p[11] == '2' && std::memcmp(p + 20, "4500", 4) == 0;
+}
+
+// A start tag's or end tag's name and attributes, as written.
+struct Tag
+{
+    std::string name; // qualified, as written
+    std::vector<std::pair<std::string, std::string>> attributes; // name, raw value
+    bool end = false;
+    bool empty = false; // <x/>
+};
+
+// A tag's name and kind without its attributes, which most tags need not
+// have read (parsing every tag whole took a quarter of issn marc's time on
+// bench/compare_marc.py's MARCXML).
+Tag tagName(const char *p, std::size_t size)
+{
+    Tag tag;
+    std::size_t at = 1;
+    if (at < size && p[at] == '/') {
+        tag.end = true;
+        ++at;
+    }
+    const std::size_t begin = at;
+    while (at < size && p[at] != ' ' && p[at] != '\t' && p[at] != '\n' && p[at] != '\r'
+        && p[at] != '>' && p[at] != '/')
+        ++at;
+    tag.name.assign(p + begin, at - begin);
+    tag.empty = size >= 2 && p[size - 2] == '/';
+    return tag;
+}
+
+// Parses the markup in [p, p + size) that starts with '<' and ends with '>':
+// its name, then its attributes.
+Tag parseTag(const char *p, std::size_t size)
+{
+    Tag tag = tagName(p, size);
+    const auto isNameEnd = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '=';
+    };
+    std::size_t at = (tag.end ? 2 : 1) + tag.name.size();
+    while (at < size) {
+        while (at < size && (p[at] == ' ' || p[at] == '\t' || p[at] == '\n' || p[at] == '\r'))
+            ++at;
+        if (at >= size || p[at] == '>' || p[at] == '/')
+            break;
+        std::size_t begin = at;
+        while (at < size && !isNameEnd(p[at]))
+            ++at;
+        const std::string name(p + begin, at - begin);
+        while (at < size && p[at] != '=' && p[at] != '>')
+            ++at;
+        if (at >= size || p[at] != '=')
+            break;
+        ++at;
+        while (at < size && p[at] != '"' && p[at] != '\'')
+            ++at;
+        if (at >= size)
+            break;
+        const char quote = p[at++];
+        begin = at;
+        while (at < size && p[at] != quote)
+            ++at;
+        tag.attributes.push_back(std::make_pair(name, std::string(p + begin, at - begin)));
+        ++at;
+    }
+    return tag;
+}
+
+// The value of the attribute name in the tag at [p, p + size), as written,
+// into value; false when the tag has none.
+bool findAttribute(
+    const char *p, std::size_t size, const char *name, std::string *value, std::size_t *where = 0)
+{
+    const std::size_t length = std::strlen(name);
+    for (std::size_t i = 1; i + length + 2 < size; ++i) {
+        if (p[i] != name[0] || std::memcmp(p + i, name, length) != 0)
+            continue;
+        const char before = p[i - 1];
+        if (before != ' ' && before != '\t' && before != '\n' && before != '\r')
+            continue;
+        std::size_t at = i + length;
+        while (at < size && (p[at] == ' ' || p[at] == '\t' || p[at] == '\n' || p[at] == '\r'))
+            ++at;
+        if (at >= size || p[at] != '=')
+            continue;
+        ++at;
+        while (at < size && (p[at] == ' ' || p[at] == '\t' || p[at] == '\n' || p[at] == '\r'))
+            ++at;
+        if (at >= size || (p[at] != '"' && p[at] != '\''))
+            continue;
+        const char quote = p[at++];
+        const void *close = std::memchr(p + at, quote, size - at);
+        if (!close)
+            return false;
+        value->assign(p + at, std::size_t(static_cast<const char *>(close) - (p + at)));
+        if (where)
+            *where = at;
+        return true;
+    }
+    return false;
+}
+
+bool mentions(const char *p, std::size_t size, const char *word)
+{
+    const std::size_t length = std::strlen(word);
+    for (std::size_t i = 0; i + length <= size; ++i) {
+        if (p[i] == word[0] && std::memcmp(p + i, word, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string localName(const std::string &name)
+{
+    const std::size_t colon = name.find(':');
+    return colon == std::string::npos ? name : name.substr(colon + 1);
+}
+
+std::string prefixOf(const std::string &name)
+{
+    const std::size_t colon = name.find(':');
+    return colon == std::string::npos ? std::string() : name.substr(0, colon);
+}
+
+// A name as written in a record's bytes, which outlive the reading of the
+// record: a view, so that the inner reader copies no names (copied into
+// strings, names took a fifth of issn marc's time on bench/compare_marc.py's
+// MARCXML).
+struct NameView
+{
+    const char *data = 0;
+    std::size_t size = 0;
+
+    bool operator==(const NameView &other) const
+    {
+        return size == other.size && std::memcmp(data, other.data, size) == 0;
+    }
+    bool operator!=(const NameView &other) const { return !(*this == other); }
+    std::string str() const { return std::string(data, size); }
+    // Whether its local name (what follows a prefix and its colon) is local.
+    template <std::size_t N> bool isLocal(const char (&local)[N]) const
+    {
+        const std::size_t length = N - 1;
+        if (size < length || std::memcmp(data + size - length, local, length) != 0)
+            return false;
+        return size == length || data[size - length - 1] == ':';
+    }
+};
+
+// The name of the tag at [p, p + size) that starts with '<' and ends with
+// '>', whether it is an end tag, and whether it is empty (<x/>).
+NameView tagNameView(const char *p, std::size_t size, bool *end, bool *empty)
+{
+    std::size_t at = 1;
+    *end = at < size && p[at] == '/';
+    if (*end)
+        ++at;
+    const std::size_t begin = at;
+    while (at < size && p[at] != ' ' && p[at] != '\t' && p[at] != '\n' && p[at] != '\r'
+        && p[at] != '>' && p[at] != '/')
+        ++at;
+    *empty = size >= 2 && p[size - 2] == '/';
+    NameView name;
+    name.data = p + begin;
+    name.size = at - begin;
+    return name;
+}
+
+std::string attribute(xmlNode *node, const char *name)
+{
+    xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
+    const std::string result = value ? reinterpret_cast<const char *>(value) : "";
+    xmlFree(value);
+    return result;
+}
+
+std::string content(xmlNode *node)
+{
+    xmlChar *value = xmlNodeGetContent(node);
+    const std::string result = value ? reinterpret_cast<const char *>(value) : "";
+    xmlFree(value);
+    return result;
+}
+
+bool isElement(xmlNode *node, const char *name)
+{
+    return node->type == XML_ELEMENT_NODE
+        && std::strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
+}
+
+} // namespace
+
+struct MarcReader::Private
+{
+    int fd;
+    Format format;
+    unsigned long long number = 0;
+    unsigned long long strays = 0;
+    int error = 0;
+    bool utf8UnderMarc8Said = false;
+    bool byteOrderMark = false; // skipped before the first ISO 2709 record
+    bool noLeaderSaid = false;
+    Iso2709::Record parsed; // the last ISO 2709 record, its memory used again
+
+    // What has been read: the first `held` bytes of buffer, from input byte
+    // base; what comes before byte `released` may be let go. Read straight
+    // into the buffer's room, and let go of only when room is needed, by
+    // moving what is still held (a record's worth at most) to the front:
+    // through a chunk and vector insert and erase, copying took 2.8 million
+    // instructions over 10,000 of bench/compare_marc.py's ISO 2709 records,
+    // and moving half the buffer whenever half was read 1.4 million
+    // (callgrind).
+    std::vector<char> buffer;
+    std::size_t held = 0;
+    unsigned long long base = 0;
+    unsigned long long released = 0;
+    // Nothing from here on is let go (keepFrom()): the bytes a reader that
+    // copies its input has not yet handed on.
+    unsigned long long kept = ~0ULL;
+    bool eof = false;
+    unsigned long long at = 0; // the next byte to look at
+
+    // MARCXML: the open elements, the namespaces they declare, the
+    // document's declared encoding, and the line at byte `at`.
+    struct Element
+    {
+        std::string name;
+        std::vector<std::pair<std::string, std::string>> namespaces; // prefix, URI
+    };
+    std::vector<Element> open;
+    // The inner MARCXML reader's, kept from record to record for their
+    // memory.
+    std::vector<NameView> openNames;
+    std::string fieldTag;
+    std::string subfieldCode;
+    std::string elementText;
+    std::string attributeValue;
+    std::string encoding;
+    unsigned long long line = 1;
+    // One parser for every record: a fresh one each time (xmlReadMemory)
+    // made reading MARCXML five times slower on bench/compare_marc.py's
+    // records.
+    xmlParserCtxtPtr parser = xmlNewParserCtxt();
+
+    ~Private()
+    {
+        if (parser)
+            xmlFreeParserCtxt(parser);
+    }
+
+    char byte(unsigned long long position) const { return buffer[std::size_t(position - base)]; }
+    const char *bytes(unsigned long long position) const
+    {
+        return buffer.data() + std::size_t(position - base);
+    }
+    unsigned long long end() const { return base + held; }
+
+    // Reads until byte position `until` (exclusive) is there, unless the
+    // input ends first; false on a read error.
+    bool fill(unsigned long long until)
+    {
+        while (end() < until && !eof) {
+            const std::size_t chunk = 65536;
+            if (buffer.size() - held < chunk && released > base) {
+                const std::size_t count = std::size_t(released - base);
+                std::memmove(buffer.data(), buffer.data() + count, held - count);
+                held -= count;
+                base += count;
+            }
+            if (buffer.size() - held < chunk)
+                buffer.resize(std::max(buffer.size() * 2, held + chunk));
+            const ssize_t got = ::read(fd, buffer.data() + held, buffer.size() - held);
+            if (got > 0)
+                held += std::size_t(got);
+            else if (got == 0)
+                eof = true;
+            else if (errno != EINTR) {
+                error = errno;
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Lets go of what comes before position keep (when room is next
+    // needed).
+    void release(unsigned long long keep)
+    {
+        released = std::max(released, std::min(std::min(keep, kept), end()));
+    }
+
+    // A MARCXML record without a leader, as converters write them: nothing
+    // says it is of another kind, so it is read as a bibliographic record
+    // (its linking entries' $x are ISSNs), said once for the input.
+    void noLeader(MarcRecord *record)
+    {
+        record->type = 'a';
+        if (!noLeaderSaid) {
+            noLeaderSaid = true;
+            record->notes.push_back("no leader: read as a bibliographic record (said once for "
+                                    "the input)");
+        }
+    }
+
+    // --- ISO 2709 ---
+
+    Result nextISO2709(MarcRecord *record, std::string *problem)
+    {
+        // Between records: line breaks and blanks (a trailing newline) are
+        // nothing; Ctrl-Z, NUL and extra record terminators are stray bytes.
+        // A UTF-8 byte order mark, which some converters write before the
+        // first record, belongs to no record: skipped and said.
+        if (at == 0 && fill(3) && end() >= 3 && byte(0) == '\xef' && byte(1) == '\xbb'
+            && byte(2) == '\xbf') {
+            at = 3;
+            strays += 3;
+            byteOrderMark = true;
+        }
+        for (;;) {
+            release(at);
+            if (!fill(at + 1))
+                return InputError;
+            if (at == end())
+                return End;
+            const char c = byte(at);
+            if (c == '\n' || c == '\r' || c == ' ' || c == '\t') {
+                ++at;
+                continue;
+            }
+            if (c == '\x1a' || c == '\0' || c == Iso2709::recordTerminator) {
+                ++strays;
+                ++at;
+                continue;
+            }
+            break;
+        }
+        record->number = ++number;
+        record->offset = at;
+        const unsigned long long start = at;
+        if (!fill(start + Iso2709::leaderLength))
+            return InputError;
+        if (end() - start < Iso2709::leaderLength) {
+            *problem = "the input ends inside the leader";
+            at = end();
+            return Unreadable;
+        }
+        // The leader's length, where it lands on a record terminator.
+        long length = 0;
+        for (int i = 0; i < 5 && length >= 0; ++i) {
+            const char c = byte(start + i);
+            length = c >= '0' && c <= '9' ? length * 10 + (c - '0') : -1;
+        }
+        if (length > long(Iso2709::leaderLength)) {
+            if (!fill(start + std::size_t(length)))
+                return InputError;
+            if (end() >= start + std::size_t(length)
+                && byte(start + std::size_t(length) - 1) == Iso2709::recordTerminator)
+                return readIso2709(start, std::size_t(length), record);
+        }
+        // Otherwise up to the record terminator, unless the next record's
+        // leader comes first: then this one was cut short.
+        for (unsigned long long p = start + Iso2709::leaderLength;; ++p) {
+            if (!fill(p + Iso2709::leaderLength))
+                return InputError;
+            if (p >= end() || p - start > longestIso2709) {
+                *problem = p >= end()
+                    ? "cut short: the input ends before its record terminator"
+                    : "no record terminator within " + std::to_string(longestIso2709) + " bytes";
+                at = p;
+                return Unreadable;
+            }
+            if (byte(p) == Iso2709::recordTerminator) {
+                if (length > 0)
+                    record->notes.push_back("the leader's record length " + std::to_string(length)
+                        + " does not end on its record terminator, which is at "
+                        + std::to_string(p + 1 - start)
+                        + " bytes (a length counted in characters?)");
+                else
+                    record->notes.push_back("no record length in the leader");
+                return readIso2709(start, std::size_t(p + 1 - start), record);
+            }
+            if (end() - p >= Iso2709::leaderLength && looksLikeLeader(bytes(p))) {
+                *problem = "cut short: no record terminator before the next record";
+                at = p;
+                return Unreadable;
+            }
+        }
+    }
+
+    Result readIso2709(unsigned long long start, std::size_t size, MarcRecord *record)
+    {
+        at = start + size;
+        const char *data = bytes(start);
+        Iso2709::parse(data, size, &parsed, mayHoldIssn);
+        record->damage = parsed.damage;
+        record->notes.insert(record->notes.end(), parsed.notes.begin(), parsed.notes.end());
+        if (parsed.leader.size == Iso2709::leaderLength)
+            record->type = parsed.leader[6];
+        // Leader position 9: 'a' is UCS/Unicode (UTF-8), blank MARC-8. A
+        // MARC-8 leader over UTF-8 bytes is common; they are read as UTF-8.
+        bool utf8 = parsed.leader.size > 9 && parsed.leader[9] == 'a';
+        if (!utf8 && isUtf8WithNonAscii(data, size)) {
+            utf8 = true;
+            if (!utf8UnderMarc8Said) {
+                utf8UnderMarc8Said = true;
+                record->notes.push_back("the leader says MARC-8, the bytes are UTF-8: read as "
+                                        "UTF-8 (said once for the input)");
+            }
+        }
+        record->notBibliographic = !isBibliographic(record->type);
+        for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
+            const Iso2709::Field &field = parsed.fields[i];
+            if (field.control) {
+                if (field.tag.is("001") && record->controlNumber.empty())
+                    text(field.data, utf8, &record->controlNumber);
+                continue;
+            }
+            for (std::size_t k = 0; k < field.subfields.size(); ++k) {
+                const Iso2709::Subfield &subfield = field.subfields[k];
+                const IssnRole role
+                    = issnRole(field.tag.data, subfield.code, !record->notBibliographic);
+                if (role == IssnRole::None)
+                    continue;
+                if (utf8 || isAscii(subfield.value)) {
+                    record->subfields.emplace_back(field.tag.data, field.tag.size, subfield.code,
+                        role, subfield.value.data, subfield.value.size, i, k);
+                } else {
+                    const std::string converted = text(subfield.value.str(), false);
+                    record->subfields.emplace_back(field.tag.data, field.tag.size, subfield.code,
+                        role, converted.data(), converted.size(), i, k);
+                }
+                if (field.indicators.size > 0)
+                    record->subfields.back().indicator1 = field.indicators[0];
+            }
+        }
+        return Read;
+    }
+
+    // A value as UTF-8: MARC-8 converted with YAZ. YAZ's MARC-8 decoder,
+    // asked again after an escape sequence cut short, takes more bytes than
+    // it was given and runs off the end of its input (found by the MARC
+    // fuzz target): it gets a copy with room behind the value, its word on
+    // what is left is checked against the value's end every time, and it is
+    // not asked again after an error. Each value gets a converter of its
+    // own, so that no state read ahead carries from one value to the next.
+    static bool isAscii(const std::string &value)
+    {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (static_cast<unsigned char>(value[i]) >= 0x80 || value[i] == 0x1b)
+                return false;
+        }
+        return true;
+    }
+
+    static bool isAscii(const Iso2709::Bytes &value)
+    {
+        for (std::size_t i = 0; i < value.size; ++i) {
+            if (static_cast<unsigned char>(value[i]) >= 0x80 || value[i] == 0x1b)
+                return false;
+        }
+        return true;
+    }
+
+    void text(const Iso2709::Bytes &value, bool utf8, std::string *into)
+    {
+        if (utf8 || isAscii(value))
+            into->assign(value.data, value.size);
+        else
+            *into = text(value.str(), false);
+    }
+
+    std::string text(const std::string &value, bool utf8)
+    {
+        if (utf8 || isAscii(value))
+            return value;
+        yaz_iconv_t fromMarc8 = yaz_iconv_open("utf-8", "marc8");
+        if (!fromMarc8)
+            return value;
+        std::string out;
+        char chunk[1024];
+        std::vector<char> copy(value.begin(), value.end());
+        copy.resize(value.size() + 16, '\0');
+        char *in = copy.data();
+        char *const end = copy.data() + value.size();
+        size_t inLeft = value.size();
+        while (inLeft > 0) {
+            char *o = chunk;
+            size_t outLeft = sizeof chunk;
+            const size_t done = yaz_iconv(fromMarc8, &in, &inLeft, &o, &outLeft);
+            out.append(chunk, sizeof chunk - outLeft);
+            if (in < copy.data() || in > end || inLeft != size_t(end - in))
+                break; // past the value: what it took beyond is not converted
+            if (done != size_t(-1))
+                continue;
+            if (yaz_iconv_error(fromMarc8) == YAZ_ICONV_E2BIG && outLeft != sizeof chunk)
+                continue;
+            // A byte MARC-8 does not know, or a sequence cut short: YAZ is
+            // not asked again past it (asked again, it ran off the end of
+            // its input), and the rest stands as U+FFFD.
+            out += "\xef\xbf\xbd";
+            break;
+        }
+        char *o = chunk;
+        size_t outLeft = sizeof chunk;
+        yaz_iconv(fromMarc8, 0, 0, &o, &outLeft);
+        out.append(chunk, sizeof chunk - outLeft);
+        yaz_iconv_close(fromMarc8);
+        return out;
+    }
+
+    // --- MARCXML ---
+
+    // The URI the prefix stands for among the open elements, or "".
+    std::string namespaceOf(const std::string &prefix) const
+    {
+        for (std::size_t i = open.size(); i-- > 0;) {
+            for (std::size_t k = 0; k < open[i].namespaces.size(); ++k) {
+                if (open[i].namespaces[k].first == prefix)
+                    return open[i].namespaces[k].second;
+            }
+        }
+        return std::string();
+    }
+
+    // Where the markup that starts at p ends (one past its '>'), or 0 when
+    // the input ends first.
+    unsigned long long markupEnd(unsigned long long p)
+    {
+        const char *terminator = ">";
+        if (!fill(p + 9))
+            return 0;
+        const std::size_t available = std::size_t(end() - p);
+        if (available < 2)
+            return 0; // a '<' that is the input's last byte
+        const char *b = bytes(p);
+        if (available >= 4 && std::memcmp(b, "<!--", 4) == 0)
+            terminator = "-->";
+        else if (available >= 9 && std::memcmp(b, "<![CDATA[", 9) == 0)
+            terminator = "]]>";
+        else if (available >= 2 && std::memcmp(b, "<?", 2) == 0)
+            terminator = "?>";
+        const std::size_t length = std::strlen(terminator);
+        // A tag's '>' may stand inside a quoted attribute value; a
+        // declaration's inside its brackets ([...]).
+        const bool tag = length == 1;
+        const bool declaration = tag && byte(p + 1) == '!';
+        char quote = 0;
+        int brackets = 0;
+        for (unsigned long long q = p + 1;;) {
+            if (!fill(q + length))
+                return 0;
+            if (q + length > end())
+                return 0;
+            const char *data = bytes(q);
+            const std::size_t available = std::size_t(end() - q) - (length - 1);
+            std::size_t i = 0;
+            for (; i < available; ++i) {
+                const char c = data[i];
+                if (quote) {
+                    if (c == quote)
+                        quote = 0;
+                } else if (tag && !declaration && (c == '"' || c == '\'')) {
+                    quote = c;
+                } else if (declaration && c == '[') {
+                    ++brackets;
+                } else if (declaration && c == ']') {
+                    --brackets;
+                } else if (c == terminator[0] && brackets <= 0
+                    && std::memcmp(data + i, terminator, length) == 0) {
+                    return q + i + length;
+                }
+            }
+            q += i;
+            if (q - p > longestMarcxml)
+                return 0;
+        }
+    }
+
+    void countLines(unsigned long long from, unsigned long long to)
+    {
+        line += std::count(bytes(from), bytes(to), '\n');
+    }
+
+    Result nextMARCXML(MarcRecord *record, std::string *problem)
+    {
+        unsigned long long recordStart = 0;
+        unsigned long long recordLine = 0;
+        std::size_t recordDepth = 0; // open.size() with the record open
+        bool inRecord = false;
+        for (;;) {
+            if (!inRecord)
+                release(at);
+            // Text up to the next markup.
+            unsigned long long p = at;
+            for (;;) {
+                if (!fill(p + 1))
+                    return InputError;
+                if (p >= end())
+                    break;
+                const void *found = std::memchr(bytes(p), '<', std::size_t(end() - p));
+                if (found) {
+                    p = base + std::size_t(static_cast<const char *>(found) - buffer.data());
+                    break;
+                }
+                p = end();
+                if (!inRecord) {
+                    countLines(at, p);
+                    at = p;
+                    release(at);
+                }
+            }
+            countLines(at, p);
+            at = p;
+            if (p >= end()) {
+                if (!inRecord)
+                    return End;
+                return cutShort(record, problem, recordStart, recordLine);
+            }
+            const unsigned long long markup = markupEnd(p);
+            if (!markup) {
+                if (!inRecord && error == 0) {
+                    at = end();
+                    return End;
+                }
+                if (error)
+                    return InputError;
+                return cutShort(record, problem, recordStart, recordLine);
+            }
+            const char second = byte(p + 1);
+            const std::size_t markupSize = std::size_t(markup - p);
+            const Tag tag = second == '!' || second == '?' ? Tag()
+                : mentions(bytes(p), markupSize, "xmlns")  ? parseTag(bytes(p), markupSize)
+                                                           : tagName(bytes(p), markupSize);
+            if (second == '?' && markup - p > 5 && std::memcmp(bytes(p), "<?xml", 5) == 0)
+                noteEncoding(p, markup);
+            countLines(p, markup);
+            at = markup;
+            if (tag.name.empty())
+                continue;
+            if (!tag.end) {
+                Element element;
+                element.name = tag.name;
+                for (std::size_t i = 0; i < tag.attributes.size(); ++i) {
+                    const std::string &name = tag.attributes[i].first;
+                    if (name == "xmlns")
+                        element.namespaces.push_back(
+                            std::make_pair(std::string(), tag.attributes[i].second));
+                    else if (name.compare(0, 6, "xmlns:") == 0)
+                        element.namespaces.push_back(
+                            std::make_pair(name.substr(6), tag.attributes[i].second));
+                }
+                open.push_back(element);
+                if (!inRecord && localName(tag.name) == "record") {
+                    const std::string uri = namespaceOf(prefixOf(tag.name));
+                    if (uri.empty() || uri == marcSlim) {
+                        inRecord = true;
+                        recordStart = p;
+                        recordLine = line;
+                        recordDepth = open.size();
+                        if (!tag.empty)
+                            return wholeRecord(
+                                tag.name, record, problem, p, recordLine, recordDepth);
+                    }
+                }
+                if (tag.empty) {
+                    open.pop_back();
+                    if (inRecord && open.size() < recordDepth)
+                        return readMarcxml(
+                            recordStart, markup, recordLine, recordDepth, record, problem);
+                }
+                continue;
+            }
+            // An end tag closes the innermost open element of its name, and
+            // whatever was left open inside it; one that closes nothing open
+            // is passed over.
+            std::size_t match = open.size();
+            while (match > 0 && open[match - 1].name != tag.name)
+                --match;
+            if (match == 0)
+                continue;
+            if (inRecord && match <= recordDepth) {
+                const Result result
+                    = readMarcxml(recordStart, markup, recordLine, recordDepth, record, problem);
+                open.resize(match - 1);
+                return result;
+            }
+            open.resize(match - 1);
+        }
+    }
+
+    // The first place from `from` where needle stands followed by one of
+    // the bytes in after, or end() when the input ends first (or 0 on a
+    // read error).
+    unsigned long long find(unsigned long long from, const std::string &needle, const char *after)
+    {
+        for (;;) {
+            if (!fill(from + needle.size() + 1))
+                return 0;
+            if (from + needle.size() + 1 > end())
+                return end();
+            const char *data = bytes(from);
+            const std::size_t available = std::size_t(end() - from) - needle.size();
+            for (std::size_t i = 0; i < available;) {
+                // memmem, not memchr for the '<' that every tag begins with:
+                // the record's end tag is looked for past every other tag
+                // (with memchr, a sixth of issn marc's time on
+                // bench/compare_marc.py's MARCXML).
+                const char *hit = static_cast<const char *>(
+                    memmem(data + i, available - i + needle.size(), needle.data(), needle.size()));
+                if (!hit || std::size_t(hit - data) >= available)
+                    break;
+                i = std::size_t(hit - data);
+                if (std::memcmp(hit, needle.data(), needle.size()) == 0
+                    && std::strchr(after, hit[needle.size()]) && hit[needle.size()] != '\0')
+                    return from + i;
+                ++i;
+            }
+            from += available;
+            if (from - at > longestMarcxml)
+                return end();
+        }
+    }
+
+    // A record element that starts at start, up to its end tag: the tool's
+    // own reader checks how its elements nest. A start tag of the same name
+    // that comes first means this record was cut short.
+    Result wholeRecord(const std::string &name, MarcRecord *record, std::string *problem,
+        unsigned long long start, unsigned long long startLine, std::size_t depth)
+    {
+        const unsigned long long close = find(at, "</" + name, "> \t\r\n");
+        const unsigned long long next = find(at, "<" + name, "> \t\r\n/");
+        if (error)
+            return InputError;
+        if (close >= end() || next < close) {
+            open.resize(depth - 1);
+            record->number = ++number;
+            record->offset = start;
+            record->line = startLine;
+            *problem = next < end() ? "cut short: another record begins before its end tag"
+                                    : "cut short: the input ends inside the record";
+            countLines(at, next);
+            at = next;
+            return Unreadable;
+        }
+        const unsigned long long finish = markupEnd(close);
+        if (!finish)
+            return error ? InputError : cutShort(record, problem, start, startLine);
+        countLines(at, finish);
+        at = finish;
+        const Result result = readMarcxml(start, finish, startLine, depth, record, problem);
+        open.resize(depth - 1);
+        return result;
+    }
+
+    Result cutShort(MarcRecord *record, std::string *problem, unsigned long long start,
+        unsigned long long startLine)
+    {
+        record->number = ++number;
+        record->offset = start;
+        record->line = startLine;
+        *problem = "cut short: the input ends inside the record";
+        at = end();
+        open.clear();
+        return Unreadable;
+    }
+
+    // <?xml version="1.0" encoding="..."?>: the encoding each record is
+    // parsed with.
+    void noteEncoding(unsigned long long p, unsigned long long markup)
+    {
+        const std::string declaration(bytes(p), std::size_t(markup - p));
+        const std::size_t found = declaration.find("encoding");
+        if (found == std::string::npos)
+            return;
+        std::size_t quote = declaration.find_first_of("\"'", found);
+        if (quote == std::string::npos)
+            return;
+        const std::size_t close = declaration.find(declaration[quote], quote + 1);
+        if (close != std::string::npos)
+            encoding = declaration.substr(quote + 1, close - quote - 1);
+    }
+
+    // The record element in [start, finish). In UTF-8, as MARCXML nearly
+    // always is, the tool reads it itself; in another declared encoding
+    // libxml2 parses it.
+    Result readMarcxml(unsigned long long start, unsigned long long finish,
+        unsigned long long startLine, std::size_t depth, MarcRecord *record, std::string *problem)
+    {
+        record->number = ++number;
+        record->offset = start;
+        record->line = startLine;
+        if (isUtf8Name(encoding)) {
+            // Declared UTF-8, or nothing declared: bytes that are not are
+            // answered with U+FFFD, and named where they stand.
+            const char *data = bytes(start);
+            const std::size_t size = std::size_t(finish - start);
+            const std::size_t bad = firstNotUtf8(data, size);
+            if (bad < size)
+                record->notes.push_back("not UTF-8 at line "
+                    + std::to_string(startLine + std::size_t(std::count(data, data + bad, '\n')))
+                    + (encoding.empty() ? ", and the document declares no other encoding"
+                                        : ", which the document declares")
+                    + ": its bytes that are not are answered with U+FFFD");
+            return readUtf8Marcxml(data, size, record, problem);
+        }
+        return readMarcxmlWithLibxml2(start, finish, depth, record, problem);
+    }
+
+    static bool isUtf8Name(const std::string &name)
+    {
+        std::string lower;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            lower += char(std::tolower(static_cast<unsigned char>(name[i])));
+        return lower.empty() || lower == "utf-8" || lower == "utf8";
+    }
+
+    // A record element read with the tool's own small XML reader: elements
+    // must nest (an end tag that closes another element makes the record
+    // not well formed), text and attribute values have their character
+    // references and the five predefined entities decoded. A fresh libxml2
+    // parse for every record took four fifths of issn marc's time on
+    // bench/compare_marc.py's MARCXML.
+    Result readUtf8Marcxml(
+        const char *data, std::size_t size, MarcRecord *record, std::string *problem)
+    {
+        const Result result = readUtf8MarcxmlElements(data, size, record, problem);
+        if (result != Read)
+            record->subfields.clear(); // a record not read gives no subfields
+        return result;
+    }
+
+    Result readUtf8MarcxmlElements(
+        const char *data, std::size_t size, MarcRecord *record, std::string *problem)
+    {
+        std::vector<NameView> &names = openNames; // open elements, as written
+        names.clear();
+        std::string &tag = fieldTag; // of the open controlfield or datafield
+        std::string &code = subfieldCode; // of the open subfield
+        std::string &text = elementText; // of the open leader, controlfield or subfield
+        std::string &raw = attributeValue;
+        std::size_t codeAt = 0; // where the open subfield's code attribute's value begins
+        std::size_t textBegin = 0; // and its text
+        std::size_t fieldBegin = 0; // where the open datafield's start tag begins
+        char indicator1 = ' '; // and its first indicator
+        std::string leader;
+        std::size_t at = 0;
+        bool collecting = false;
+        bool wantedField = false;
+        std::size_t fields = 0; // the record's fields so far, its control fields among them
+        while (at < size) {
+            if (data[at] != '<') {
+                const char *next
+                    = static_cast<const char *>(std::memchr(data + at, '<', size - at));
+                const std::size_t end = next ? std::size_t(next - data) : size;
+                if (collecting && !decode(data + at, end - at, &text)) {
+                    *problem = "not well-formed XML (an unknown entity)";
+                    return Unreadable;
+                }
+                at = end;
+                continue;
+            }
+            std::size_t close = at + 1;
+            const char *terminator = ">";
+            if (size - at >= 4 && std::memcmp(data + at, "<!--", 4) == 0)
+                terminator = "-->";
+            else if (size - at >= 9 && std::memcmp(data + at, "<![CDATA[", 9) == 0)
+                terminator = "]]>";
+            else if (size - at >= 2 && data[at + 1] == '?')
+                terminator = "?>";
+            const std::size_t length = std::strlen(terminator);
+            if (length == 1) {
+                // A tag: its '>', past quoted attribute values, which are
+                // jumped over whole (looked at byte by byte, with the quote
+                // followed, finding the ends of tags took a third of the
+                // reading of bench/compare_marc.py's MARCXML).
+                while (close < size && data[close] != '>') {
+                    const char c = data[close];
+                    if (c != '"' && c != '\'') {
+                        ++close;
+                        continue;
+                    }
+                    const void *end = std::memchr(data + close + 1, c, size - close - 1);
+                    close = end ? std::size_t(static_cast<const char *>(end) - data) + 1 : size;
+                }
+            } else {
+                const void *found = memmem(data + close, size - close, terminator, length);
+                close = found ? std::size_t(static_cast<const char *>(found) - data) : size;
+            }
+            if (close + length > size) {
+                *problem = "not well-formed XML (markup that does not end)";
+                return Unreadable;
+            }
+            const std::size_t after = close + length;
+            if (length == 3 && terminator[0] == ']') {
+                if (collecting)
+                    text.append(data + at + 9, close - at - 9);
+                at = after;
+                continue;
+            }
+            if (length != 1 || data[at + 1] == '!') {
+                at = after;
+                continue;
+            }
+            bool endTag = false;
+            bool empty = false;
+            const NameView name = tagNameView(data + at, after - at, &endTag, &empty);
+            if (endTag) {
+                if (names.empty() || names.back() != name) {
+                    *problem = "not well-formed XML (</" + name.str() + "> closes "
+                        + (names.empty() ? std::string("nothing") : "<" + names.back().str() + ">")
+                        + ")";
+                    return Unreadable;
+                }
+                names.pop_back();
+                if (wantedField && names.size() == 1 && name.isLocal("datafield")) {
+                    for (std::size_t i = record->subfields.size();
+                         i > 0 && record->subfields[i - 1].field == fields - 1; --i)
+                        record->subfields[i - 1].fieldEnd = after;
+                }
+                if (collecting) {
+                    if (names.size() == 1 && name.isLocal("leader"))
+                        leader = text;
+                    else if (names.size() == 1 && name.isLocal("controlfield"))
+                        record->controlNumber = text;
+                    else if (names.size() == 2 && name.isLocal("subfield") && code.size() == 1
+                        && issnRole(tag, code[0], true) != IssnRole::None) {
+                        // Those that are ISSNs only in bibliographic records
+                        // are dropped below when the leader says otherwise.
+                        record->subfields.emplace_back();
+                        IssnSubfield &subfield = record->subfields.back();
+                        subfield.tag = tag;
+                        subfield.code = code[0];
+                        subfield.role = issnRole(tag, code[0], true);
+                        subfield.value = text;
+                        subfield.codeAt = codeAt;
+                        subfield.textBegin = textBegin;
+                        subfield.textEnd = at;
+                        subfield.elementEnd = after;
+                        subfield.element = name.str();
+                        subfield.field = fields - 1;
+                        subfield.fieldBegin = fieldBegin;
+                        subfield.indicator1 = indicator1;
+                    }
+                }
+                collecting = false;
+                at = after;
+                continue;
+            }
+            if (!empty)
+                names.push_back(name);
+            const std::size_t depth = names.size() - (empty ? 0 : 1);
+            collecting = false;
+            text.clear();
+            if (depth == 1 && name.isLocal("leader")) {
+                collecting = !empty;
+            } else if (depth == 1 && (name.isLocal("controlfield") || name.isLocal("datafield"))) {
+                const bool control = name.isLocal("controlfield");
+                ++fields;
+                tag.clear();
+                raw.clear();
+                if (findAttribute(data + at, after - at, "tag", &raw)
+                    && !decode(raw.data(), raw.size(), &tag)) {
+                    *problem = "not well-formed XML (an unknown entity)";
+                    return Unreadable;
+                }
+                // Only the 001 of the control fields, only the data fields
+                // that may hold an ISSN, are read further.
+                wantedField = control ? tag == "001" && record->controlNumber.empty()
+                                      : tag.size() == 3 && mayHoldIssn(tag.c_str());
+                fieldBegin = at;
+                indicator1 = ' ';
+                raw.clear();
+                std::string indicator;
+                if (wantedField && !control && findAttribute(data + at, after - at, "ind1", &raw)
+                    && decode(raw.data(), raw.size(), &indicator) && indicator.size() == 1)
+                    indicator1 = indicator[0];
+                collecting = control && wantedField && !empty;
+            } else if (depth == 2 && wantedField && name.isLocal("subfield")) {
+                code.clear();
+                raw.clear();
+                std::size_t valueAt = 0;
+                if (findAttribute(data + at, after - at, "code", &raw, &valueAt)
+                    && !decode(raw.data(), raw.size(), &code)) {
+                    *problem = "not well-formed XML (an unknown entity)";
+                    return Unreadable;
+                }
+                codeAt = at + valueAt;
+                textBegin = after;
+                collecting = !empty;
+            }
+            at = after;
+        }
+        if (!names.empty()) {
+            *problem = "not well-formed XML (<" + names.back().str() + "> is not closed)";
+            return Unreadable;
+        }
+        record->type = leader.size() > 6 ? leader[6] : ' ';
+        if (leader.empty())
+            noLeader(record);
+        record->notBibliographic = !isBibliographic(record->type);
+        if (record->notBibliographic) {
+            std::vector<IssnSubfield> &kept = record->subfields;
+            for (IssnSubfield &subfield : kept)
+                subfield.role = issnRole(subfield.tag, subfield.code, false);
+            kept.erase(
+                std::remove_if(kept.begin(), kept.end(),
+                    [](const IssnSubfield &subfield) { return subfield.role == IssnRole::None; }),
+                kept.end());
+        }
+        record->placed = true;
+        return Read;
+    }
+
+    // XML text with its references decoded, appended to out; false for an
+    // entity XML does not define.
+    static bool decode(const char *data, std::size_t size, std::string *out)
+    {
+        std::size_t at = 0;
+        while (at < size) {
+            const char *amp = static_cast<const char *>(std::memchr(data + at, '&', size - at));
+            const std::size_t end = amp ? std::size_t(amp - data) : size;
+            out->append(data + at, end - at);
+            if (!amp)
+                return true;
+            const char *semicolon = static_cast<const char *>(std::memchr(amp, ';', size - end));
+            if (!semicolon)
+                return false;
+            const std::string entity(amp + 1, std::size_t(semicolon - amp - 1));
+            if (entity == "lt")
+                *out += '<';
+            else if (entity == "gt")
+                *out += '>';
+            else if (entity == "amp")
+                *out += '&';
+            else if (entity == "quot")
+                *out += '"';
+            else if (entity == "apos")
+                *out += '\'';
+            else if (entity.size() > 1 && entity[0] == '#') {
+                char *rest = 0;
+                const unsigned long code = entity[1] == 'x'
+                    ? std::strtoul(entity.c_str() + 2, &rest, 16)
+                    : std::strtoul(entity.c_str() + 1, &rest, 10);
+                if (!rest || *rest || code == 0 || code > 0x10ffff
+                    || (code >= 0xd800 && code < 0xe000))
+                    return false;
+                appendUtf8(code, out);
+            } else {
+                return false;
+            }
+            at = std::size_t(semicolon - data) + 1;
+        }
+        return true;
+    }
+
+    static void appendUtf8(unsigned long code, std::string *out)
+    {
+        if (code < 0x80) {
+            *out += char(code);
+        } else if (code < 0x800) {
+            *out += char(0xc0 | (code >> 6));
+            *out += char(0x80 | (code & 0x3f));
+        } else if (code < 0x10000) {
+            *out += char(0xe0 | (code >> 12));
+            *out += char(0x80 | ((code >> 6) & 0x3f));
+            *out += char(0x80 | (code & 0x3f));
+        } else {
+            *out += char(0xf0 | (code >> 18));
+            *out += char(0x80 | ((code >> 12) & 0x3f));
+            *out += char(0x80 | ((code >> 6) & 0x3f));
+            *out += char(0x80 | (code & 0x3f));
+        }
+    }
+
+    Result readMarcxmlWithLibxml2(unsigned long long start, unsigned long long finish,
+        std::size_t depth, MarcRecord *record, std::string *problem)
+    {
+        std::string document;
+        if (!encoding.empty())
+            document = "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>";
+        document += "<wrapper";
+        for (std::size_t i = 0; i + 1 < depth && i < open.size(); ++i) {
+            for (std::size_t k = 0; k < open[i].namespaces.size(); ++k) {
+                const std::pair<std::string, std::string> &declared = open[i].namespaces[k];
+                const char quote = declared.second.find('"') == std::string::npos ? '"' : '\'';
+                document += " xmlns"
+                    + (declared.first.empty() ? std::string() : ":" + declared.first) + "=" + quote
+                    + declared.second + quote;
+            }
+        }
+        document += ">";
+        document.append(bytes(start), std::size_t(finish - start));
+        document += "</wrapper>";
+        xmlDoc *doc = parser
+            ? xmlCtxtReadMemory(parser, document.data(), int(document.size()), 0, 0,
+                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA)
+            : 0;
+        xmlNode *root = doc ? xmlDocGetRootElement(doc) : 0;
+        xmlNode *element = root ? root->children : 0;
+        while (element && element->type != XML_ELEMENT_NODE)
+            element = element->next;
+        if (!element) {
+            if (doc)
+                xmlFreeDoc(doc);
+            *problem = "not well-formed XML";
+            return Unreadable;
+        }
+        bool withLeader = false;
+        for (xmlNode *child = element->children; child; child = child->next) {
+            if (isElement(child, "leader")) {
+                const std::string leader = content(child);
+                record->type = leader.size() > 6 ? leader[6] : ' ';
+                withLeader = !leader.empty();
+            }
+        }
+        if (!withLeader)
+            noLeader(record);
+        record->notBibliographic = !isBibliographic(record->type);
+        for (xmlNode *child = element->children; child; child = child->next) {
+            if (isElement(child, "controlfield")) {
+                if (attribute(child, "tag") == "001" && record->controlNumber.empty())
+                    record->controlNumber = content(child);
+                continue;
+            }
+            if (!isElement(child, "datafield"))
+                continue;
+            const std::string tag = attribute(child, "tag");
+            const std::string indicator1 = attribute(child, "ind1");
+            for (xmlNode *sub = child->children; sub; sub = sub->next) {
+                if (!isElement(sub, "subfield"))
+                    continue;
+                const std::string code = attribute(sub, "code");
+                const IssnRole role = code.size() == 1
+                    ? issnRole(tag, code[0], !record->notBibliographic)
+                    : IssnRole::None;
+                if (role != IssnRole::None) {
+                    IssnSubfield issn;
+                    issn.tag = tag;
+                    issn.code = code[0];
+                    issn.role = role;
+                    issn.value = content(sub);
+                    if (indicator1.size() == 1)
+                        issn.indicator1 = indicator1[0];
+                    record->subfields.push_back(issn);
+                }
+            }
+        }
+        xmlFreeDoc(doc);
+        return Read;
+    }
+};
+
+MarcReader::MarcReader(int fd, Format format)
+    : d(new Private)
+{
+    d->fd = fd;
+    d->format = format;
+}
+
+MarcReader::~MarcReader()
+{
+    delete d;
+}
+
+unsigned long long MarcReader::strayBytes() const
+{
+    return d->strays;
+}
+
+bool MarcReader::skippedByteOrderMark() const
+{
+    return d->byteOrderMark;
+}
+
+void MarcReader::keepFrom(unsigned long long position)
+{
+    d->kept = position;
+}
+
+bool MarcReader::bytes(
+    unsigned long long from, unsigned long long to, const char **data, std::size_t *size) const
+{
+    if (from < d->released || from < d->base || from > to || to > d->end())
+        return false;
+    *data = d->bytes(from);
+    *size = std::size_t(to - from);
+    return true;
+}
+
+bool MarcReader::readToEnd(unsigned long long *end)
+{
+    if (!d->fill(~0ULL))
+        return false;
+    *end = d->end();
+    return true;
+}
+
+MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)
+{
+    record->clear();
+    problem->clear();
+    if (d->format == Detect) {
+        // MARCXML begins with '<' (after white space or a byte order mark);
+        // ISO 2709 with the five digits of the record length.
+        d->format = ISO2709;
+        for (unsigned long long i = d->at;; ++i) {
+            if (!d->fill(i + 1))
+                return InputError;
+            if (i >= d->end())
+                break; // the input ends before any: no records
+            const unsigned char c = static_cast<unsigned char>(d->byte(i));
+            if (c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == 0xef || c == 0xbb
+                || c == 0xbf)
+                continue;
+            if (c == '<')
+                d->format = MARCXML;
+            break;
+        }
+    }
+    const Result result
+        = d->format == MARCXML ? d->nextMARCXML(record, problem) : d->nextISO2709(record, problem);
+    if (result == Read || result == Unreadable) {
+        record->size = d->at - record->offset;
+        record->marcxml = d->format == MARCXML;
+    }
+    return d->error ? InputError : result;
+}

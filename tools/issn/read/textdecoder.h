@@ -1,0 +1,41 @@
+// Input bytes as text. The tool's input is UTF-8; a line or field that is
+// not is decoded with U+FFFD for the bytes that are not, counted, and the
+// first few named.
+#ifndef ISSN_TOOL_TEXTDECODER_H
+#define ISSN_TOOL_TEXTDECODER_H
+
+#include "run/notes.h"
+#include "run/tally.h"
+#include "io/utf8.h"
+
+#include <QtCore/QString>
+
+#include <cstddef>
+#include <string>
+
+class TextDecoder
+{
+public:
+    // hint, when given, ends the note about bytes that are not UTF-8.
+    TextDecoder(Tally &tally, Notes &notes, const std::string &hint = std::string());
+
+    // The bytes as text, into text (which keeps its memory from one call
+    // to the next); line says where they are, for the note about bytes that
+    // are not UTF-8.
+    void decode(const char *data, std::size_t size, const QString &input, unsigned long long line,
+        QString *text)
+    {
+        if (!asciiInto(data, size, text))
+            decodeOther(data, size, input, line, text);
+    }
+
+private:
+    void decodeOther(const char *data, std::size_t size, const QString &input,
+        unsigned long long line, QString *text);
+
+    Tally &m_tally;
+    Notes &m_notes;
+    std::string m_hint;
+};
+
+#endif // ISSN_TOOL_TEXTDECODER_H

@@ -1,0 +1,722 @@
+#include "run/options.h"
+
+#include "answer/ean13.h"
+#include "io/transcoder.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+namespace {
+
+struct CommandName
+{
+    const char *name;
+    CommandKind kind;
+};
+
+const CommandName commandNames[] = {
+    { "check", CheckCommand },
+    { "fix", FixCommand },
+    { "may", MayCommand },
+    { "strip", StripCommand },
+    { "ean", EanCommand },
+    { "from-ean", FromEanCommand },
+    { "explain", ExplainCommand },
+    { "find", FindCommand },
+    { "marc", MarcCommand },
+    { "link", LinkCommand },
+    { "info", InfoCommand },
+};
+
+QString defaultTableFolder()
+{
+    const QByteArray data = qgetenv("XDG_DATA_HOME");
+    const QString base = !data.isEmpty()
+        ? QFile::decodeName(data)
+        : QFile::decodeName(qgetenv("HOME")) + QLatin1String("/.local/share");
+    return base + QLatin1String("/issn/");
+}
+
+bool commandByName(const QString &name, CommandKind *kind)
+{
+    for (size_t i = 0; i < sizeof(commandNames) / sizeof(commandNames[0]); ++i) {
+        if (name == QLatin1String(commandNames[i].name)) {
+            *kind = commandNames[i].kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "--name=value" or "--name value"; false when the value is missing.
+bool optionValue(const QStringList &arguments, int *i, const QString &name, QString *value)
+{
+    const QString &argument = arguments.at(*i);
+    if (argument.size() > name.size() && argument.startsWith(name + QLatin1Char('='))) {
+        *value = argument.mid(name.size() + 1);
+        return true;
+    }
+    if (*i + 1 >= arguments.size())
+        return false;
+    *value = arguments.at(++*i);
+    return true;
+}
+
+} // namespace
+
+bool haveMarc()
+{
+#if defined(ISSN_HAVE_MARC)
+    return true;
+#else
+    return false;
+#endif
+}
+
+const char *commandName(CommandKind command)
+{
+    for (size_t i = 0; i < sizeof(commandNames) / sizeof(commandNames[0]); ++i) {
+        if (commandNames[i].kind == command)
+            return commandNames[i].name;
+    }
+    return "";
+}
+
+bool parseInvocation(const QStringList &arguments, Invocation *invocation, QString *error)
+{
+    bool onlyTexts = false;
+    bool variantGiven = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        // "-" alone is standard input, not an option.
+        const bool isOption
+            = !onlyTexts && argument.startsWith(QLatin1Char('-')) && argument.size() > 1;
+        if (!isOption) {
+            if (!invocation->hasCommand && !onlyTexts) {
+                if (argument == QLatin1String("help")) {
+                    invocation->help = true;
+                    continue;
+                }
+                if (!commandByName(argument, &invocation->command)) {
+                    *error = QString::fromLatin1("unknown command '%1'").arg(argument);
+                    return false;
+                }
+                invocation->hasCommand = true;
+                continue;
+            }
+            const Input input
+                = { argument == QLatin1String("-") && !onlyTexts ? Input::StandardInput
+                                                                 : Input::Text,
+                      argument };
+            invocation->inputs << input;
+            continue;
+        }
+        const QString name = argument.section(QLatin1Char('='), 0, 0);
+        if (argument == QLatin1String("--")) {
+            onlyTexts = true;
+        } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
+            invocation->help = true;
+        } else if (argument == QLatin1String("--version")) {
+            invocation->version = true;
+        } else if (argument == QLatin1String("--tsv")) {
+            invocation->tsv = true;
+        } else if (argument == QLatin1String("--compact")) {
+            invocation->output.compact = true;
+        } else if (argument == QLatin1String("-q") || argument == QLatin1String("--quiet")) {
+            invocation->quiet = true;
+        } else if (argument == QLatin1String("--prefix-only")) {
+            invocation->output.prefixOnly = true;
+        } else if (argument == QLatin1String("--no-correct")) {
+            invocation->output.noCorrect = true;
+        } else if (argument == QLatin1String("--ocr")) {
+            invocation->output.ocr = true;
+        } else if (argument == QLatin1String("--assume-complete")) {
+            invocation->output.assumeComplete = true;
+        } else if (argument == QLatin1String("--assume-zero")) {
+            invocation->output.assumeZero = true;
+        } else if (argument == QLatin1String("--members")) {
+            invocation->output.members = true;
+        } else if (name == QLatin1String("--table")) {
+            if (!optionValue(arguments, &i, name, &invocation->tablePath)
+                || invocation->tablePath.isEmpty()) {
+                *error = QString::fromLatin1("--table needs the path of the register's ISSN-L "
+                                             "table (issnltables.zip or one of its .txt files)");
+                return false;
+            }
+            invocation->tableGiven = true;
+        } else if (name == QLatin1String("--plugin")) {
+            if (!optionValue(arguments, &i, name, &invocation->pluginPath)
+                || invocation->pluginPath.isEmpty()) {
+                *error = QString::fromLatin1("--plugin needs the path of a plug-in file");
+                return false;
+            }
+        } else if (argument == QLatin1String("--csv")) {
+            invocation->format = Invocation::CSVRecords;
+        } else if (argument == QLatin1String("--tsv-in")) {
+            invocation->format = Invocation::TSVRecords;
+        } else if (argument == QLatin1String("--reasons")) {
+            invocation->reasons = true;
+        } else if (argument == QLatin1String("--no-header")) {
+            invocation->noHeader = true;
+        } else if (argument == QLatin1String("--only-problems")) {
+            invocation->onlyProblems = true;
+        } else if (argument == QLatin1String("--fix-complete")) {
+            invocation->fixComplete = true;
+        } else if (argument == QLatin1String("--fix-correct")) {
+            invocation->fixCorrect = true;
+        } else if (argument == QLatin1String("--fix-split")) {
+            invocation->fixSplit = true;
+        } else if (argument == QLatin1String("--fix-link")) {
+            invocation->fixLink = true;
+        } else if (name == QLatin1String("--fix") || name == QLatin1String("--bad")) {
+            QString *path
+                = name == QLatin1String("--fix") ? &invocation->fixPath : &invocation->badPath;
+            if (!optionValue(arguments, &i, name, path) || path->isEmpty()) {
+                *error = QString::fromLatin1("%1 needs the name of a file to write").arg(name);
+                return false;
+            }
+        } else if (name == QLatin1String("--format")) {
+            if (!optionValue(arguments, &i, name, &invocation->marcFormat)
+                || (invocation->marcFormat != QLatin1String("iso2709")
+                    && invocation->marcFormat != QLatin1String("marcxml"))) {
+                *error = QString::fromLatin1("--format takes iso2709 or marcxml");
+                return false;
+            }
+        } else if (name == QLatin1String("--column")) {
+            QString column;
+            if (!optionValue(arguments, &i, name, &column) || column.isEmpty()) {
+                *error = QString::fromLatin1("--column needs a column's name or number");
+                return false;
+            }
+            if (invocation->columns.contains(column)) {
+                *error = QString::fromLatin1("--column '%1' is given twice").arg(column);
+                return false;
+            }
+            invocation->columns << column;
+        } else if (name == QLatin1String("--encoding")) {
+            if (!optionValue(arguments, &i, name, &invocation->encoding)
+                || !isKnownEncoding(invocation->encoding.toLatin1().constData())) {
+                *error = QString::fromLatin1("--encoding needs an encoding the C library converts "
+                                             "('%1' is none; iconv -l lists them): "
+                                             "windows-1252, latin1, UTF-16, ...")
+                             .arg(invocation->encoding);
+                return false;
+            }
+        } else if (name == QLatin1String("--name")) {
+            QString newName;
+            if (!optionValue(arguments, &i, name, &newName) || newName.isEmpty()) {
+                *error = QString::fromLatin1("--name needs the name the new columns are named "
+                                             "after (NAME_fix, NAME_outcome)");
+                return false;
+            }
+            invocation->names << newName;
+        } else if (name == QLatin1String("--file")) {
+            Input input = { Input::File, QString() };
+            if (!optionValue(arguments, &i, name, &input.value) || input.value.isEmpty()) {
+                *error = QString::fromLatin1("--file needs the name of a file to read lines from");
+                return false;
+            }
+            invocation->inputs << input;
+        } else if (name == QLatin1String("--max-line")) {
+            QString bytes;
+            bool number = false;
+            if (optionValue(arguments, &i, name, &bytes))
+                invocation->maxLineBytes = bytes.toLongLong(&number);
+            if (!number || invocation->maxLineBytes < 1
+                || invocation->maxLineBytes > largestMaxLineBytes) {
+                *error = QString::fromLatin1("--max-line needs a number of bytes from 1 to %1 "
+                                             "(the longest line this build can hold)")
+                             .arg(largestMaxLineBytes);
+                return false;
+            }
+        } else if (name == QLatin1String("--delimiter")) {
+            QString delimiter;
+            if (optionValue(arguments, &i, name, &delimiter)
+                && (delimiter == QLatin1String("\\t") || delimiter == QLatin1String("tab")))
+                delimiter = QLatin1String("\t");
+            if (delimiter.size() != 1 || delimiter.at(0).unicode() >= 0x80
+                || delimiter.at(0) == QLatin1Char('"') || delimiter.at(0) == QLatin1Char('\n')
+                || delimiter.at(0) == QLatin1Char('\r')) {
+                *error = QString::fromLatin1("--delimiter needs one ASCII character (not a quote "
+                                             "or a line break), or \\t for a tab");
+                return false;
+            }
+            invocation->delimiter = delimiter.at(0).toLatin1();
+        } else if (name == QLatin1String("--variant")) {
+            QString variant;
+            if (!optionValue(arguments, &i, name, &variant) || !Ean13::isVariant(variant)) {
+                *error = QString::fromLatin1("--variant needs two digits, 00 to 99");
+                return false;
+            }
+            invocation->output.variant = variant;
+            variantGiven = true;
+        } else {
+            *error = QString::fromLatin1("unknown option '%1'").arg(argument);
+            return false;
+        }
+    }
+    if (invocation->help || invocation->version)
+        return true;
+    if (!invocation->hasCommand) {
+        *error = QString::fromLatin1("no command given");
+        return false;
+    }
+    const bool ean = invocation->command == EanCommand;
+    if ((variantGiven || invocation->output.prefixOnly) && !ean) {
+        *error = QString::fromLatin1("--variant and --prefix-only go with the ean command");
+        return false;
+    }
+    const bool marc = invocation->command == MarcCommand;
+    const bool fixing = !invocation->fixPath.isNull();
+    if ((!invocation->marcFormat.isNull() || invocation->onlyProblems || fixing) && !marc) {
+        *error
+            = QString::fromLatin1("--format, --only-problems and --fix go with the marc command");
+        return false;
+    }
+    if ((invocation->fixComplete || invocation->fixCorrect || invocation->fixSplit
+            || invocation->fixLink || !invocation->badPath.isNull())
+        && !fixing) {
+        *error = QString::fromLatin1("--fix-complete, --fix-correct, --fix-split, --fix-link and "
+                                     "--bad go with --fix OUT");
+        return false;
+    }
+    if (fixing && invocation->onlyProblems) {
+        *error = QString::fromLatin1("--fix reports the changes it makes; it takes no "
+                                     "--only-problems");
+        return false;
+    }
+    if (fixing && invocation->inputs.size() != 1) {
+        *error = QString::fromLatin1("--fix mends the records of one input: give exactly one "
+                                     "FILE ('-' for standard input)");
+        return false;
+    }
+    if (marc) {
+        if (!haveMarc()) {
+            *error = QString::fromLatin1("this issn was built without MARC support (it needs "
+                                         "YAZ: Debian package libyaz-dev)");
+            return false;
+        }
+        // marc's arguments name files.
+        for (int i = 0; i < invocation->inputs.size(); ++i) {
+            if (invocation->inputs.at(i).kind == Input::Text)
+                invocation->inputs[i].kind = Input::File;
+        }
+    }
+    if (invocation->format != Invocation::Lines) {
+        if (invocation->columns.isEmpty()) {
+            *error = QString::fromLatin1("--csv and --tsv-in need --column NAME or --column N");
+            return false;
+        }
+        for (int i = 0; i < invocation->columns.size(); ++i) {
+            bool number = false;
+            const int column = invocation->columns.at(i).toInt(&number);
+            if (number && column < 1 && invocation->noHeader) {
+                *error = QString::fromLatin1("--column counts from 1, not %1").arg(column);
+                return false;
+            }
+            if (invocation->noHeader && (!number || column < 1)) {
+                *error = QString::fromLatin1("with --no-header, --column takes a number from 1");
+                return false;
+            }
+        }
+        if (invocation->names.size() > invocation->columns.size()) {
+            *error = QString::fromLatin1("%1 --name for %2 --column: give one --name for each "
+                                         "column, in the same order")
+                         .arg(invocation->names.size())
+                         .arg(invocation->columns.size());
+            return false;
+        }
+        for (int i = 0; i < invocation->inputs.size(); ++i) {
+            if (invocation->inputs.at(i).kind == Input::Text) {
+                *error = QString::fromLatin1("--csv and --tsv-in read records from files or "
+                                             "standard input, not texts ('%1')")
+                             .arg(invocation->inputs.at(i).value);
+                return false;
+            }
+        }
+        if (invocation->tsv || invocation->command == InfoCommand) {
+            *error = QString::fromLatin1("--csv and --tsv-in go with a command's answers, not "
+                                         "with --tsv or info");
+            return false;
+        }
+    } else if (!invocation->columns.isEmpty() || invocation->noHeader || invocation->delimiter
+        || !invocation->names.isEmpty() || invocation->reasons || !invocation->encoding.isNull()) {
+        *error = QString::fromLatin1("--column, --name, --reasons, --encoding, --no-header and "
+                                     "--delimiter go with --csv or --tsv-in");
+        return false;
+    }
+    const OutputSettings &output = invocation->output;
+    const bool readsIssns = invocation->command == FixCommand
+        || invocation->command == ExplainCommand || invocation->command == MarcCommand;
+    if (output.noCorrect && invocation->command != FixCommand) {
+        *error = QString::fromLatin1("--no-correct goes with the fix command");
+        return false;
+    }
+    if ((output.ocr || output.assumeComplete || output.assumeZero) && !readsIssns) {
+        *error = QString::fromLatin1(
+            "--ocr, --assume-complete and --assume-zero go with fix, explain and marc");
+        return false;
+    }
+    if (output.assumeComplete && output.assumeZero) {
+        *error = QString::fromLatin1("--assume-complete and --assume-zero exclude each other: "
+                                     "a seven-digit text is read one way or the other");
+        return false;
+    }
+    if (variantGiven && invocation->output.prefixOnly) {
+        *error = QString::fromLatin1("--prefix-only prints the plug-in's answer as it is; it "
+                                     "takes no --variant");
+        return false;
+    }
+    if (invocation->output.members && invocation->command != LinkCommand) {
+        *error = QString::fromLatin1("--members goes with the link command");
+        return false;
+    }
+    if (invocation->tablePath.isNull()) {
+        const QByteArray fromEnvironment = qgetenv("ISSN_L_TABLE");
+        if (!fromEnvironment.isEmpty()) {
+            invocation->tablePath = QFile::decodeName(fromEnvironment);
+            invocation->tableGiven = true;
+        } else {
+            invocation->tablePath = defaultTablePath();
+        }
+    }
+    if ((invocation->command == LinkCommand || invocation->fixLink)
+        && invocation->tablePath.isNull()) {
+        *error = QString::fromLatin1(invocation->fixLink
+                         ? "--fix-link needs the register's ISSN-L table: --table FILE, "
+                           "ISSN_L_TABLE, or issnltables.zip in "
+                         : "link needs the register's ISSN-L table: --table FILE, "
+                           "ISSN_L_TABLE, or issnltables.zip in ")
+            + defaultTableFolder();
+        return false;
+    }
+    if (invocation->command == InfoCommand && !invocation->inputs.isEmpty()) {
+        *error = QString::fromLatin1("info takes no texts");
+        return false;
+    }
+    return true;
+}
+
+char recordDelimiter(const Invocation &invocation)
+{
+    if (invocation.delimiter)
+        return invocation.delimiter;
+    return invocation.format == Invocation::CSVRecords ? ',' : '\t';
+}
+
+QString defaultTablePath()
+{
+    const QDir folder(defaultTableFolder());
+    if (!folder.exists())
+        return QString();
+    if (folder.exists(QLatin1String("issnltables.zip")))
+        return folder.filePath(QLatin1String("issnltables.zip"));
+    const QStringList tables = folder.entryList(QStringList()
+            << QLatin1String("*ISSN-to-ISSN-L*.txt") << QLatin1String("*ISSN-to-ISSN-L*.TXT"),
+        QDir::Files, QDir::Name);
+    return tables.isEmpty() ? QString() : folder.filePath(tables.last());
+}
+
+QString programHelp()
+{
+    return QString::fromLatin1(
+        "Usage: issn [OPTIONS] COMMAND [TEXT | - | --file FILE]...\n"
+        "Answers questions about ISSNs (International Standard Serial Numbers) with a\n"
+        "validator plug-in. Each TEXT is one input; '-' reads standard input and\n"
+        "--file FILE a file, one line at a time; with no input at all, standard input\n"
+        "is read. One line is written for every input (an empty one where there is no\n"
+        "answer), and a summary, which begins with the command, on standard error.\n"
+        "Input is UTF-8: lines that are not are answered as decoded (U+FFFD for the\n"
+        "bytes that are not UTF-8), counted in the summary and named by line number.\n"
+        "\n"
+        "Commands:\n"
+        "  check      is the text a valid ISSN? (valid/invalid)\n"
+        "  fix        the valid ISSN the text makes, check character completed or corrected\n"
+        "  may        may the text be, or still become, an ISSN? (yes/no)\n"
+        "  strip      the text reduced to ISSN characters (digits and X)\n"
+        "  ean        the EAN-13 bar code number of a valid ISSN\n"
+        "  from-ean   the ISSN inside an EAN-13 beginning 977\n"
+        "  explain    valid, or why the text is not a valid ISSN\n"
+        "  find       the valid ISSNs written in running text\n"
+        "  marc       a report on every ISSN in MARC 21 records (ISO 2709, MARCXML)%1\n"
+        "  link       the ISSN-L that links an ISSN's print and online editions (--table)\n"
+        "  info       which plug-in answers, and what it says about itself\n"
+        "  help       this text, or 'issn help COMMAND' for one command\n"
+        "\n"
+        "Options:\n"
+        "  --plugin PATH  use the validator plug-in in PATH instead of the built-in one\n"
+        "  --table FILE   the ISSN register's ISSN-L table (issnltables.zip as published,\n"
+        "                 or one of its .txt files); also $ISSN_L_TABLE, else the\n"
+        "                 first of issnltables.zip and *ISSN-to-ISSN-L*.txt in\n"
+        "                 $XDG_DATA_HOME/issn/ (~/.local/share/issn/). With it, check\n"
+        "                 and fix --tsv say registered or unregistered, fix resolves\n"
+        "                 what the register holds, and link answers (issn help link)\n"
+        "  --compact      print ISSNs as the plug-in gives them (00289604), not 0028-9604\n"
+        "  --tsv          print 'input<TAB>result' on every line; the input as read, a\n"
+        "                 tab, line break or backslash in it written \\t, \\n, \\r, \\\\\n"
+        "  --file FILE    read lines from FILE (may be given more than once)\n"
+        "  --csv          read CSV records (RFC 4180: quotes, doubled quotes, commas and\n"
+        "                 line breaks inside quotes) and answer one column of each;\n"
+        "                 every record is written back whole, as read (CR LF, a byte\n"
+        "                 order mark), with the answer as a new last column, and with\n"
+        "                 fix its outcome after it; the header gets NAME_COMMAND (and\n"
+        "                 NAME_outcome). A record longer than the header is answered,\n"
+        "                 a stray quote read as written, each named on standard error;\n"
+        "                 a quote open at the end passes through as it is. Several\n"
+        "                 inputs share the first one's header, written once\n"
+        "  --tsv-in       the same for records of fields apart by tabs, no quoting\n"
+        "  --column NAME  the column to answer, by its header's name, or by its number\n"
+        "  --column N     from 1; given again, each column is answered in one pass and\n"
+        "                 gets new columns of its own, in the order given\n"
+        "  --name NAME    the new columns are NAME_COMMAND, NAME_outcome, ... (once for\n"
+        "                 each --column); a name the header holds already is an error\n"
+        "  --reasons      also NAME_reason (explain's words) and NAME_candidates (of\n"
+        "                 ambiguous and several, apart by '; ') for every column\n"
+        "  --encoding E   the records' encoding (windows-1252, latin1, UTF-16, ...: what\n"
+        "                 iconv knows), written back in it; UTF-16 with a byte order\n"
+        "                 mark is told without it\n"
+        "  --no-header    the first record is data (--column then takes a number)\n"
+        "  --delimiter C  the records' delimiter instead of ',' or a tab (\\t for a tab)\n"
+        "  --max-line N   a line of more than N bytes (default 64 MiB), its ending not\n"
+        "                 counted, gets an empty answer and a message; the run goes on.\n"
+        "                 A record past it is written back whole, its new columns empty\n"
+        "  -q, --quiet    no summary, progress or notes about the data on standard\n"
+        "                 error; errors are still said\n"
+        "  -h, --help     help; with a command, help for that command\n"
+        "  --version      the program's version\n"
+        "  --             every argument after this is a text, even one starting with '-'\n"
+        "\n"
+        "Exit status: 0 when every input had an answer (valid, fixed, converted), 1 when\n"
+        "some did not, 2 on a usage error, a plug-in that cannot be used, or an input or\n"
+        "output error (an input that cannot be read is named and the run goes on with\n"
+        "the next), 130 when interrupted (Ctrl-C: the output ends with a whole line or\n"
+        "record, and the summary says where it stopped).\n"
+        "\n"
+        "Examples:\n"
+        "  issn fix \"ISSN 0028-960\"           prints 0028-9604\n"
+        "  issn check 0028-9604 0028-9605     prints valid, then invalid\n"
+        "  issn fix < journals.txt > fixed.txt\n"
+        "  issn --tsv check < journals.txt | grep invalid\n")
+        .arg(haveMarc() ? QString()
+                        : QString::fromLatin1(";\n             not in this build, "
+                                              "which lacks YAZ (libyaz-dev)"));
+}
+
+QString commandHelp(CommandKind command)
+{
+    switch (command) {
+    case CheckCommand:
+        return QString::fromLatin1(
+            "Usage: issn check [TEXT...]\n"
+            "Prints 'valid' for a text that is exactly one valid ISSN, allowing hyphens and\n"
+            "white space and nothing else, and 'invalid' for anything else.\n"
+            "Examples:\n"
+            "  issn check 0028-9604        valid\n"
+            "  issn check \"ISSN 0028-9604\" invalid (letters)\n"
+            "  issn check 2434-561x        valid\n");
+    case FixCommand:
+        return QString::fromLatin1(
+            "Usage: issn fix [--compact] [--no-correct] [--ocr] [--assume-complete |\n"
+            "                --assume-zero] [TEXT...]\n"
+            "Prints the valid ISSN a text makes, in its canonical form (0028-9604, a\n"
+            "capital X; 00289604 with --compact): text around the number is dropped, a\n"
+            "missing check character is supplied and a wrong one replaced, but only where\n"
+            "the text holds an ISSN's shape: four digits, a hyphen, dash, space or nothing,\n"
+            "and three digits with or without the check character, beside nothing but what\n"
+            "catalogues write there (ISSN, eISSN, e-ISSN, pISSN, p-ISSN, ISSN-L, print,\n"
+            "online, electronic, white space, punctuation). An empty line when no ISSN\n"
+            "is made. Each input has one outcome, counted in the summary and given with\n"
+            "--tsv in a third column (a fourth holds the candidates, where there are):\n"
+            "  valid        a valid ISSN as it stands\n"
+            "  cleaned      a valid ISSN once the words, dashes or spaces around it are\n"
+            "               dropped; in other text, the one ISSN standing apart in it\n"
+            "  completed    four and three digits: the missing check character supplied\n"
+            "  corrected    four and four: a wrong check character replaced; the result\n"
+            "               may name another serial (the first three are named by line)\n"
+            "  misread      --ocr: eight places, letters among them read as the digits\n"
+            "               optical reading takes them for (O o Q D 0, l I i | ! 1, Z z 2,\n"
+            "               S s 5, G b 6, B 8, g q 9), valid as read\n"
+            "  restored     --assume-zero: seven digits, the leading zero put back\n"
+            "  ambiguous    seven digits without a separator whose reading with a leading\n"
+            "               zero is valid too (1406736: 1406-7366 or 0140-6736; a\n"
+            "               spreadsheet drops the zero of every ISSN that begins with 0):\n"
+            "               no answer, both candidates; --assume-complete or\n"
+            "               --assume-zero chooses for the whole run\n"
+            "  placeholder  a filler written where no ISSN is known: the same digit seven\n"
+            "               or eight times (0000-0000), 1234-5678, 1234-567; no answer\n"
+            "  several      more than one ISSN in the text (issn find answers it); no\n"
+            "               answer, the candidates\n"
+            "  empty        nothing, or white space only\n"
+            "  none         no ISSN: too few or too many digits, a letter where a digit\n"
+            "               belongs (0l40-6736: see --ocr), seven digits in other text\n"
+            "               ((OCoLC) 5877974), a wrong check character in running text\n"
+            "  --no-correct   no answer (outcome none) where the check character would\n"
+            "                 be replaced or a letter read as a digit\n"
+            "Examples:\n"
+            "  issn fix \"ISSN 0028-960\"     0028-9604 (completed)\n"
+            "  issn fix 0028-9605           0028-9604 (corrected)\n"
+            "  issn --compact fix 2434561   2434561X\n"
+            "  issn --ocr fix 0l40-6736     0140-6736 (misread)\n"
+            "  issn fix < in.txt > out.txt  one output line for every input line\n");
+    case MayCommand:
+        return QString::fromLatin1(
+            "Usage: issn may [TEXT...]\n"
+            "Prints 'yes' for a text that is an ISSN or may still become one as it is\n"
+            "typed (fewer than eight ISSN characters, or eight that can be corrected), and\n"
+            "'no' otherwise.\n"
+            "Examples:\n"
+            "  issn may 0028      yes\n"
+            "  issn may 0028-96041 no\n");
+    case StripCommand:
+        return QString::fromLatin1(
+            "Usage: issn strip [TEXT...]\n"
+            "Prints the text reduced to the characters ISSNs are written with: decimal\n"
+            "digits, X and x.\n"
+            "Example:\n"
+            "  issn strip \"ISSN 0317-847x\"   0317847x\n");
+    case EanCommand:
+        return QString::fromLatin1(
+            "Usage: issn ean [--variant NN | --prefix-only] [TEXT...]\n"
+            "Prints the EAN-13 of an ISSN: 977, the seven body digits, the sequence variant\n"
+            "(00 unless --variant NN) and the GS1 check digit. It takes what the plug-in's\n"
+            "conversion takes: a text whose ISSN characters (digits, X and x) form a valid\n"
+            "ISSN, whatever else stands around them, so \"ISSN 0028-9604\" and \"0028.9604\"\n"
+            "convert, although check calls them invalid. Anything else gives an empty line;\n"
+            "a wrong check character is not corrected here (use fix first).\n"
+            "  --variant NN    two digits in place of 00 (issue variants of a serial)\n"
+            "  --prefix-only   the plug-in's twelve digits as they come, no check digit\n"
+            "Examples:\n"
+            "  issn ean 0028-9604                 9770028960006\n"
+            "  issn ean --variant 05 0028-9604    9770028960051\n"
+            "  issn ean --prefix-only 0028-9604   977002896000\n");
+    case FromEanCommand:
+        return QString::fromLatin1(
+            "Usage: issn from-ean [--compact] [TEXT...]\n"
+            "Prints the ISSN inside an EAN-13 that begins 977 and has a correct check\n"
+            "digit. Accepted: the 13 digits, or 15 or 18 with a 2- or 5-digit add-on (the\n"
+            "issue number), in one run or in groups apart by blanks or hyphens. With\n"
+            "--tsv a third column holds the add-on. Anything else gives an empty line.\n"
+            "Examples:\n"
+            "  issn from-ean 9770028960006       0028-9604\n"
+            "  issn from-ean 977002896000612     0028-9604 (add-on 12)\n"
+            "  issn from-ean \"977 0028 96000 6\" 0028-9604\n"
+            "  issn from-ean 977-0028-96000-6    0028-9604\n");
+    case ExplainCommand:
+        return QString::fromLatin1(
+            "Usage: issn explain [--ocr] [--assume-complete | --assume-zero] [TEXT...]\n"
+            "Prints 'valid' for a text that is exactly one valid ISSN (as check does), and\n"
+            "otherwise why it is not. Where fix's outcome says it (see issn help fix),\n"
+            "that: 'empty', a letter where a digit belongs (and what --ocr reads), both\n"
+            "readings of an ambiguous text, a placeholder, the numbers of a text with\n"
+            "several, seven digits in other text. Else the reasons, separated by '; ': a\n"
+            "wrong check character and the expected one, a missing check character, too\n"
+            "few or too many digits (how many), an X inside the body, characters an ISSN\n"
+            "cannot carry (which, and where, counted from 1), digits of another script.\n"
+            "Exit status 0 when every text is valid (a placeholder is not).\n"
+            "Examples:\n"
+            "  issn explain 0l40-6736   'l' at position 2 stands where a digit belongs\n"
+            "                           (--ocr reads 0140-6736)\n"
+            "  issn explain 1406736     check character missing (1406-7366), or a lost\n"
+            "                           leading zero (0140-6736)\n"
+            "  issn explain 0028-9605   wrong check character 5: expected 4\n"
+            "  issn explain 0028-960    check character missing: it is 4\n"
+            "  issn explain 0028.9604   '.' (U+002E) at position 5 cannot be in an ISSN\n");
+    case FindCommand:
+        return QString::fromLatin1(
+            "Usage: issn find [--compact] [TEXT...]\n"
+            "Prints the valid ISSNs written in running text, in the order they stand,\n"
+            "separated by one blank; an empty line when there is none. An ISSN is found\n"
+            "where four digits (of any script), a hyphen or dash (U+2010-U+2015, U+2212,\n"
+            "U+FE58, U+FE63, U+FF0D, the soft hyphen), a space (no-break, thin,\n"
+            "ideographic too) or nothing, three digits and a digit, X or x stand apart\n"
+            "from the letters and digits around them; the plug-in says whether it is\n"
+            "valid. Not taken for ISSNs: a number joined to more digits by a hyphen,\n"
+            "dash, slash or point (tel 0211-2345-678, 1234-5678-9, an ISBN such as\n"
+            "978-0-0028-9604-1); four digits, a dash and four after p., pp., page or\n"
+            "pages (a page range); two years 1000-2099 joined by a dash, the second the\n"
+            "later (1998-2003), unless the word ISSN stands before them. With --tsv, one\n"
+            "row for every number found, invalid ones too: the line (or text) number, the\n"
+            "number as written, the ISSN or nothing, and 'valid' or 'invalid'.\n"
+            "Examples:\n"
+            "  issn find \"ISSN 0028-9604 (print), 2163-0275 (online)\"  0028-9604 2163-0275\n"
+            "  issn find \"Vol. 12 0028-9604\"                          0028-9604\n");
+    case LinkCommand:
+        return QString::fromLatin1(
+            "Usage: issn link [--members] [--compact] [TEXT...]\n"
+            "Prints the ISSN-L, the linking ISSN that ties a serial's print and online\n"
+            "ISSNs, of each ISSN, read from the register's table (--table FILE, see\n"
+            "issn --help). The text is read as fix reads it; only an ISSN valid as\n"
+            "written or cleaned is linked, since a completion or correction is a guess.\n"
+            "With --members, every ISSN of that ISSN-L (the ISSN-L among them),\n"
+            "separated by one blank. Each input has one outcome, given with --tsv:\n"
+            "  linked        the ISSN is registered: its ISSN-L\n"
+            "  unregistered  a valid ISSN the table does not hold: no answer\n"
+            "  ...           fix's outcome where the text is not valid (completed,\n"
+            "                corrected, ambiguous, none, ...): no answer\n"
+            "With --csv --column NAME the ISSN-L is a new column NAME_l, so that sorting\n"
+            "by it groups print and online editions.\n"
+            "Examples:\n"
+            "  issn link 1476-4687             0028-0836 (Nature online: the print ISSN-L)\n"
+            "  issn link --members 0028-0836   0028-0836 1476-4687\n");
+    case MarcCommand:
+        return QString::fromLatin1(
+                   "Usage: issn marc [--format iso2709|marcxml] [--only-problems] [FILE...]\n"
+                   "       issn marc --fix OUT [--fix-complete] [--fix-correct] [--fix-split]\n"
+                   "                 [--fix-link] [--bad BAD] FILE\n"
+                   "Reads MARC 21 records, ISO 2709 (.mrc) or MARCXML (told from the input, or\n"
+                   "--format; MARCXML inside SRU and OAI-PMH answers too), from each FILE ('-'\n"
+                   "or none: standard input), MARC-8 or UTF-8 as leader position 9 says, and\n"
+                   "checks every subfield that carries an ISSN: 022 $a ISSN, $y incorrect, $z\n"
+                   "cancelled, $l ISSN-L, $m cancelled ISSN-L; 023 (cluster ISSN) $a, $y\n"
+                   "incorrect, $z cancelled; $x of the series 440, 490, 800, 810, 811 and 830;\n"
+                   "in bibliographic records $x of the linking entries 760 to 787 (records of\n"
+                   "other kinds are skipped and counted). One TSV row for each,\n"
+                   "after a header row: the file (when there are several), record number, 001,\n"
+                   "tag, subfield, the value as written (tab, line breaks, backslash as \\t \\n\n"
+                   "\\r \\\\), the ISSN it makes, the outcome (valid, cleaned, completed,\n"
+                   "corrected, placeholder, ... as for fix) and the reason. ISBD punctuation\n"
+                   "after an ISSN (' ;', ' :', ' =', ' .', ' /') is dropped before it is checked.\n"
+                   "Values of $y, $z and $m are expected to be wrong or cancelled: their rows\n"
+                   "say so, and they are problems only when they are no ISSN at all.\n"
+                   "  --only-problems   only the rows that are problems\n"
+                   "  --fix OUT         write FILE's records ('-': standard input) to OUT mended,\n"
+                   "                    in FILE's format, every other byte as read; standard\n"
+                   "                    output gets a row for every change and every problem\n"
+                   "                    left in place (record, 001, tag, subfield, before,\n"
+                   "                    after, why) instead of the report. Mended: an ISSN\n"
+                   "                    valid once other text is dropped, or without its\n"
+                   "                    hyphen, or with a lower-case x,\n"
+                   "                    is written NNNN-NNNC; an 022 $a that is not valid moves "
+                   "to\n"
+                   "                    $y (incorrect ISSN), no $a guessed in its place\n"
+                   "  --fix-complete    a missing check character supplied in 022 $a instead, the\n"
+                   "                    old text kept in a new $y\n"
+                   "  --fix-correct     a wrong check character replaced in 022 $a instead, the "
+                   "old\n"
+                   "                    text kept in a new $y\n"
+                   "  --fix-split       several valid ISSNs in one 022 $a: each in an 022 of its\n"
+                   "                    own (same indicators, right after it), instead of left\n"
+                   "  --fix-link        with the table: the register's ISSN-L of 022 $a added as\n"
+                   "                    $l where the record has no 022 $l\n"
+                   "  --bad BAD         records not read whole go to BAD instead of OUT (always\n"
+                   "                    unchanged)\n"
+                   "A record that cannot be read whole is named with its number, byte offset and\n"
+                   "001, and the run goes on; where its directory is damaged, the fields that\n"
+                   "can be read safely are checked. Exit status 0 when every 022 $a and $l,\n"
+                   "023 $a and linking $x is valid as written, 1 when some is not, 2 when a\n"
+                   "record or "
+                   "an input could not be read whole.\n"
+                   "Example:\n"
+                   "  issn marc --only-problems serials.mrc > problems.tsv\n"
+                   "  issn marc --fix mended.mrc serials.mrc > changes.tsv\n")
+            + (haveMarc() ? QString()
+                          : QString::fromLatin1("This issn was built without YAZ (libyaz-dev): "
+                                                "it cannot read MARC records.\n"));
+    case InfoCommand:
+        return QString::fromLatin1(
+            "Usage: issn info [--plugin PATH]\n"
+            "Prints the plug-in's file, its kind (type), its description and the metadata\n"
+            "Qt's plug-in loader reads from it.\n");
+    }
+    return programHelp();
+}

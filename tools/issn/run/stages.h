@@ -1,0 +1,110 @@
+// What the pipeline's stages hand each other: a reader's items (the texts
+// to answer, with their place and what the writer of their kind needs),
+// and the interfaces of readers and writers.
+#ifndef ISSN_TOOL_STAGES_H
+#define ISSN_TOOL_STAGES_H
+
+#include "answer/answers.h"
+#include "io/linestream.h"
+
+#include <QtCore/QString>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct Record;
+struct MarcRecord;
+struct IssnSubfield;
+
+// What the header of a run's first input says; every record item points
+// at it.
+struct RecordLayout
+{
+    bool known = false; // the first input's header (or first record) has been read
+    std::vector<std::string> names; // the header's, its byte order mark left out
+    std::size_t width = 0; // the header's fields; 0 without a header
+    std::vector<std::size_t> columns; // the columns answered, from 0, in the order given
+    std::vector<std::string> newNames; // of the new columns, in the order written
+    std::size_t newPerColumn = 1; // how many new columns each answered column gets
+    std::string encoding; // the first input's, in which the output is written; empty for UTF-8
+};
+
+// One thing a reader read.
+struct Item
+{
+    enum Kind {
+        Text, // a text to answer
+        NoAnswer, // a line or record that gets an empty answer without asking
+        Header, // a header record: written, not answered
+        PassThrough, // written back as read, neither answered nor counted
+        // Input bytes that are no record's to answer (between records,
+        // records with nothing to ask), for a writer that copies its input
+        Verbatim
+    };
+    Kind kind = Text;
+    QString text; // what the plug-in is asked about
+    const char *raw = 0; // the bytes as read (--tsv echoes them)
+    std::size_t rawSize = 0;
+    const QString *input = 0; // its input's name, "standard input", or null for an argument
+    unsigned long long line = 0; // where it begins in its input, from 1; 0 for an argument
+    // Said about it once it is written ("longer than ... (--max-line); no
+    // answer"), unless empty.
+    std::string note;
+    // What the writer of the reader's kind needs besides.
+    const Record *record = 0;
+    // A record's columns are handed out one by one, in the order given
+    // (cell 0, 1, ...), the record the same until its last cell.
+    const RecordLayout *layout = 0;
+    std::size_t cell = 0;
+    bool lastCell = true;
+    const MarcRecord *marcRecord = 0;
+    const IssnSubfield *subfield = 0;
+    // marc --fix, which copies its input: the input's bytes since the last
+    // item's (valid until the next item), and, in a record's first item,
+    // the record's own bytes.
+    const char *verbatim = 0;
+    std::size_t verbatimSize = 0;
+    const char *recordBytes = 0;
+    std::size_t recordSize = 0;
+};
+
+class Reader
+{
+public:
+    virtual ~Reader() { }
+    // The next item; false at the end of the input, when it could not be
+    // read (error()), or when the run cannot go on (fatal()).
+    virtual bool next(Item *item) = 0;
+    // errno of a failed read, or 0; what it says of the input, where errno
+    // alone does not say it (bytes not of the input's encoding).
+    virtual int error() const = 0;
+    virtual std::string errorDetail() const { return std::string(); }
+    // A usage error found in the input (a --column the header lacks): the
+    // run stops with exit status 2.
+    virtual bool fatal() const { return false; }
+    // The bytes read so far, for progress.
+    virtual unsigned long long consumed() const { return 0; }
+};
+
+class Writer
+{
+public:
+    virtual ~Writer() { }
+    virtual void write(const Item &item, const Answer &answer) = 0;
+    // After the last item of the input named so.
+    virtual void endInput(const QString &input) { (void)input; }
+};
+
+// An answer's text written into a row's room (OutputWriter::reserve()) as
+// shownText() shows it; room for answerRoom(answer).
+inline std::size_t answerRoom(const Answer &answer)
+{
+    return utf8Room(answer.text) + 1;
+}
+inline char *putAnswer(char *out, const Answer &answer)
+{
+    return answer.hyphenate ? putPrintedIssn(out, answer.text) : putUtf8(out, answer.text);
+}
+
+#endif // ISSN_TOOL_STAGES_H

@@ -1,0 +1,172 @@
+#include "run/tally.h"
+
+namespace {
+
+std::string counted(unsigned long long count, const char *one, const char *many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The outcomes every summary counts; the others are counted where they
+// happened.
+bool alwaysCounted(CommandKind command, Outcome outcome)
+{
+    if (command == LinkCommand)
+        return outcome == Linked || outcome == Unregistered || outcome == NoResult;
+    return outcome <= Corrected || outcome == NoResult;
+}
+
+} // namespace
+
+Tally::Tally(const Invocation &invocation)
+    : fixing(!invocation.fixPath.isEmpty())
+    , m_command(invocation.command)
+    , m_columns(1)
+{
+}
+
+void Tally::setColumns(const std::vector<std::string> &names)
+{
+    m_columns.resize(names.empty() ? 1 : names.size());
+    m_columnNames = names.size() > 1 ? names : std::vector<std::string>();
+}
+
+std::string Tally::summary() const
+{
+    std::string summary = m_command == MarcCommand ? marcSummary() : lineSummary();
+    if (notUtf8)
+        summary += "; " + std::to_string(notUtf8) + " not UTF-8";
+    if (tooLong)
+        summary += "; " + std::to_string(tooLong) + " longer than --max-line";
+    if (malformed)
+        summary += "; " + std::to_string(malformed) + " not well formed";
+    if (longer)
+        summary
+            += "; " + counted(longer, "record", "records") + " longer than the header, answered";
+    if (strayQuotes)
+        summary += "; " + counted(strayQuotes, "record", "records")
+            + " with a stray quote, read as written";
+    if (padded)
+        summary += "; " + counted(padded, "short record", "short records")
+            + " padded to the header's width";
+    if (unreadableRecords)
+        summary += "; " + counted(unreadableRecords, "record", "records") + " not read whole";
+    if (notBibliographic)
+        summary += "; " + counted(notBibliographic, "record", "records")
+            + " not bibliographic (authority, holdings, ...), not checked";
+    if (departures)
+        summary += "; " + counted(departures, "record", "records")
+            + " read despite departures from the format";
+    if (strayBytes)
+        summary
+            += "; " + counted(strayBytes, "stray byte", "stray bytes") + " between records skipped";
+    if (unreadableInputs)
+        summary += "; " + counted(unreadableInputs, "input", "inputs") + " not read";
+    if (fixing)
+        summary += "; " + counted(mendedRecords, "record", "records") + " mended ("
+            + counted(changes, "change", "changes") + ")"
+            + (setAside
+                    ? ", " + counted(setAside, "record", "records") + " not read whole set aside"
+                    : std::string())
+            + (linksMissing ? "; " + counted(linksMissing, "record", "records")
+                        + " without the 022 $l the register gives (--fix-link adds it)"
+                            : std::string());
+    return summary;
+}
+
+std::string Tally::lineSummary() const
+{
+    const unsigned long long units = m_columns[0].answered;
+    std::string summary
+        = counted(units, records ? "record" : "line", records ? "records" : "lines");
+    if (m_columnNames.empty())
+        return summary + ", " + outcomesSummary(m_columns[0]);
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        summary += "; " + m_columnNames[i] + ": " + outcomesSummary(m_columns[i]);
+    return summary;
+}
+
+// "1 valid, 1 cleaned, 1 completed, 0 corrected, 1 none"
+std::string Tally::outcomesSummary(const Counts &counts) const
+{
+    std::string summary;
+    for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
+        const char *word = outcomeWord(m_command, Outcome(outcome));
+        if (word && (alwaysCounted(m_command, Outcome(outcome)) || counts.outcomes[outcome]))
+            summary += (summary.empty() ? "" : ", ") + std::to_string(counts.outcomes[outcome])
+                + " " + word;
+    }
+    // A column mostly valid as written, where seven-digit texts read as
+    // well with a zero put back: a spreadsheet is likely to have dropped it.
+    if (counts.outcomes[Ambiguous] && counts.outcomes[Valid] * 2 > counts.answered)
+        summary += "; the "
+            + counted(counts.outcomes[Ambiguous], "ambiguous text", "ambiguous texts")
+            + " in a column mostly valid as written may have lost a leading zero (--assume-zero "
+              "puts it back)";
+    if (counts.withheld)
+        summary += " (" + std::to_string(counts.withheld) + " not corrected: --no-correct)";
+    if ((counts.registered || counts.unregistered) && m_command != LinkCommand)
+        summary += "; register: " + std::to_string(counts.registered) + " registered, "
+            + std::to_string(counts.unregistered) + " unregistered";
+    return summary;
+}
+
+// "2 records, 8 subfields checked, 3 valid; problems: 1 cleaned, ..."
+std::string Tally::marcSummary() const
+{
+    const Counts &counts = m_columns[0];
+    std::string summary = counted(marcRecords, "record", "records") + ", "
+        + std::to_string(counts.answered) + " subfields checked, "
+        + std::to_string(counts.outcomes[Valid]) + " valid; problems:";
+    for (int outcome = Cleaned; outcome < OutcomeCount; ++outcome) {
+        if (alwaysCounted(m_command, Outcome(outcome)) || counts.problems[outcome])
+            summary += std::string(outcome == Cleaned ? " " : ", ")
+                + std::to_string(counts.problems[outcome]) + " "
+                + outcomeWord(FixCommand, Outcome(outcome));
+    }
+    // Valid ISSNs that are problems: the register's findings (--table).
+    if (counts.problems[Valid])
+        summary += ", " + std::to_string(counts.problems[Valid]) + " valid with register findings";
+    return summary;
+}
+
+Tally Tally::since(const Tally &earlier) const
+{
+    Tally difference = *this;
+    difference.notUtf8 -= earlier.notUtf8;
+    difference.tooLong -= earlier.tooLong;
+    difference.malformed -= earlier.malformed;
+    difference.padded -= earlier.padded;
+    difference.marcRecords -= earlier.marcRecords;
+    difference.unreadableRecords -= earlier.unreadableRecords;
+    difference.notBibliographic -= earlier.notBibliographic;
+    difference.strayBytes -= earlier.strayBytes;
+    difference.departures -= earlier.departures;
+    difference.unreadableInputs -= earlier.unreadableInputs;
+    difference.mendedRecords -= earlier.mendedRecords;
+    difference.changes -= earlier.changes;
+    difference.setAside -= earlier.setAside;
+    difference.linksMissing -= earlier.linksMissing;
+    difference.longer -= earlier.longer;
+    difference.strayQuotes -= earlier.strayQuotes;
+    for (std::size_t i = 0; i < m_columns.size() && i < earlier.m_columns.size(); ++i) {
+        Counts &counts = difference.m_columns[i];
+        const Counts &before = earlier.m_columns[i];
+        counts.answered -= before.answered;
+        counts.withheld -= before.withheld;
+        counts.registered -= before.registered;
+        counts.unregistered -= before.unregistered;
+        for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
+            counts.outcomes[outcome] -= before.outcomes[outcome];
+            counts.problems[outcome] -= before.problems[outcome];
+        }
+    }
+    return difference;
+}
+
+int Tally::status() const
+{
+    if (fatal || unreadableInputs || unreadableRecords || writeFailed)
+        return 2;
+    return m_failing ? 1 : 0;
+}

@@ -1,0 +1,88 @@
+#include "write/linewriter.h"
+
+#include <cstring>
+#include <string>
+
+LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
+    : m_invocation(invocation)
+    , m_out(out)
+    , m_withOutcome(
+          invocation.tsv && (invocation.command == FixCommand || invocation.command == LinkCommand))
+    , m_withRegister(invocation.tsv && !invocation.tablePath.isNull()
+          && (invocation.command == FixCommand || invocation.command == CheckCommand))
+    , m_withDetail(invocation.tsv
+          && (invocation.command == FromEanCommand || invocation.command == FixCommand))
+{
+}
+
+void LineWriter::write(const Item &item, const Answer &answer)
+{
+    ++m_texts;
+    // Without --tsv, the answer alone: nothing else is asked or made (the
+    // writer's own instructions a line of issn check fell from 57 to 17,
+    // callgrind, bench/compare_libraries.py's lines).
+    if (m_invocation.tsv)
+        return writeRow(item, answer);
+    char *out = putAnswer(m_out.reserve(answerRoom(answer) + 1), answer);
+    *out++ = '\n';
+    m_out.commit(out);
+}
+
+void LineWriter::writeRow(const Item &item, const Answer &answer)
+{
+    if (m_invocation.command == FindCommand) {
+        writeFoundRows(answer);
+        return;
+    }
+    QByteArray utf8; // the text as read, when it was not read as bytes
+    const char *raw = item.raw;
+    std::size_t rawSize = item.rawSize;
+    if (!raw) {
+        utf8 = item.text.toUtf8();
+        raw = utf8.constData();
+        rawSize = std::size_t(utf8.size());
+    }
+    const char *word = m_withOutcome ? outcomeWord(FixCommand, answer.outcome) : "";
+    const std::size_t wordSize = std::strlen(word);
+    const std::size_t room
+        = 2 * rawSize + answerRoom(answer) + wordSize + utf8Room(answer.detail) + 16;
+    // Written through a pointer of its own (see OutputWriter::reserve()).
+    char *out = putEscaped(m_out.reserve(room), raw, rawSize);
+    *out++ = '\t';
+    out = putAnswer(out, answer);
+    if (m_withOutcome) {
+        *out++ = '\t';
+        out = putBytes(out, word, wordSize);
+    }
+    if (m_withDetail) {
+        *out++ = '\t';
+        out = putUtf8(out, answer.detail);
+    }
+    // With the register's table: whether the answer is a registered ISSN.
+    if (m_withRegister) {
+        *out++ = '\t';
+        if (answer.registered == Answer::Registered)
+            out = putBytes(out, "registered", 10);
+        else if (answer.registered == Answer::NotRegistered)
+            out = putBytes(out, "unregistered", 12);
+    }
+    *out++ = '\n';
+    m_out.commit(out);
+}
+
+// "line, as written, ISSN, valid|invalid" for every number found.
+void LineWriter::writeFoundRows(const Answer &answer)
+{
+    const std::string line = std::to_string(m_texts);
+    for (std::size_t i = 0; i < answer.found.size(); ++i) {
+        const FoundNumber &found = answer.found[i];
+        const bool valid = !found.issn.isNull();
+        m_out.append(line.data(), line.size());
+        m_out.append('\t');
+        m_out.appendUtf8(found.written);
+        m_out.append('\t');
+        m_out.appendUtf8(found.issn);
+        m_out.append('\t');
+        m_out.append(valid ? "valid\n" : "invalid\n", valid ? 6 : 8);
+    }
+}

@@ -1,0 +1,691 @@
+#include "write/marcfixwriter.h"
+
+#include "answer/answers.h"
+#include "marc/iso2709.h"
+#include "answer/issnfinder.h"
+#include "io/utf8.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string number(std::size_t value, int width)
+{
+    std::string digits = std::to_string(value);
+    return std::string(std::size_t(width) - std::min<std::size_t>(digits.size(), width), '0')
+        + digits;
+}
+
+std::string escapedXml(const std::string &text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        default: out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().constData();
+}
+
+// The white space that indents what begins at at in a MARCXML record.
+std::string spaceBefore(const std::string &raw, std::size_t at)
+{
+    std::size_t begin = std::min(at, raw.size());
+    while (begin > 0 && std::strchr(" \t\r\n", raw[begin - 1]) && raw[begin - 1] != '\0')
+        --begin;
+    return raw.substr(begin, std::min(at, raw.size()) - begin);
+}
+
+// The new 022s of a split $a in MARCXML, written as its field is: the same
+// start tag (its indicators), end tag and indentation; each part is one
+// after the first.
+bool splitFields(const std::string &raw, const IssnSubfield &subfield,
+    const std::vector<std::string> &parts, std::string *fields)
+{
+    const std::size_t begin = subfield.fieldBegin;
+    const std::size_t end = subfield.fieldEnd;
+    if (end > raw.size() || begin >= end || raw[begin] != '<')
+        return false;
+    const std::size_t startEnd = raw.find('>', begin);
+    const std::size_t endTag = raw.rfind("</", end - 1);
+    if (startEnd == std::string::npos || endTag == std::string::npos || endTag <= startEnd)
+        return false;
+    const std::string startTag = raw.substr(begin, startEnd + 1 - begin);
+    const std::size_t first = raw.find('<', startEnd + 1);
+    const std::string lead = spaceBefore(raw, first);
+    const std::string inside = lead.size() == first - startEnd - 1 ? lead : std::string();
+    const std::string close = spaceBefore(raw, endTag) + raw.substr(endTag, end - endTag);
+    const std::string indent = spaceBefore(raw, begin);
+    for (std::size_t k = 1; k < parts.size(); ++k)
+        *fields += indent + startTag + inside + "<" + subfield.element + " code=\"a\">"
+            + escapedXml(parts[k]) + "</" + subfield.element + ">" + close;
+    return true;
+}
+
+} // namespace
+
+MarcFixWriter::MarcFixWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
+    OutputWriter &report, Notes &notes, Tally &tally)
+    : m_invocation(invocation)
+    , m_validator(validator)
+    , m_report(report)
+    , m_notes(notes)
+    , m_tally(tally)
+{
+    const char header[] = "record\t001\ttag\tsubfield\tbefore\tafter\twhy\n";
+    m_report.append(header, sizeof header - 1);
+}
+
+MarcFixWriter::~MarcFixWriter() = default;
+
+// OUT and BAD, opened when the first record comes, once the input is open:
+// neither may be the input, which opening them would empty before it is
+// read.
+bool MarcFixWriter::openFiles()
+{
+    if (m_out || m_failed || m_done)
+        return !m_failed && !m_done;
+    const Input &input = m_invocation.inputs.at(0);
+    struct stat in;
+    const bool known = input.kind == Input::StandardInput
+        ? ::fstat(STDIN_FILENO, &in) == 0
+        : ::stat(QFile::encodeName(input.value).constData(), &in) == 0;
+    for (const QString &path : { m_invocation.fixPath, m_invocation.badPath }) {
+        struct stat other;
+        if (known && !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &other) == 0
+            && other.st_dev == in.st_dev && other.st_ino == in.st_ino) {
+            return fail("'" + utf8(path)
+                + "' is the input itself; the mended records go to "
+                  "another file");
+        }
+    }
+    if (!m_invocation.badPath.isEmpty()
+        && QFileInfo(m_invocation.badPath).absoluteFilePath()
+            == QFileInfo(m_invocation.fixPath).absoluteFilePath())
+        return fail("--fix and --bad name the same file");
+    return open(m_invocation.fixPath, &m_outFd, &m_out)
+        && (m_invocation.badPath.isEmpty() || open(m_invocation.badPath, &m_badFd, &m_bad));
+}
+
+bool MarcFixWriter::open(const QString &path, int *fd, std::unique_ptr<OutputWriter> *writer)
+{
+    *fd = ::open(
+        QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (*fd < 0)
+        return fail("cannot open '" + utf8(path) + "': " + std::strerror(errno));
+    writer->reset(new OutputWriter(*fd));
+    return true;
+}
+
+bool MarcFixWriter::fail(const std::string &error)
+{
+    m_notes.error(error);
+    m_failed = true;
+    m_tally.writeFailed = true;
+    return false;
+}
+
+void MarcFixWriter::writeOut(OutputWriter &to, const char *data, std::size_t size)
+{
+    if (m_failed || size == 0)
+        return;
+    to.append(data, size);
+    if (to.failed())
+        fail(std::string("cannot write the mended records: ") + std::strerror(to.error()));
+}
+
+void MarcFixWriter::reportRow(const std::string &tag, const std::string &code,
+    const std::string &before, const std::string &after, const std::string &why)
+{
+    const std::string row = std::to_string(m_pending.number) + '\t';
+    m_report.append(row.data(), row.size());
+    m_report.appendEscaped(m_pending.controlNumber);
+    m_report.append('\t');
+    m_report.appendEscaped(tag);
+    m_report.append('\t');
+    m_report.appendEscaped(code);
+    m_report.append('\t');
+    m_report.appendEscaped(before);
+    m_report.append('\t');
+    m_report.appendEscaped(after);
+    m_report.append('\t');
+    m_report.appendEscaped(why);
+    m_report.append('\n');
+}
+
+void MarcFixWriter::write(const Item &item, const Answer &answer)
+{
+    if (!openFiles())
+        return;
+    // The input's bytes come in order: those before a record's first item
+    // follow the record before it, mended or not.
+    if (item.verbatim || item.recordBytes)
+        finishRecord();
+    writeOut(*m_out, item.verbatim, item.verbatimSize);
+    if (!item.marcRecord)
+        return;
+    if (item.recordBytes) {
+        m_pending = *item.marcRecord;
+        m_pendingBytes.assign(item.recordBytes, item.recordSize);
+        m_havePending = true;
+        m_pendingBad = false;
+    }
+    if (!m_havePending || item.marcRecord->number != m_pending.number)
+        return;
+    if (item.kind == Item::PassThrough)
+        m_pendingBad = true;
+    // A record not read whole is set aside as it is, not mended.
+    if (item.kind == Item::PassThrough || !item.subfield || m_pendingBad)
+        return;
+    // The record's own copy of the subfield, which the change points at.
+    const std::size_t index = std::size_t(item.subfield - item.marcRecord->subfields.data());
+    if (index >= m_pending.subfields.size())
+        return;
+    const IssnSubfield &subfield = m_pending.subfields[index];
+    Change change = { &subfield, Replace, std::string(), std::string(), std::string(),
+        std::vector<std::string>() };
+    if (changeFor(subfield, answer, &change))
+        m_changes.push_back(change);
+    if (answer.missingLink >= 0 && subfield.role == IssnRole::Issn) {
+        if (!m_invocation.fixLink) {
+            ++m_tally.linksMissing;
+            return;
+        }
+        const std::string link
+            = utf8(printedIssn(issnOfBody(m_validator, answer.missingLink, m_invocation.output)));
+        const Change added = { &subfield, AddLink, link,
+            "added from the register: the ISSN-L of 022 $a " + subfield.value, std::string(),
+            std::vector<std::string>() };
+        m_changes.push_back(added);
+    }
+}
+
+// What is to be done with a subfield, given its answer: false for nothing.
+bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer, Change *change)
+{
+    // Most subfields are valid and written as printed: they are let go
+    // before any text is made (a third of --fix's instructions went on it,
+    // callgrind on bench/compare_marc.py's records).
+    const std::size_t qualifier = qualifierAt(subfield.value);
+    const std::string printed
+        = (answer.text.size() == 8 ? printedIssnBytes(answer.text) : utf8(answer.text))
+        + (qualifier == std::string::npos ? isbdPunctuationOf(subfield.value) : std::string());
+    if (answer.outcome == Valid && !answer.problem && !answer.registerProblem
+        && printed == subfield.value)
+        return false;
+    const std::string reason = utf8(answer.reason);
+    change->after = printed;
+    if (qualifier != std::string::npos)
+        change->kept = subfield.value.substr(qualifier);
+    const bool is022a = subfield.role == IssnRole::Issn;
+    if (answer.outcome == Several && is022a) {
+        // Two right numbers are not one wrong one.
+        change->parts = m_invocation.fixSplit ? splitValue(subfield.value) : change->parts;
+        change->kept.clear();
+        if (!change->parts.empty()) {
+            change->action = Split;
+            change->after = change->parts[0];
+            change->why = "split: each ISSN in an 022 of its own, "
+                + std::to_string(change->parts.size() - 1) + " new after this one: " + reason;
+            return true;
+        }
+        change->action = Leave;
+        change->after.clear();
+        change->why = "several ISSNs in one $a: left as is"
+            + std::string(m_invocation.fixSplit
+                    ? " (not every number in it a valid ISSN written apart, which --fix-split "
+                      "needs)"
+                    : "")
+            + ": " + reason;
+    } else if ((answer.outcome == Valid || answer.outcome == Cleaned)
+        && printed + change->kept == subfield.value) {
+        // Written as it should be (a number as printed, its qualifier after
+        // it): what the register says of it is a problem left in place.
+        if (!answer.registerProblem && (!answer.problem || answer.outcome == Cleaned))
+            return false;
+        change->action = Leave;
+        change->after.clear();
+        change->kept.clear();
+        change->why = "left as is: " + reason;
+    } else if (answer.outcome == Valid) {
+        // Valid, but not as ISSNs are printed (no hyphen, a lower-case x).
+        change->why = "written as ISSNs are printed"
+            + (answer.reason.isEmpty() ? std::string() : ": " + reason);
+    } else if (answer.outcome == Cleaned) {
+        change->why = "cleaned: " + reason;
+    } else if (is022a) {
+        const bool asked = (answer.outcome == Completed && m_invocation.fixComplete)
+            || (answer.outcome == Corrected && m_invocation.fixCorrect);
+        if (asked) {
+            change->action = ReplaceKeepingY;
+            change->why = std::string(answer.outcome == Completed ? "completed" : "corrected")
+                + ", the old text kept in $y: " + reason;
+        } else {
+            change->action = MoveToY;
+            change->after.clear();
+            change->why = answer.outcome == Completed
+                ? "moved to $y: completing it would be a guess (--fix-complete asks for it): "
+                    + reason
+                : answer.outcome == Corrected
+                ? "moved to $y: correcting it may name another serial (--fix-correct asks for it): "
+                    + reason
+                : answer.outcome == NoResult
+                ? "moved to $y: no ISSN can be made of it: " + reason
+                : std::string("moved to $y: ") + outcomeWord(FixCommand, answer.outcome)
+                    + ", no ISSN is written in its place: " + reason;
+        }
+    } else if (answer.problem) {
+        // Outside 022 $a nothing is completed, corrected or moved.
+        change->action = Leave;
+        change->after.clear();
+        change->why = std::string("left as is: ") + outcomeWord(FixCommand, answer.outcome)
+            + (answer.text.isEmpty() ? std::string() : " " + utf8(shownText(answer)))
+            + (reason.empty() ? std::string() : ": " + reason);
+    } else {
+        return false;
+    }
+    if (!change->kept.empty() && change->action != Leave && change->action != MoveToY)
+        change->why += "; the qualifier '" + change->kept.substr(change->kept.find('(')) + "' kept";
+    return true;
+}
+
+// The values an 022 $a of several ISSNs is split into, as the report shows
+// them: each ISSN printed, with the qualifier written after it kept
+// ("0028-0836 (print) = 1476-4687 (online)" gives "0028-0836 (print)" and
+// "1476-4687 (online)"); the same ISSN again is one. Empty unless every
+// number in it is a valid ISSN and there are two or more. The bytes are
+// read one character each (as Latin-1), so that positions are byte
+// offsets whatever the encoding: the number's characters are ASCII in
+// MARC-8 and UTF-8 alike.
+std::vector<std::string> MarcFixWriter::splitValue(const std::string &value) const
+{
+    const QList<WrittenNumber> numbers
+        = writtenNumbers(QString::fromLatin1(value.data(), int(value.size())));
+    std::vector<std::string> parts;
+    std::vector<std::string> issns;
+    for (int i = 0; i < numbers.size(); ++i) {
+        const QString &written = numbers.at(i).written;
+        if (!m_validator.isValid(m_validator.strip(written)))
+            return std::vector<std::string>();
+        const std::string issn = utf8(printedIssn(m_validator.validate(written)));
+        if (std::find(issns.begin(), issns.end(), issn) != issns.end())
+            continue;
+        issns.push_back(issn);
+        const std::size_t begin = std::size_t(numbers.at(i).position);
+        const std::size_t end
+            = i + 1 < numbers.size() ? std::size_t(numbers.at(i + 1).position) : value.size();
+        std::string segment = value.substr(begin, end - begin);
+        // What joins it to the next: " = ", ", ", " ; ".
+        while (!segment.empty() && segment.back() != '\0' && std::strchr(" ,;:=/.", segment.back()))
+            segment.pop_back();
+        const std::size_t qualifier = qualifierAt(segment);
+        parts.push_back(qualifier == std::string::npos ? issn : issn + segment.substr(qualifier));
+    }
+    return parts.size() > 1 ? parts : std::vector<std::string>();
+}
+
+// Where the qualifier found in a value's text begins in its bytes as
+// written (MARC-8, or MARCXML with its entities): at the last '(' and the
+// spaces before it.
+std::size_t keptAt(const std::string &raw)
+{
+    std::size_t at = raw.rfind('(');
+    if (at == std::string::npos)
+        return raw.size();
+    while (at > 0 && raw[at - 1] == ' ')
+        --at;
+    return at;
+}
+
+// The value written anew: the new number, then what is kept of the value
+// as written (raw: its bytes in the record, as read).
+std::string MarcFixWriter::newValue(const Change &change, const std::string &raw)
+{
+    return change.kept.empty() ? change.after : change.after + raw.substr(keptAt(raw));
+}
+
+// Whether the field of an 022 $a holds a $y of the same text.
+bool MarcFixWriter::inYAlready(const IssnSubfield &subfield) const
+{
+    for (std::size_t i = 0; i < m_pending.subfields.size(); ++i) {
+        const IssnSubfield &other = m_pending.subfields[i];
+        if (other.tag == subfield.tag && other.field == subfield.field && other.code == 'y'
+            && other.value == subfield.value)
+            return true;
+    }
+    return false;
+}
+
+// The record's rows, in the order of its subfields.
+void MarcFixWriter::reportChanges()
+{
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        const Change &change = m_changes[i];
+        if (change.action != Leave)
+            m_tally.changes += 1;
+        if (change.action == AddLink) {
+            reportRow(change.subfield->tag, "l", std::string(), change.after, change.why);
+            continue;
+        }
+        reportRow(change.subfield->tag, std::string(1, change.subfield->code),
+            change.subfield->value,
+            change.after.empty() ? change.after : change.after + change.kept, change.why);
+        for (std::size_t k = 1; change.action == Split && k < change.parts.size(); ++k) {
+            m_tally.changes += 1;
+            reportRow(change.subfield->tag, "a", std::string(), change.parts[k],
+                "split from the 022 $a before: a new 022 after its field");
+        }
+    }
+    m_changes.clear();
+}
+
+void MarcFixWriter::finishRecord()
+{
+    if (!m_havePending || m_failed) {
+        m_changes.clear();
+        return;
+    }
+    m_havePending = false;
+    const bool bad = m_pendingBad;
+    bool changing = false;
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        Change &change = m_changes[i];
+        // The wrong text is in $y already: the $a goes, no $y is added.
+        if ((change.action == MoveToY || change.action == ReplaceKeepingY)
+            && inYAlready(*change.subfield)) {
+            change.why = change.action == MoveToY
+                ? "removed, its text already in $y: " + change.why.substr(change.why.find(": ") + 2)
+                : change.why + " (already in $y: none added)";
+            change.action = change.action == MoveToY ? Remove : Replace;
+        }
+        changing = changing || change.action != Leave;
+    }
+    const std::string &raw = m_pendingBytes;
+    if (!bad && !changing) {
+        writeOut(*m_out, raw.data(), raw.size());
+        reportChanges();
+        return;
+    }
+    if (bad) {
+        writeOut(m_bad ? *m_bad : *m_out, raw.data(), raw.size());
+        ++m_tally.setAside;
+        reportRow("", "", "", "",
+            m_bad ? "record not read whole: written unchanged to " + utf8(m_invocation.badPath)
+                  : "record not read whole: written unchanged");
+        m_changes.clear();
+        return;
+    }
+    std::string mended;
+    std::string why;
+    const bool rewritten = m_pending.marcxml ? rewriteMarcxml(raw, &mended, &why)
+                                             : rewriteIso2709(raw, &mended, &why);
+    if (!rewritten) {
+        writeOut(*m_out, raw.data(), raw.size());
+        reportRow("", "", "", "", "not mended: " + why + "; written unchanged");
+        m_changes.clear();
+        return;
+    }
+    writeOut(*m_out, mended.data(), mended.size());
+    ++m_tally.mendedRecords;
+    reportChanges();
+}
+
+// The rest of the input as read; a file without a single ISSN is copied
+// whole.
+void MarcFixWriter::endInput(const QString &)
+{
+    if (!openFiles())
+        return;
+    finishRecord();
+    for (std::unique_ptr<OutputWriter> *writer : { &m_out, &m_bad }) {
+        if (*writer && !(*writer)->flush() && !m_failed)
+            fail(std::string("cannot write the mended records: ")
+                + std::strerror((*writer)->error()));
+    }
+    // A full disk may only show when the file is closed.
+    for (int *fd : { &m_outFd, &m_badFd }) {
+        if (*fd >= 0 && ::close(*fd) != 0 && !m_failed)
+            fail(std::string("cannot write the mended records: ") + std::strerror(errno));
+        *fd = -1;
+    }
+    m_out.reset();
+    m_bad.reset();
+    m_done = true;
+}
+
+// The changed fields written anew, every other field's bytes as they were,
+// in the data's order; the directory and the leader's length and base
+// address made to fit.
+bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, std::string *why)
+{
+    const Iso2709::Record parsed = Iso2709::parse(raw.data(), raw.size());
+    // Departures in the leader (an entry map, counts or a base address not
+    // MARC 21's) are read past and kept as read, but for the length and the
+    // base address, which are written anew. A field that departs is mended
+    // only where it is not changed: bytes of a changed field outside its
+    // subfields would be lost.
+    std::string departure = parsed.damage;
+    for (std::size_t i = 0; departure.empty() && i < parsed.notes.size(); ++i) {
+        for (std::size_t k = 0; k < m_changes.size(); ++k) {
+            const std::string field = "field " + m_changes[k].subfield->tag + " ";
+            if (m_changes[k].action != Leave
+                && parsed.notes[i].compare(0, field.size(), field) == 0)
+                departure = parsed.notes[i];
+        }
+    }
+    if (!departure.empty()) {
+        *why = "the record departs from ISO 2709 (" + quotedBytes(departure) + ")";
+        return false;
+    }
+    std::vector<std::string> bytes(parsed.fields.size());
+    // The new 022s of a split $a, written after the field they come from.
+    std::vector<std::vector<std::string>> added(parsed.fields.size());
+    for (std::size_t i = 0; i < parsed.fields.size(); ++i)
+        bytes[i] = raw.substr(parsed.fields[i].offset, parsed.fields[i].length);
+    // The subfields of the fields changed, as they will be written.
+    typedef std::vector<std::pair<char, std::string>> Subfields;
+    std::vector<Subfields> edited(parsed.fields.size());
+    std::vector<bool> changed(parsed.fields.size(), false);
+    // From the last subfield to the first, so that an added $y does not
+    // move a subfield still to be changed.
+    std::vector<Change> changes = m_changes;
+    std::sort(changes.begin(), changes.end(), [](const Change &a, const Change &b) {
+        return a.subfield->field != b.subfield->field ? a.subfield->field > b.subfield->field
+                                                      : a.subfield->subfield > b.subfield->subfield;
+    });
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const Change &change = changes[i];
+        if (change.action == Leave)
+            continue;
+        const std::size_t at = change.subfield->field;
+        if (at >= parsed.fields.size()
+            || change.subfield->subfield >= parsed.fields[at].subfields.size()) {
+            *why = "its subfields are not where they were read";
+            return false;
+        }
+        Subfields &subfields = edited[at];
+        if (!changed[at]) {
+            for (const Iso2709::Subfield &read : parsed.fields[at].subfields)
+                subfields.push_back(std::make_pair(read.code, read.value.str()));
+            changed[at] = true;
+        }
+        std::pair<char, std::string> &subfield = subfields[change.subfield->subfield];
+        const std::pair<char, std::string> old = subfield;
+        if (change.action == MoveToY) {
+            subfield.first = 'y';
+        } else if (change.action == Remove) {
+            subfields.erase(subfields.begin() + long(change.subfield->subfield));
+        } else if (change.action == AddLink) {
+            subfields.insert(subfields.begin() + long(change.subfield->subfield) + 1,
+                std::make_pair('l', change.after));
+        } else if (change.action == Split) {
+            // MARC-8 bytes are split anew, the qualifiers kept as read.
+            const std::vector<std::string> parts
+                = old.second == change.subfield->value ? change.parts : splitValue(old.second);
+            if (parts.size() != change.parts.size()) {
+                *why = "an 022 $a to split reads otherwise in the record's bytes";
+                return false;
+            }
+            subfield.second = parts[0];
+            for (std::size_t k = 1; k < parts.size(); ++k)
+                added[at].push_back(parsed.fields[at].indicators.str() + Iso2709::subfieldDelimiter
+                    + "a" + parts[k] + Iso2709::fieldTerminator);
+        } else {
+            subfield.second = newValue(change, old.second);
+            if (change.action == ReplaceKeepingY)
+                subfields.insert(subfields.begin() + long(change.subfield->subfield) + 1,
+                    std::make_pair('y', old.second));
+        }
+    }
+    for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
+        if (!changed[i])
+            continue;
+        std::string field = parsed.fields[i].indicators.str();
+        for (std::size_t k = 0; k < edited[i].size(); ++k)
+            field += Iso2709::subfieldDelimiter + std::string(1, edited[i][k].first)
+                + edited[i][k].second;
+        bytes[i] = field + Iso2709::fieldTerminator;
+    }
+    // The data in the order it had.
+    std::vector<std::size_t> order(parsed.fields.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&parsed](std::size_t a, std::size_t b) {
+        return parsed.fields[a].offset < parsed.fields[b].offset;
+    });
+    std::vector<std::size_t> start(parsed.fields.size());
+    std::vector<std::vector<std::size_t>> addedStart(parsed.fields.size());
+    std::string data;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        start[order[i]] = data.size();
+        data += bytes[order[i]];
+        for (const std::string &field : added[order[i]]) {
+            addedStart[order[i]].push_back(data.size());
+            data += field;
+        }
+    }
+    std::string directory;
+    for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
+        for (std::size_t k = 0; k <= added[i].size(); ++k) {
+            const std::size_t length = k == 0 ? bytes[i].size() : added[i][k - 1].size();
+            const std::size_t at = k == 0 ? start[i] : addedStart[i][k - 1];
+            if (length > 9999 || at > 99999) {
+                *why = "a field would be longer than ISO 2709 can say";
+                return false;
+            }
+            directory += parsed.fields[i].tag.str() + number(length, 4) + number(at, 5);
+        }
+    }
+    directory += Iso2709::fieldTerminator;
+    const std::size_t base = Iso2709::leaderLength + directory.size();
+    const std::size_t length = base + data.size() + 1;
+    if (length > 99999) {
+        *why = "the record would be longer than ISO 2709 can say";
+        return false;
+    }
+    std::string leader = parsed.leader.str();
+    leader.replace(0, 5, number(length, 5));
+    leader.replace(12, 5, number(base, 5));
+    *mended = leader + directory + data + Iso2709::recordTerminator;
+    return true;
+}
+
+// Only the changed subfields' bytes are written anew: the text between
+// their tags, the code of one moved to $y, a $y added after one corrected.
+bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, std::string *why)
+{
+    if (!m_pending.placed) {
+        *why = "the document is not in UTF-8, where the tool knows where each subfield stands";
+        return false;
+    }
+    struct Edit
+    {
+        std::size_t at;
+        std::size_t length;
+        std::string text;
+    };
+    std::vector<Edit> edits;
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        const Change &change = m_changes[i];
+        if (change.action == Leave)
+            continue;
+        const IssnSubfield &subfield = *change.subfield;
+        if (subfield.textEnd > raw.size() || subfield.textBegin > subfield.textEnd
+            || subfield.elementEnd > raw.size() || subfield.codeAt >= raw.size()) {
+            *why = "its subfields are not where they were read";
+            return false;
+        }
+        if (change.action == Remove) {
+            const std::size_t begin = raw.rfind("<" + subfield.element, subfield.codeAt);
+            if (begin == std::string::npos) {
+                *why = "its subfields are not where they were read";
+                return false;
+            }
+            edits.push_back(Edit { begin, subfield.elementEnd - begin, std::string() });
+            continue;
+        }
+        if (change.action == AddLink) {
+            const std::size_t begin = raw.rfind("<" + subfield.element, subfield.codeAt);
+            if (begin == std::string::npos) {
+                *why = "its subfields are not where they were read";
+                return false;
+            }
+            edits.push_back(Edit { subfield.elementEnd, 0,
+                spaceBefore(raw, begin) + "<" + subfield.element + " code=\"l\">"
+                    + escapedXml(change.after) + "</" + subfield.element + ">" });
+            continue;
+        }
+        if (change.action == Split) {
+            std::string fields;
+            if (!splitFields(raw, subfield, change.parts, &fields)) {
+                *why = "its fields are not where they were read";
+                return false;
+            }
+            edits.push_back(Edit { subfield.textBegin, subfield.textEnd - subfield.textBegin,
+                escapedXml(change.parts[0]) });
+            edits.push_back(Edit { subfield.fieldEnd, 0, fields });
+            continue;
+        }
+        if (change.action == MoveToY) {
+            if (raw[subfield.codeAt] != 'a') {
+                *why = "its subfield code is written in a way the tool does not change";
+                return false;
+            }
+            edits.push_back(Edit { subfield.codeAt, 1, "y" });
+            continue;
+        }
+        const std::string text
+            = raw.substr(subfield.textBegin, subfield.textEnd - subfield.textBegin);
+        const std::size_t replaced = change.kept.empty() ? text.size() : keptAt(text);
+        edits.push_back(Edit { subfield.textBegin, replaced, escapedXml(change.after) });
+        if (change.action == ReplaceKeepingY)
+            edits.push_back(Edit { subfield.elementEnd, 0,
+                "<" + subfield.element + " code=\"y\">"
+                    + raw.substr(subfield.textBegin, subfield.textEnd - subfield.textBegin) + "</"
+                    + subfield.element + ">" });
+    }
+    std::stable_sort(
+        edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });
+    *mended = raw;
+    for (std::size_t i = 0; i < edits.size(); ++i)
+        mended->replace(edits[i].at, edits[i].length, edits[i].text);
+    return true;
+}

@@ -1,0 +1,107 @@
+// Writer of mended MARC records (issn marc --fix OUT): every byte of the
+// input is copied to OUT as read, but for the records with something to
+// mend, which are rewritten there in the input's format (ISO 2709 or
+// MARCXML), and the records not read whole, which go to --bad FILE when
+// one is given. Standard output gets a TSV row for every change: record,
+// 001, tag, subfield, before, after, why.
+//
+// What is mended: an ISSN that is cleaned (other text around it, a missing
+// hyphen, a lower-case x) is written in its printed form NNNN-NNNC in
+// place; an 022 $a that is not valid is moved to $y (incorrect ISSN) and no
+// $a is guessed, unless --fix-complete (a missing check character) or
+// --fix-correct (a wrong one) asks for the completed or corrected ISSN in
+// $a, the old text then kept in a new $y after it. A $y the field holds
+// already is never written twice: the wrong $a then goes. An 022 $a that
+// holds several valid ISSNs is left as it is, unless --fix-split asks for
+// each in an 022 of its own: the first stays in the field, each further
+// one goes to a new 022 with the same indicators right after it. With the
+// register's table, --fix-link adds the ISSN-L the register gives the
+// record's 022 $a as $l after it, where the record has no 022 $l. Every
+// problem left in place gets a row too, with why it was left. A changed
+// ISO 2709
+// record keeps every byte of the fields it does not touch, in their order
+// and encoding; only the changed fields, the directory and the leader's
+// record length and base address are written anew. A changed MARCXML
+// record keeps every byte but those of the changed subfields.
+#ifndef ISSN_TOOL_MARCFIXWRITER_H
+#define ISSN_TOOL_MARCFIXWRITER_H
+
+#include "answer/answers.h"
+#include "io/linestream.h"
+#include "marc/marcrecords.h"
+#include "run/notes.h"
+#include "run/options.h"
+#include "run/stages.h"
+#include "run/tally.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class MarcFixWriter : public Writer
+{
+public:
+    MarcFixWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
+        OutputWriter &report, Notes &notes, Tally &tally);
+    ~MarcFixWriter() override;
+
+    void write(const Item &item, const Answer &answer) override;
+    void endInput(const QString &input) override;
+
+private:
+    // Leave: a problem left in place, listed with why; Remove: a wrong
+    // 022 $a whose text the field holds in a $y already; Split: an 022 $a
+    // of several ISSNs made one 022 for each; AddLink: a $l written after
+    // the 022 $a.
+    enum Action { Replace, MoveToY, ReplaceKeepingY, Remove, Leave, Split, AddLink };
+    struct Change
+    {
+        const IssnSubfield *subfield; // in m_pending's subfields
+        Action action;
+        std::string after; // the new value, in the record's encoding (ASCII)
+        std::string why;
+        // A qualifier after the number (" (Print)"), as read, kept after the
+        // new number: the value's bytes from the last '(' on (and the spaces
+        // before it) are written as they were.
+        std::string kept;
+        // Split: each ISSN's value, as the report shows it (the first the
+        // $a's, the others new 022s').
+        std::vector<std::string> parts;
+    };
+
+    bool openFiles();
+    bool open(const QString &path, int *fd, std::unique_ptr<OutputWriter> *writer);
+    bool fail(const std::string &error);
+    void finishRecord();
+    void reportChanges();
+    static std::string newValue(const Change &change, const std::string &raw);
+    bool changeFor(const IssnSubfield &subfield, const Answer &answer, Change *change);
+    std::vector<std::string> splitValue(const std::string &value) const;
+    bool inYAlready(const IssnSubfield &subfield) const;
+    bool rewriteIso2709(const std::string &raw, std::string *mended, std::string *why);
+    bool rewriteMarcxml(const std::string &raw, std::string *mended, std::string *why);
+    void reportRow(const std::string &tag, const std::string &code, const std::string &before,
+        const std::string &after, const std::string &why);
+    void writeOut(OutputWriter &to, const char *data, std::size_t size);
+
+    const Invocation &m_invocation;
+    const DADValidatorPlugin &m_validator;
+    OutputWriter &m_report;
+    Notes &m_notes;
+    Tally &m_tally;
+    // OUT, and BAD when --bad names it: buffered, their files closed at
+    // the end of the input.
+    std::unique_ptr<OutputWriter> m_out;
+    std::unique_ptr<OutputWriter> m_bad;
+    int m_outFd = -1;
+    int m_badFd = -1;
+    bool m_done = false; // the input has ended, the files are closed
+    bool m_havePending = false;
+    bool m_pendingBad = false; // not read whole: set aside unchanged
+    MarcRecord m_pending; // the record whose changes are being gathered
+    std::string m_pendingBytes; // and its bytes, as read
+    std::vector<Change> m_changes;
+    bool m_failed = false;
+};
+
+#endif // ISSN_TOOL_MARCFIXWRITER_H

@@ -1,0 +1,34 @@
+// Writer of the MARC report: a header row, then a TSV row for every
+// ISSN-bearing subfield (all, or with --only-problems the problems): the
+// file (when there are several), record number, 001, tag, subfield, the
+// value as written, the ISSN it makes, the outcome and the reason.
+#ifndef ISSN_TOOL_MARCWRITER_H
+#define ISSN_TOOL_MARCWRITER_H
+
+#include "io/linestream.h"
+#include "run/options.h"
+#include "run/stages.h"
+
+#include <string>
+
+class MarcWriter : public Writer
+{
+public:
+    MarcWriter(const Invocation &invocation, OutputWriter &out);
+
+    void write(const Item &item, const Answer &answer) override;
+
+private:
+    OutputWriter &m_out;
+    bool m_onlyProblems;
+    bool m_withFile;
+    // The row's start (file, record number, 001), made once for a record's
+    // rows: made for every row it was a fifth of the report's writing
+    // (callgrind, 10,000 records of bench/compare_marc.py).
+    std::string m_recordColumns;
+    const MarcRecord *m_record = 0;
+    unsigned long long m_recordNumber = 0;
+    const QString *m_input = 0;
+};
+
+#endif // ISSN_TOOL_MARCWRITER_H

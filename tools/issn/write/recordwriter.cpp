@@ -1,0 +1,78 @@
+#include "write/recordwriter.h"
+
+#include "io/records.h"
+
+RecordWriter::RecordWriter(const Invocation &invocation, OutputWriter &out)
+    : m_out(out)
+    , m_command(invocation.command)
+    , m_delimiter(recordDelimiter(invocation))
+    , m_quoting(invocation.format == Invocation::CSVRecords)
+    , m_withOutcome(invocation.command == FixCommand)
+    , m_withReasons(invocation.reasons)
+{
+}
+
+void RecordWriter::appendField(const std::string &field)
+{
+    const std::string written = m_delimiter + recordField(field, m_delimiter, m_quoting);
+    m_out.append(written.data(), written.size());
+}
+
+// A cell's new fields, in the order of the header's new names.
+void RecordWriter::keepCell(const Item &item, const Answer &answer)
+{
+    if (item.cell == 0)
+        m_cells.clear();
+    m_cells.push_back(shownText(answer).toUtf8().constData());
+    if (m_withOutcome)
+        m_cells.push_back(outcomeWord(m_command, answer.outcome));
+    if (m_withReasons) {
+        m_cells.push_back(answer.reason.toUtf8().constData());
+        // Candidates of an ambiguous text, the ISSNs of one with several.
+        const bool candidates = answer.outcome == Ambiguous || answer.outcome == Several;
+        m_cells.push_back(candidates ? answer.detail.split(QLatin1Char(' '))
+                                           .join(QLatin1String("; "))
+                                           .toUtf8()
+                                           .constData()
+                                     : std::string());
+    }
+}
+
+void RecordWriter::write(const Item &item, const Answer &answer)
+{
+    const Record &record = *item.record;
+    const RecordLayout &layout = *item.layout;
+    // Records go back in the encoding they came in.
+    if (!m_encodingChosen) {
+        m_encodingChosen = true;
+        if (!layout.encoding.empty())
+            m_out.encodeAs(layout.encoding);
+    }
+    if (item.kind == Item::Header) {
+        m_out.append(record.raw.data(), record.raw.size());
+        for (std::size_t i = 0; i < layout.newNames.size(); ++i)
+            appendField(layout.newNames[i]);
+        m_out.append(record.ending.data(), record.ending.size());
+        return;
+    }
+    if (item.kind == Item::PassThrough) {
+        m_out.append(record.raw.data(), record.raw.size());
+        m_out.append(record.ending.data(), record.ending.size());
+        return;
+    }
+    keepCell(item, answer);
+    if (!item.lastCell)
+        return;
+    m_out.append(record.raw.data(), record.raw.size());
+    // Inside an open quote, whatever is appended would belong to the field.
+    if (!record.unterminated) {
+        // A short record is padded to the header's width first.
+        for (std::size_t i = record.fieldCount; i < layout.width; ++i)
+            m_out.append(m_delimiter);
+        // Past --max-line nothing was asked: every new field stays empty.
+        for (std::size_t i = 0; i < m_cells.size(); ++i)
+            appendField(record.tooLong ? std::string() : m_cells[i]);
+    }
+    // The record's own line ending; the last record ends as the input does.
+    m_out.append(record.ending.data(), record.ending.size());
+}

@@ -1,0 +1,40 @@
+// Writer of records: every record written back whole, every byte as read,
+// with new last fields for each column answered: the answer, with fix its
+// outcome, with --reasons the reason and the candidates. The header gets
+// the new columns' names. A record shorter than the header is padded so
+// that the new fields stand under their names; a blank line, the pieces of
+// a record past --max-line, and a record whose quote is still open at the
+// end are written as they are.
+#ifndef ISSN_TOOL_RECORDWRITER_H
+#define ISSN_TOOL_RECORDWRITER_H
+
+#include "io/linestream.h"
+#include "run/options.h"
+#include "run/stages.h"
+
+#include <string>
+#include <vector>
+
+class RecordWriter : public Writer
+{
+public:
+    RecordWriter(const Invocation &invocation, OutputWriter &out);
+
+    void write(const Item &item, const Answer &answer) override;
+
+private:
+    void appendField(const std::string &field);
+    void keepCell(const Item &item, const Answer &answer);
+
+    OutputWriter &m_out;
+    CommandKind m_command;
+    char m_delimiter;
+    bool m_quoting;
+    bool m_withOutcome;
+    bool m_withReasons;
+    bool m_encodingChosen = false;
+    // The new fields of the record's cells answered so far.
+    std::vector<std::string> m_cells;
+};
+
+#endif // ISSN_TOOL_RECORDWRITER_H

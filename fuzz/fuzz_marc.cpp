@@ -30,6 +30,7 @@ void readAll(int fd, MarcReader::Format format, std::size_t size)
     MarcRecord record;
     std::string problem;
     const OutputSettings settings;
+    const Explainer explainer(*validator);
     // Every call consumes input or ends it: never more records than bytes.
     for (std::size_t calls = 0;; ++calls) {
         if (calls > size + 1) {
@@ -42,7 +43,7 @@ void readAll(int fd, MarcReader::Format format, std::size_t size)
         for (std::size_t i = 0; i < record.subfields.size(); ++i) {
             const std::string &value = record.subfields[i].value;
             const QString text = QString::fromUtf8(value.data(), int(value.size()));
-            answer(FixCommand, *validator, settings, text);
+            answer(FixCommand, *validator, explainer, settings, text);
             explanation(*validator, text);
         }
     }

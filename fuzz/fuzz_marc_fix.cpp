@@ -7,9 +7,9 @@
 // on every input the target ran 3 inputs a second. Nothing may
 // crash, leak or hang, and the mended file is read again, as a user would,
 // without a crash either.
+#include "app/pipeline.h"
 #include "fuzzedvalidator.h"
 #include "run/options.h"
-#include "app/pipeline.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QString>

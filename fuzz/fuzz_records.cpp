@@ -5,10 +5,10 @@
 // their pieces and endings together exactly the input, and the records
 // written back (with a new column for the first field) hold every input
 // byte in order too, in the input's own encoding.
-#include "run/options.h"
 #include "app/pipeline.h"
 #include "io/records.h"
 #include "read/recordsource.h"
+#include "run/options.h"
 #include "write/recordwriter.h"
 
 #include <algorithm>

@@ -832,7 +832,7 @@ Answer link(
 
 } // namespace
 
-Answer answer(CommandKind command, const DADValidatorPlugin &validator,
+Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Explainer &explainer,
     const OutputSettings &settings, const QString &input)
 {
     switch (command) {
@@ -874,7 +874,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator,
         PluginAnswers asked(validator, input);
         const Answer fixed = fix(asked, settings);
         const bool valid = fixed.outcome == Valid;
-        return Answer(fixed.reason.isEmpty() ? Explainer(validator).explain(asked) : fixed.reason,
+        return Answer(fixed.reason.isEmpty() ? explainer.explain(asked) : fixed.reason,
             valid ? Valid : NoResult);
     }
     case FindCommand: {

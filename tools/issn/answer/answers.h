@@ -133,7 +133,8 @@ struct Answer
 // hyphenated.
 QString shownText(const Answer &answer);
 
-Answer answer(CommandKind command, const DADValidatorPlugin &validator,
+// explainer words the reasons of explain.
+Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Explainer &explainer,
     const OutputSettings &settings, const QString &input);
 
 // The ISBD punctuation that ends the value (" ;", " :", " =", " .", " /"),

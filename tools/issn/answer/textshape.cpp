@@ -302,7 +302,6 @@ TextShape readShape(const QString &text)
     int count = 0;
     int digits = 0;
     bool separated = false;
-    bool afterSeparator = false;
     for (int i = begin; i < end;) {
         // A half of four ASCII digits, the usual start of either, taken at
         // once: see fourDigits().
@@ -312,7 +311,6 @@ TextShape readShape(const QString &text)
             count += 4;
             digits += 4;
             i += 4;
-            afterSeparator = false;
             continue;
         }
         const unsigned kind = classOf(t[i]);
@@ -324,13 +322,14 @@ TextShape readShape(const QString &text)
                 ++i;
                 continue;
             }
-            if (count != 4 || (separated && !afterSeparator))
+            // Only after the fourth place: a run of them is one (a place
+            // read after it makes the count pass four).
+            if (count != 4)
                 return shape;
-            separated = afterSeparator = true;
+            separated = true;
             ++i;
             continue;
         }
-        afterSeparator = false;
         if (count == 8)
             return shape;
         digits += (kind & Digit) ? 1 : 0;

@@ -1,9 +1,9 @@
 // issn: a command-line host for validator plug-ins. It loads a plug-in the
 // way the host application does and asks it, through the validator interface
 // only, about ISSNs given as arguments or read from standard input.
-#include "run/options.h"
 #include "app/pipeline.h"
 #include "app/pluginlocator.h"
+#include "run/options.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>

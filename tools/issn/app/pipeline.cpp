@@ -1,21 +1,21 @@
 #include "app/pipeline.h"
 #include "run/stages.h"
 
-#include "io/interruption.h"
 #include "answer/issnltable.h"
-#include "read/linesource.h"
-#include "io/linestream.h"
-#include "write/linewriter.h"
-#include "marc/marcrecords.h"
-#include "run/notes.h"
 #include "app/progress.h"
+#include "io/interruption.h"
+#include "io/linestream.h"
+#include "marc/marcrecords.h"
+#include "read/linesource.h"
 #include "read/recordsource.h"
-#include "write/recordwriter.h"
+#include "run/notes.h"
 #include "run/tally.h"
+#include "write/linewriter.h"
+#include "write/recordwriter.h"
 #if defined(ISSN_HAVE_MARC)
-#include "write/marcfixwriter.h"
 #include "answer/marcregister.h"
 #include "read/marcsource.h"
+#include "write/marcfixwriter.h"
 #include "write/marcwriter.h"
 #endif
 
@@ -202,10 +202,10 @@ private:
             return;
         }
         Answer result = item.kind == Item::NoAnswer ? Answer(QString(), NoResult)
-            : item.subfield
-            ? answerSubfield(
-                m_validator, m_invocation.output, m_explainer, item.subfield->role, item.text)
-            : ::answer(m_invocation.command, m_validator, m_invocation.output, item.text);
+            : item.subfield                         ? answerSubfield(
+                                          m_validator, m_invocation.output, m_explainer, item.subfield->role, item.text)
+                            : ::answer(m_invocation.command, m_validator, m_explainer,
+                                m_invocation.output, item.text);
 #if defined(ISSN_HAVE_MARC)
         if (item.subfield && m_invocation.output.table)
             addRegisterFindings(
@@ -216,13 +216,18 @@ private:
         // rather than made again; the explainer keeps what it asked.
         if (m_invocation.reasons && item.kind == Item::Text) {
             if (m_invocation.command != FixCommand)
-                result.reason
-                    = ::answer(ExplainCommand, m_validator, m_invocation.output, item.text).text;
+                result.reason = ::answer(
+                    ExplainCommand, m_validator, m_explainer, m_invocation.output, item.text)
+                                    .text;
             else if (result.reason.isEmpty())
                 result.reason = m_explainer.explain(item.text);
         }
         m_writer->write(item, result);
         m_tally.count(result, item.cell);
+        if (!item.input) {
+            sayAboutArgument(item.text, result);
+            return;
+        }
         // A correction may name another serial: in a file of lines the
         // first few are named where they happen, the rest counted.
         if (result.outcome == Corrected && item.line && m_invocation.format == Invocation::Lines
@@ -237,23 +242,25 @@ private:
         }
     }
 
-    // A text given on the command line; a correction is said, since the
-    // answer alone does not show it.
+    // A text given on the command line.
     void answerText(const QString &text)
     {
         Item item;
         item.text = text;
-        const Answer result
-            = ::answer(m_invocation.command, m_validator, m_invocation.output, item.text);
-        m_writer->write(item, result);
-        m_tally.count(result);
+        answer(item);
+    }
+
+    // What is said of a text given on the command line: a correction, since
+    // the answer alone does not show it; why link has no answer.
+    void sayAboutArgument(const QString &text, const Answer &result)
+    {
         const std::string written = text.toUtf8().constData();
         // link answers only an ISSN valid as written or cleaned: it says
         // why a number it would have had to complete or correct has none.
         if (m_invocation.command == LinkCommand && result.text.isEmpty()
             && result.outcome != NoResult && result.outcome != Unregistered) {
             m_notes.note("'" + written + "': "
-                + ::answer(ExplainCommand, m_validator, m_invocation.output, text)
+                + ::answer(ExplainCommand, m_validator, m_explainer, m_invocation.output, text)
                       .text.toUtf8()
                       .constData()
                 + "; link gives the ISSN-L of an ISSN valid as written or cleaned only");

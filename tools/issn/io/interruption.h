@@ -1,4 +1,4 @@
-// Ctrl-C (SIGINT) and SIGTERM end a run between two inputs, not inside one:
+// Ctrl-C (SIGINT) and SIGTERM end a run between two texts, not inside one:
 // the handler only notes the signal, reads that wait for input return, and
 // the input loop stops before the next text, so that the output ends with a
 // whole line or record and the summary says where the run stopped.

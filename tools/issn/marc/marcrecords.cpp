@@ -1,7 +1,7 @@
 #include "marc/marcrecords.h"
 
-#include "marc/iso2709.h"
 #include "io/utf8.h"
+#include "marc/iso2709.h"
 
 #include <yaz/yaz-iconv.h>
 

@@ -5,9 +5,9 @@
 #define ISSN_TOOL_LINESOURCE_H
 
 #include "io/linestream.h"
+#include "read/textdecoder.h"
 #include "run/options.h"
 #include "run/stages.h"
-#include "read/textdecoder.h"
 
 class LineSource : public Reader
 {

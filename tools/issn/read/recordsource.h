@@ -6,10 +6,10 @@
 #ifndef ISSN_TOOL_RECORDSOURCE_H
 #define ISSN_TOOL_RECORDSOURCE_H
 
-#include "run/options.h"
 #include "io/records.h"
-#include "run/stages.h"
 #include "read/textdecoder.h"
+#include "run/options.h"
+#include "run/stages.h"
 
 #include <string>
 #include <vector>

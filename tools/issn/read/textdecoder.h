@@ -4,9 +4,9 @@
 #ifndef ISSN_TOOL_TEXTDECODER_H
 #define ISSN_TOOL_TEXTDECODER_H
 
+#include "io/utf8.h"
 #include "run/notes.h"
 #include "run/tally.h"
-#include "io/utf8.h"
 
 #include <QtCore/QString>
 

@@ -19,7 +19,7 @@ public:
     void note(const std::string &message);
     void error(const std::string &message);
     bool quiet() const { return m_quiet; }
-    // "standard input, line 3", "'a.csv', line 3" or "'a.csv'": where something is.
+    // "standard input, line 3", "a.csv, line 3" or "a.csv": where something is.
     static std::string place(const QString &input, unsigned long long line);
 
 private:

@@ -1,9 +1,9 @@
 #include "write/marcfixwriter.h"
 
 #include "answer/answers.h"
-#include "marc/iso2709.h"
 #include "answer/issnfinder.h"
 #include "io/utf8.h"
+#include "marc/iso2709.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>

@@ -712,11 +712,8 @@ QList<FoundNumber> foundNumbers(const DADValidatorPlugin &validator, const Outpu
 
 const char *outcomeWord(CommandKind command, Outcome outcome)
 {
-    static const char *const fixWords[OutcomeCount]
-        = { "valid", "cleaned", "completed", "corrected", "register", "linked", "unregistered",
-              "misread", "restored", "ambiguous", "placeholder", "several", "empty", "none" };
     if (command == FixCommand || command == LinkCommand || command == MarcCommand)
-        return fixWords[outcome];
+        return outcomeMeanings[outcome].word;
     if (outcome != Valid && outcome != NoResult)
         return 0;
     const bool yes = outcome == Valid;
@@ -809,7 +806,6 @@ Answer link(
     const int linkBody = settings.table->linkOf(body);
     if (linkBody < 0) {
         Answer none(QString(), Unregistered);
-        none.failing = true;
         none.registered = Answer::NotRegistered;
         return none;
     }

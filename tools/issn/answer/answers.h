@@ -74,7 +74,41 @@ enum Outcome {
     NoResult, // no answer
     OutcomeCount
 };
-// From Ambiguous on, the outcomes give no answer.
+
+// What each outcome means, one row each in the enum's order: its word in
+// fix's, link's and marc's summaries and --tsv column; whether it gives an
+// answer (one that does not makes the exit status 1); whether fix's and
+// link's summaries count it even when nothing had it.
+struct OutcomeMeaning
+{
+    Outcome outcome;
+    const char *word;
+    bool answers;
+    bool alwaysInFixSummary;
+    bool alwaysInLinkSummary;
+};
+constexpr OutcomeMeaning outcomeMeanings[OutcomeCount] = {
+    { Valid, "valid", true, true, false },
+    { Cleaned, "cleaned", true, true, false },
+    { Completed, "completed", true, true, false },
+    { Corrected, "corrected", true, true, false },
+    { FromRegister, "register", true, false, false },
+    { Linked, "linked", true, false, true },
+    { Unregistered, "unregistered", false, false, true },
+    { Misread, "misread", true, false, false },
+    { Restored, "restored", true, false, false },
+    { Ambiguous, "ambiguous", false, false, false },
+    { Placeholder, "placeholder", false, false, false },
+    { Several, "several", false, false, false },
+    { Empty, "empty", false, false, false },
+    { NoResult, "none", false, true, true },
+};
+constexpr bool inEnumOrder(int row)
+{
+    return row == OutcomeCount
+        || (outcomeMeanings[row].outcome == Outcome(row) && inEnumOrder(row + 1));
+}
+static_assert(inEnumOrder(0), "outcomeMeanings has a row for each outcome, in the enum's order");
 
 // The word for an outcome in the command's summary and --tsv column:
 // "valid"/"invalid" for check, "yes"/"no" for may, ... Null for an outcome
@@ -96,7 +130,7 @@ struct Answer
     // (Qt 4's QString has no move constructor).
     Answer(QString t, Outcome o)
         : outcome(o)
-        , failing(o >= Ambiguous)
+        , failing(!outcomeMeanings[o].answers)
     {
         text.swap(t);
     }

@@ -11,9 +11,8 @@ std::string counted(unsigned long long count, const char *one, const char *many)
 // happened.
 bool alwaysCounted(CommandKind command, Outcome outcome)
 {
-    if (command == LinkCommand)
-        return outcome == Linked || outcome == Unregistered || outcome == NoResult;
-    return outcome <= Corrected || outcome == NoResult;
+    return command == LinkCommand ? outcomeMeanings[outcome].alwaysInLinkSummary
+                                  : outcomeMeanings[outcome].alwaysInFixSummary;
 }
 
 } // namespace

@@ -6,8 +6,6 @@
 set(QT_MAJOR_VERSION 5 CACHE STRING "Major version of Qt to build against (4, 5 or 6)")
 set_property(CACHE QT_MAJOR_VERSION PROPERTY STRINGS 4 5 6)
 
-set(CMAKE_AUTOMOC ON)
-
 if(QT_MAJOR_VERSION EQUAL 4)
     # Point CMake at the Qt 4.8 installation with -DQT_QMAKE_EXECUTABLE=.../qmake.
     find_package(Qt4 4.8 REQUIRED QtCore QtTest)
@@ -20,11 +18,9 @@ elseif(QT_MAJOR_VERSION EQUAL 5 OR QT_MAJOR_VERSION EQUAL 6)
     set(ISSN_QT_CORE Qt${QT_MAJOR_VERSION}::Core)
     set(ISSN_QT_TEST Qt${QT_MAJOR_VERSION}::Test)
     if(QT_MAJOR_VERSION EQUAL 6)
-        # Qt 6's headers need C++17; QRegExp, which the tests' reference
-        # rules are written with, moved to Core5Compat.
-        if(CMAKE_CXX_STANDARD LESS 17)
-            set(CMAKE_CXX_STANDARD 17)
-        endif()
+        # Qt 6's headers need C++17, which its targets ask of everything
+        # linking them; QRegExp, which the tests' reference rules are
+        # written with, moved to Core5Compat.
         find_package(Qt6 REQUIRED COMPONENTS Core5Compat)
         set(ISSN_QT_REGEXP Qt6::Core5Compat)
     endif()

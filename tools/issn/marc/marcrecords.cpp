@@ -32,31 +32,18 @@ bool isBibliographic(char type)
     return std::strchr("acdefgijkmoprt", type) != 0 && type != 0;
 }
 
+// Whether the bytes are UTF-8 with more than ASCII in them and no MARC-8
+// escape: UTF-8 under a leader that says MARC-8.
 bool isUtf8WithNonAscii(const char *data, std::size_t size)
 {
     bool nonAscii = false;
-    const unsigned char *p = reinterpret_cast<const unsigned char *>(data);
-    const unsigned char *end = p + size;
-    while (p < end) {
-        const unsigned char c = *p++;
-        if (c < 0x80) {
-            if (c == 0x1b) // MARC-8's escape to another character set
-                return false;
-            continue;
-        }
-        nonAscii = true;
-        const int more = c >= 0xc2 && c <= 0xdf ? 1
-            : c >= 0xe0 && c <= 0xef            ? 2
-            : c >= 0xf0 && c <= 0xf4            ? 3
-                                                : -1;
-        if (more < 0 || end - p < more)
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(data[i]);
+        if (c == 0x1b) // MARC-8's escape to another character set
             return false;
-        for (int i = 0; i < more; ++i, ++p) {
-            if ((*p & 0xc0) != 0x80)
-                return false;
-        }
+        nonAscii = nonAscii || c >= 0x80;
     }
-    return nonAscii;
+    return nonAscii && isUtf8(data, size);
 }
 
 // Whether p (24 bytes at least) starts like a MARC 21 leader: the record
@@ -79,63 +66,6 @@ struct Tag
     bool end = false;
     bool empty = false; // <x/>
 };
-
-// A tag's name and kind without its attributes, which most tags need not
-// have read (parsing every tag whole took a quarter of issn marc's time on
-// bench/compare_marc.py's MARCXML).
-Tag tagName(const char *p, std::size_t size)
-{
-    Tag tag;
-    std::size_t at = 1;
-    if (at < size && p[at] == '/') {
-        tag.end = true;
-        ++at;
-    }
-    const std::size_t begin = at;
-    while (at < size && p[at] != ' ' && p[at] != '\t' && p[at] != '\n' && p[at] != '\r'
-        && p[at] != '>' && p[at] != '/')
-        ++at;
-    tag.name.assign(p + begin, at - begin);
-    tag.empty = size >= 2 && p[size - 2] == '/';
-    return tag;
-}
-
-// Parses the markup in [p, p + size) that starts with '<' and ends with '>':
-// its name, then its attributes.
-Tag parseTag(const char *p, std::size_t size)
-{
-    Tag tag = tagName(p, size);
-    const auto isNameEnd = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '=';
-    };
-    std::size_t at = (tag.end ? 2 : 1) + tag.name.size();
-    while (at < size) {
-        while (at < size && (p[at] == ' ' || p[at] == '\t' || p[at] == '\n' || p[at] == '\r'))
-            ++at;
-        if (at >= size || p[at] == '>' || p[at] == '/')
-            break;
-        std::size_t begin = at;
-        while (at < size && !isNameEnd(p[at]))
-            ++at;
-        const std::string name(p + begin, at - begin);
-        while (at < size && p[at] != '=' && p[at] != '>')
-            ++at;
-        if (at >= size || p[at] != '=')
-            break;
-        ++at;
-        while (at < size && p[at] != '"' && p[at] != '\'')
-            ++at;
-        if (at >= size)
-            break;
-        const char quote = p[at++];
-        begin = at;
-        while (at < size && p[at] != quote)
-            ++at;
-        tag.attributes.push_back(std::make_pair(name, std::string(p + begin, at - begin)));
-        ++at;
-    }
-    return tag;
-}
 
 // The value of the attribute name in the tag at [p, p + size), as written,
 // into value; false when the tag has none.
@@ -235,6 +165,53 @@ NameView tagNameView(const char *p, std::size_t size, bool *end, bool *empty)
     name.data = p + begin;
     name.size = at - begin;
     return name;
+}
+
+// A tag's name and kind without its attributes, which most tags need not
+// have read (parsing every tag whole took a quarter of issn marc's time on
+// bench/compare_marc.py's MARCXML).
+Tag tagName(const char *p, std::size_t size)
+{
+    Tag tag;
+    tag.name = tagNameView(p, size, &tag.end, &tag.empty).str();
+    return tag;
+}
+
+// Parses the markup in [p, p + size) that starts with '<' and ends with '>':
+// its name, then its attributes.
+Tag parseTag(const char *p, std::size_t size)
+{
+    Tag tag = tagName(p, size);
+    const auto isNameEnd = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/' || c == '=';
+    };
+    std::size_t at = (tag.end ? 2 : 1) + tag.name.size();
+    while (at < size) {
+        while (at < size && (p[at] == ' ' || p[at] == '\t' || p[at] == '\n' || p[at] == '\r'))
+            ++at;
+        if (at >= size || p[at] == '>' || p[at] == '/')
+            break;
+        std::size_t begin = at;
+        while (at < size && !isNameEnd(p[at]))
+            ++at;
+        const std::string name(p + begin, at - begin);
+        while (at < size && p[at] != '=' && p[at] != '>')
+            ++at;
+        if (at >= size || p[at] != '=')
+            break;
+        ++at;
+        while (at < size && p[at] != '"' && p[at] != '\'')
+            ++at;
+        if (at >= size)
+            break;
+        const char quote = p[at++];
+        begin = at;
+        while (at < size && p[at] != quote)
+            ++at;
+        tag.attributes.push_back(std::make_pair(name, std::string(p + begin, at - begin)));
+        ++at;
+    }
+    return tag;
 }
 
 std::string attribute(xmlNode *node, const char *name)

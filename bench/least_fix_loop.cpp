@@ -11,9 +11,9 @@
 // need.
 //
 // least_fix_loop PLUGIN < lines > answers
-#include "io/linestream.h"
-#include "read/textdecoder.h"
 #include "answer/textshape.h"
+#include "io/linestream.h"
+#include "io/utf8.h"
 
 #include <dadvalidatorplugin.h>
 

@@ -109,6 +109,16 @@ constexpr bool inEnumOrder(int row)
         || (outcomeMeanings[row].outcome == Outcome(row) && inEnumOrder(row + 1));
 }
 static_assert(inEnumOrder(0), "outcomeMeanings has a row for each outcome, in the enum's order");
+// The outcomes that give an answer, a bit each, read from the table: an
+// answer's failing is then a shift of a constant, where a load from the
+// table cost 3.5 instructions a line of issn fix (callgrind).
+constexpr unsigned answeringFrom(int row)
+{
+    return row == OutcomeCount
+        ? 0u
+        : (outcomeMeanings[row].answers ? 1u << row : 0u) | answeringFrom(row + 1);
+}
+constexpr unsigned answeringOutcomes = answeringFrom(0);
 
 // The word for an outcome in the command's summary and --tsv column:
 // "valid"/"invalid" for check, "yes"/"no" for may, ... Null for an outcome
@@ -130,7 +140,7 @@ struct Answer
     // (Qt 4's QString has no move constructor).
     Answer(QString t, Outcome o)
         : outcome(o)
-        , failing(!outcomeMeanings[o].answers)
+        , failing(((answeringOutcomes >> o) & 1u) == 0)
     {
         text.swap(t);
     }

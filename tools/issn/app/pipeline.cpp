@@ -193,8 +193,10 @@ private:
         return new LineSource(fd, input, m_invocation, m_out, m_tally, m_notes);
     }
 
-    // The answer step for one item, its answer written and counted.
-    void answer(const Item &item)
+    // The answer step for one item, its answer written and counted. Inline
+    // in the input loop, the one hot caller: called, it cost issn fix 26
+    // instructions a line (callgrind, bench/compare_libraries.py's lines).
+    __attribute__((always_inline)) inline void answer(const Item &item)
     {
         if (item.kind == Item::Header || item.kind == Item::PassThrough
             || item.kind == Item::Verbatim) {

@@ -28,9 +28,9 @@ QString shown(const QString &issn, const OutputSettings &settings)
 }
 
 // An answer that is the ISSN issn, shown in the canonical form. Hyphenated
-// where it is printed rather than here: a second string made for every
-// answer took issn fix from 1,562 to 1,455 instructions a line over
-// bench/compare_libraries.py's lines (x86-64 Qt 5, callgrind).
+// where it is printed rather than here, so that no second string is made
+// for every answer (bench/compare_libraries.py, issn fix's instructions a
+// line).
 Answer issnAnswer(const QString &issn, Outcome outcome, const OutputSettings &settings)
 {
     if (settings.compact || issn.size() != 8)
@@ -42,9 +42,8 @@ Answer issnAnswer(const QString &issn, Outcome outcome, const OutputSettings &se
 
 // The answer for a text the plug-in says is valid. Its own form of a
 // valid ISSN is the text stripped, so a text already in the printed form
-// needs no validate and no new string: over bench/compare_marc.py's 10,000
-// records (callgrind) that took the fix step from 42 to 21 million
-// instructions.
+// needs no validate and no new string (bench/compare_marc.py, the fix
+// step's instructions).
 Answer validAnswer(PluginAnswers &asked, const OutputSettings &settings)
 {
     if (!settings.compact && printedForm(asked.text()))
@@ -94,9 +93,8 @@ bool isAsWritten(PluginAnswers &number, const TextShape &shape)
     // Where each half of eight places stands together, as readShape()
     // reads them (separators only between the halves), an ASCII number is
     // compared four characters at a time, its check character in either
-    // case. A character a step, issn fix took 1,220 instructions a line
-    // instead of 1,198 (x86-64 Qt 5, callgrind, bench/compare_libraries.py's
-    // lines).
+    // case, rather than a character a step (bench/compare_libraries.py,
+    // issn fix's instructions a line).
     if (shape.placeCount == 8 && issn.size() == 8 && shape.places[3] - shape.places[0] == 3
         && shape.places[7] - shape.places[4] == 3) {
         const std::uint64_t first = fourAt(text + shape.places[0]);
@@ -121,9 +119,9 @@ bool isAsWritten(PluginAnswers &number, const TextShape &shape)
 
 // Four and four, around nothing but what catalogues write beside an ISSN:
 // the number valid as written (cleaned), or with a wrong check character.
-// Told from the number's places rather than from the plug-in's strip: asked
-// for every such text, strip took a tenth of issn fix's instructions over
-// bench/compare_libraries.py's lines (callgrind).
+// Told from the number's places rather than from the plug-in's strip,
+// which asked for every such text weighs on issn fix
+// (bench/compare_libraries.py).
 Answer fixEight(PluginAnswers &number, const TextShape &shape, const OutputSettings &settings)
 {
     const QString &issn = number.validated();
@@ -733,9 +731,8 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
     return yes ? "answered" : "none";
 }
 
-// Written into one string made to its size: built with left, mid and
-// toUpper instead, issn fix took 0.58-0.62 s instead of 0.38 s over
-// bench/compare_libraries.py's 2,000,000 lines.
+// Written into one string made to its size, not built with left, mid and
+// toUpper (bench/compare_libraries.py, issn fix's time).
 QString printedIssn(const QString &issn)
 {
     if (issn.size() != 8)
@@ -786,8 +783,7 @@ Answer link(
     PluginAnswers asked(validator, input);
     // A valid ISSN in its printed form is its own reading: it is looked up
     // at once, and when it is its own ISSN-L, as most are, it is its own
-    // answer. Over bench/compare_table.py's 2,000,000 lines, issn link took
-    // 1.45 s making every answer anew, and 0.68 s so.
+    // answer, not made anew (bench/compare_table.py, issn link's time).
     const bool printed = printedForm(input) && asked.isValid();
     int body = -1;
     if (printed) {
@@ -833,8 +829,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
 {
     switch (command) {
     // The one-word answers are made once: a batch gives them millions of
-    // times. Made for every line, they took issn check from 0.17 s to 0.26 s
-    // over bench/compare_libraries.py's 2,000,000 lines.
+    // times (bench/compare_libraries.py, issn check's time).
     case CheckCommand: {
         static const QString valid = QString::fromLatin1("valid");
         static const QString invalid = QString::fromLatin1("invalid");

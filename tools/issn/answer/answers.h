@@ -110,8 +110,8 @@ constexpr bool inEnumOrder(int row)
 }
 static_assert(inEnumOrder(0), "outcomeMeanings has a row for each outcome, in the enum's order");
 // The outcomes that give an answer, a bit each, read from the table: an
-// answer's failing is then a shift of a constant, where a load from the
-// table cost 3.5 instructions a line of issn fix (callgrind).
+// answer's failing is then a shift of a constant, not a load from the
+// table (bench/compare_libraries.py, issn fix's instructions a line).
 constexpr unsigned answeringFrom(int row)
 {
     return row == OutcomeCount

@@ -19,11 +19,9 @@
 QString explanation(const DADValidatorPlugin &validator, const QString &text);
 
 // The same, for many texts: the plug-in's answers about single ASCII
-// characters are asked once and kept. Over bench/compare_marc.py's 10,000
-// records (callgrind), issn marc's explanations took 32 million
-// instructions so, and 60 million asking afresh for every text; reading the
-// answers the fix step had already asked for, and writing the reasons
-// without QString::arg, 7 million.
+// characters are asked once and kept, the answers the fix step asked
+// already are read again, and the reasons are written without
+// QString::arg (bench/compare_marc.py, issn marc's explanations).
 class Explainer
 {
 public:

@@ -609,7 +609,7 @@ bool IssnLTable::parse(const QString &path, std::string *error)
 
 int issnBody(const QString &issn)
 {
-    // Read from the characters: through toLatin1() it allocated for every
-    // answer, a fifth of issn check --table's instructions (callgrind).
+    // Read from the characters: toLatin1() would allocate for every answer
+    // (bench/compare_table.py, issn check --table's instructions).
     return bodyOf(issn.constData(), std::size_t(issn.size()));
 }

@@ -36,9 +36,8 @@ public:
 
     // Whether the ISSN with this body is registered. Asked of two bitmaps
     // of 1.25 MB, which stay in the processor's cache, before the index of
-    // 40 MB, where every look is a miss: issn check --table over
-    // bench/compare_table.py's 2,000,000 lines took 0.66 s asking the
-    // index alone, and 0.24 to 0.52 s so (a shared machine: best of three).
+    // 40 MB, where every look is a miss (bench/compare_table.py, issn check
+    // --table's time).
     bool isRegistered(int body) const
     {
         return body >= 0 && body < bodies && m_registered

@@ -34,10 +34,8 @@ constexpr int fourStart(int length, int k)
 }
 
 // A word catalogues write beside an ISSN (ASCII, lower case, four to ten
-// characters), compared four characters at a time: a character a step,
-// readShape took 453 instructions for "ISSN 0241-712" and 341 so, issn fix
-// 1,317 instructions a line and 1,290 (x86-64 Qt 5, callgrind,
-// bench/compare_libraries.py's lines).
+// characters), compared four characters at a time rather than one
+// (bench/compare_libraries.py, issn fix's instructions a line).
 struct SettingWord
 {
     constexpr SettingWord(const char *word, int size)
@@ -116,10 +114,9 @@ constexpr bool isSettingPunctuation(ushort u)
         || u == ']' || u == '/' || u == '=' || u == '\'' || u == '"';
 }
 
-// What a character is to the shape, each ASCII one read from a table:
-// asked one test after another for every character, reading the shape took
-// 545 instructions a text on i386 Qt 4 over bench/compare_libraries.py's
-// lines (callgrind, issn fix), and 416 so.
+// What a character is to the shape, each ASCII one read from a table
+// rather than asked one test after another (bench/compare_libraries.py,
+// issn fix's instructions a line, i386 Qt 4 most).
 enum CharacterClass {
     Space = 1, // white space
     Dash = 2, // a hyphen or dash that may stand between an ISSN's halves
@@ -221,11 +218,8 @@ int settingWordTo(const QChar *text, int size, int begin, int end)
 // Whether the four characters (fourAt()) are all ASCII digits: each below
 // 0x80, and then each of 0x30 or more (it reaches 0x80 with 0x50 added)
 // and none of 0x3a or more (none reaches 0x80 with 0x46 added); no
-// character carries into the next. A character a step, readShape took 256
-// instructions for "96675600" and 176 so; a line of text pays 31 for the
-// one four it tries, "ISSN 0241-712" 5 fewer (x86-64 Qt 5, callgrind,
-// bench/compare_libraries.py's lines: issn fix 1,303 instructions a line
-// and 1,290).
+// character carries into the next. Four at once rather than a character a
+// step (bench/compare_libraries.py, issn fix's instructions a line).
 inline bool fourDigits(std::uint64_t four)
 {
     const std::uint64_t high = 0x0080008000800080ULL;

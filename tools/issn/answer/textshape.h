@@ -49,7 +49,7 @@ inline bool isDigitCharacter(QChar c)
 
 // The character's code with an ASCII lower-case letter made upper case:
 // what QChar::toUpper() gives for the digits and X of an ISSN, without a
-// call into Qt (it was a seventh of issn marc's explanations, callgrind).
+// call into Qt (bench/compare_marc.py, issn marc's explanations).
 inline ushort upperAscii(QChar c)
 {
     const ushort u = c.unicode();
@@ -123,11 +123,9 @@ inline bool printedForm(const QString &text)
 // without them holds no ISSN, whole or without its check character.
 inline bool hasSevenDigits(const QString &text)
 {
-    // ASCII digits counted without a branch a character (the branches
-    // mispredicted on text: the count was 3 % of issn fix's time over
-    // bench/compare_libraries.py's lines, perf samples); other scripts
-    // asked of Qt. issn fix took 1,398 instructions a line so instead of
-    // 1,427 (callgrind).
+    // ASCII digits counted without a branch a character, whose branches
+    // mispredict on text (bench/compare_libraries.py, issn fix's time and
+    // instructions a line); other scripts asked of Qt.
     const QChar *c = text.constData();
     const int size = text.size();
     int digits = 0;

@@ -194,8 +194,8 @@ private:
     }
 
     // The answer step for one item, its answer written and counted. Inline
-    // in the input loop, the one hot caller: called, it cost issn fix 26
-    // instructions a line (callgrind, bench/compare_libraries.py's lines).
+    // in the input loop, the one hot caller (bench/compare_libraries.py,
+    // issn fix's instructions a line).
     __attribute__((always_inline)) inline void answer(const Item &item)
     {
         if (item.kind == Item::Header || item.kind == Item::PassThrough

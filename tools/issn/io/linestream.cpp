@@ -77,13 +77,11 @@ inline bool anyBelow(std::uint64_t bytes, unsigned n)
 
 } // namespace
 
-// ASCII, nearly every answer, is copied straight into the output: through
-// toUtf8 for every answer, issn check took 0.23 s instead of 0.17 s and issn
-// fix 0.40 s instead of 0.36 s over bench/compare_libraries.py's 2,000,000
-// lines. The report's answers and reasons are ASCII nearly always: eight
-// characters a step with SSE2 (one load, one test, one store) took their
-// writing from 5.1 to 3.0 million instructions over 10,000 of
-// bench/compare_marc.py's records (callgrind); four a step for the rest.
+// ASCII, nearly every answer, is copied straight into the output, not
+// through toUtf8 (bench/compare_libraries.py, issn check's and fix's time).
+// The report's answers and reasons are ASCII nearly always: eight
+// characters a step with SSE2 (one load, one test, one store), four
+// without (bench/compare_marc.py, the report's writing).
 char *putUtf8(char *out, const QChar *c, std::size_t size)
 {
     std::size_t i = 0;
@@ -146,8 +144,7 @@ char *putEscaped(char *out, const char *data, std::size_t size)
 {
     // Nearly every value has nothing to escape: copied as it is checked,
     // eight bytes a step while none is a control character or a backslash
-    // (the report's values: 3.0 million instructions a byte a step, 1.7 so,
-    // over 10,000 of bench/compare_marc.py's records; callgrind).
+    // (bench/compare_marc.py, the report's writing).
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         const std::uint64_t eight = eightBytes(data + i);

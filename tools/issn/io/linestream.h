@@ -58,9 +58,8 @@ public:
     ~OutputWriter();
 
     // Inline, into a buffer of fixed size that is written out whenever it
-    // holds a chunk: through std::string::append, the MARC report's twelve
-    // appends a row took a third of its writing time (callgrind, 10,000
-    // records of bench/compare_marc.py).
+    // holds a chunk, not through std::string::append (bench/compare_marc.py,
+    // the report's writing: twelve appends a row).
     void append(const char *data, std::size_t size)
     {
         if (size > m_buffer.size() - m_used)
@@ -79,10 +78,9 @@ public:
     // Room for size bytes, written through the pointer returned and handed
     // back with commit(end): a row written through a pointer of its own
     // keeps that pointer in a register, where append(char) reloads and
-    // stores m_used around every byte (a char store may alias it): the MARC
-    // report's writer fell from 7.5 % to 4.8 % of issn marc's time so (perf
-    // samples, bench/compare_marc.py's ISO 2709 records). A row of more than
-    // a chunk (a value of megabytes) is made aside and appended at commit().
+    // stores m_used around every byte (a char store may alias it;
+    // bench/compare_marc.py, the report's writing). A row of more than a
+    // chunk (a value of megabytes) is made aside and appended at commit().
     char *reserve(std::size_t size)
     {
         // Below a chunk used after every append, in a buffer of two.
@@ -152,9 +150,8 @@ public:
     {
         // A whole line in the buffer, the usual case, inline; the rest
         // (the last line, one past the limit, one not yet read whole)
-        // takes the long way. All of it out of line, issn fix took 1,198
-        // instructions a line and issn check 611, and 1,169 and 588 so
-        // (x86-64 Qt 5, callgrind, bench/compare_libraries.py's lines).
+        // takes the long way (bench/compare_libraries.py, issn fix's and
+        // check's instructions a line).
         const char *const begin = m_buffer.data() + m_start;
         const char *const newline = static_cast<const char *>(
             std::memchr(m_buffer.data() + m_scanned, '\n', m_end - m_scanned));

@@ -21,9 +21,8 @@ const char subfieldDelimiter = '\x1f';
 const std::size_t leaderLength = 24;
 
 // Bytes of the record as read, in its encoding: a view, valid while the
-// record's bytes are. Read into views instead of strings, 10,000 of
-// bench/compare_marc.py's ISO 2709 records take 14.7 million instructions
-// to parse instead of 25.6 (callgrind).
+// record's bytes are. Read into views instead of strings
+// (bench/compare_marc.py, ISO 2709 parsing).
 struct Bytes
 {
     const char *data = 0;

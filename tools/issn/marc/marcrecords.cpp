@@ -253,11 +253,9 @@ struct MarcReader::Private
     // What has been read: the first `held` bytes of buffer, from input byte
     // base; what comes before byte `released` may be let go. Read straight
     // into the buffer's room, and let go of only when room is needed, by
-    // moving what is still held (a record's worth at most) to the front:
-    // through a chunk and vector insert and erase, copying took 2.8 million
-    // instructions over 10,000 of bench/compare_marc.py's ISO 2709 records,
-    // and moving half the buffer whenever half was read 1.4 million
-    // (callgrind).
+    // moving what is still held (a record's worth at most) to the front,
+    // rather than through a chunk and a vector's insert and erase, or
+    // whenever half was read (bench/compare_marc.py, ISO 2709 reading).
     std::vector<char> buffer;
     std::size_t held = 0;
     unsigned long long base = 0;

@@ -15,10 +15,8 @@
 struct IssnSubfield
 {
     IssnSubfield() = default;
-    // Made in its place in a record's list, its strings made at once: made
-    // empty and assigned, they cost 3.3 million of the 30 million
-    // instructions of reading 10,000 of bench/compare_marc.py's ISO 2709
-    // records (callgrind).
+    // Made in its place in a record's list, its strings made at once, not
+    // made empty and assigned (bench/compare_marc.py, ISO 2709 reading).
     IssnSubfield(const char *tagData, std::size_t tagSize, char subfieldCode, IssnRole holds,
         const char *valueData, std::size_t valueSize, std::size_t fieldAt, std::size_t subfieldAt)
         : tag(tagData, tagSize)

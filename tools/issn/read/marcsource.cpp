@@ -176,9 +176,8 @@ bool MarcSource::next(Item *item)
     if (m_error)
         return false;
     // ASCII, as ISSNs nearly always are, is copied into the item's string,
-    // which keeps its memory from one subfield to the next: through Qt's
-    // decoder it cost a tenth of issn marc's reading (callgrind, 10,000
-    // records of bench/compare_marc.py).
+    // which keeps its memory from one subfield to the next, rather than
+    // through Qt's decoder (bench/compare_marc.py, issn marc's reading).
     const std::string &value = subfield.value;
     if (!asciiInto(value.data(), value.size(), &item->text))
         item->text = QString::fromUtf8(value.data(), int(value.size()));

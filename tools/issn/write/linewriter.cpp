@@ -18,9 +18,8 @@ LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
 void LineWriter::write(const Item &item, const Answer &answer)
 {
     ++m_texts;
-    // Without --tsv, the answer alone: nothing else is asked or made (the
-    // writer's own instructions a line of issn check fell from 57 to 17,
-    // callgrind, bench/compare_libraries.py's lines).
+    // Without --tsv, the answer alone: nothing else is asked or made
+    // (bench/compare_libraries.py, issn check's instructions a line).
     if (m_invocation.tsv)
         return writeRow(item, answer);
     char *out = putAnswer(m_out.reserve(answerRoom(answer) + 1), answer);

@@ -23,8 +23,8 @@ private:
     bool m_onlyProblems;
     bool m_withFile;
     // The row's start (file, record number, 001), made once for a record's
-    // rows: made for every row it was a fifth of the report's writing
-    // (callgrind, 10,000 records of bench/compare_marc.py).
+    // rows, not for every row (bench/compare_marc.py, the report's
+    // writing).
     std::string m_recordColumns;
     const MarcRecord *m_record = 0;
     unsigned long long m_recordNumber = 0;

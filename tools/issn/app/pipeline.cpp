@@ -49,7 +49,7 @@ public:
     {
 #if defined(ISSN_HAVE_MARC)
         if (invocation.command == MarcCommand && !invocation.fixPath.isNull())
-            m_writer.reset(new MarcFixWriter(invocation, validator, m_out, m_notes, m_tally));
+            m_writer.reset(new MarcFixWriter(invocation, validator, m_out, m_notes));
         else if (invocation.command == MarcCommand)
             m_writer.reset(new MarcWriter(invocation, m_out));
 #endif
@@ -177,6 +177,7 @@ private:
             cannotRead(input, reader->error(), reader->errorDetail());
         reader.reset();
         m_writer->endInput(input);
+        m_tally.add(m_writer->takeCounts());
         // A report over several files sums up each, then all.
         if (m_invocation.command == MarcCommand && m_invocation.inputs.size() > 1)
             m_notes.note(Notes::place(input, 0) + ": " + m_tally.since(before).summary());
@@ -292,6 +293,7 @@ private:
     {
         // A reader that went away (issn fix < big | head -1) is no error to
         // report, and there is nothing to sum up for it.
+        m_tally.add(m_writer->takeCounts());
         if (!m_out.finish("issn") || m_tally.fatal)
             return 2;
         const int signal = interruption();

@@ -87,6 +87,17 @@ public:
     virtual unsigned long long consumed() const { return 0; }
 };
 
+// What a writer did besides writing the answers (marc --fix: records
+// mended and set aside), for the tally, which the pipeline keeps.
+struct WriteCounts
+{
+    unsigned long long mendedRecords = 0; // records rewritten
+    unsigned long long changes = 0; // subfields changed
+    unsigned long long setAside = 0; // records not read whole, not mended
+    unsigned long long linksMissing = 0; // records with no 022 $l the register gives
+    bool failed = false; // what was to be written could not be
+};
+
 class Writer
 {
 public:
@@ -94,6 +105,8 @@ public:
     virtual void write(const Item &item, const Answer &answer) = 0;
     // After the last item of the input named so.
     virtual void endInput(const QString &input) { (void)input; }
+    // What it did since it was last asked.
+    virtual WriteCounts takeCounts() { return WriteCounts(); }
 };
 
 // An answer's text written into a row's room (OutputWriter::reserve()) as

@@ -5,6 +5,7 @@
 
 #include "answer/answers.h"
 #include "run/options.h"
+#include "run/stages.h"
 
 #include <string>
 #include <vector>
@@ -31,6 +32,16 @@ public:
         counts.registered += answer.registered == Answer::Registered ? 1 : 0;
         counts.unregistered += answer.registered == Answer::NotRegistered ? 1 : 0;
         m_failing = m_failing || answer.failing;
+    }
+
+    // A writer's counts (stages.h).
+    void add(const WriteCounts &counts)
+    {
+        mendedRecords += counts.mendedRecords;
+        changes += counts.changes;
+        setAside += counts.setAside;
+        linksMissing += counts.linksMissing;
+        writeFailed = writeFailed || counts.failed;
     }
 
     // Lines, records or subfields.

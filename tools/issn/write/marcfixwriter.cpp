@@ -83,12 +83,11 @@ bool splitFields(const std::string &raw, const IssnSubfield &subfield,
 } // namespace
 
 MarcFixWriter::MarcFixWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
-    OutputWriter &report, Notes &notes, Tally &tally)
+    OutputWriter &report, Notes &notes)
     : m_invocation(invocation)
     , m_validator(validator)
     , m_report(report)
     , m_notes(notes)
-    , m_tally(tally)
 {
     const char header[] = "record\t001\ttag\tsubfield\tbefore\tafter\twhy\n";
     m_report.append(header, sizeof header - 1);
@@ -139,7 +138,7 @@ bool MarcFixWriter::fail(const std::string &error)
 {
     m_notes.error(error);
     m_failed = true;
-    m_tally.writeFailed = true;
+    m_counts.failed = true;
     return false;
 }
 
@@ -206,7 +205,7 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
         m_changes.push_back(change);
     if (answer.missingLink >= 0 && subfield.role == IssnRole::Issn) {
         if (!m_invocation.fixLink) {
-            ++m_tally.linksMissing;
+            ++m_counts.linksMissing;
             return;
         }
         const std::string link
@@ -379,7 +378,7 @@ void MarcFixWriter::reportChanges()
     for (std::size_t i = 0; i < m_changes.size(); ++i) {
         const Change &change = m_changes[i];
         if (change.action != Leave)
-            m_tally.changes += 1;
+            m_counts.changes += 1;
         if (change.action == AddLink) {
             reportRow(change.subfield->tag, "l", std::string(), change.after, change.why);
             continue;
@@ -388,7 +387,7 @@ void MarcFixWriter::reportChanges()
             change.subfield->value,
             change.after.empty() ? change.after : change.after + change.kept, change.why);
         for (std::size_t k = 1; change.action == Split && k < change.parts.size(); ++k) {
-            m_tally.changes += 1;
+            m_counts.changes += 1;
             reportRow(change.subfield->tag, "a", std::string(), change.parts[k],
                 "split from the 022 $a before: a new 022 after its field");
         }
@@ -425,7 +424,7 @@ void MarcFixWriter::finishRecord()
     }
     if (bad) {
         writeOut(m_bad ? *m_bad : *m_out, raw.data(), raw.size());
-        ++m_tally.setAside;
+        ++m_counts.setAside;
         reportRow("", "", "", "",
             m_bad ? "record not read whole: written unchanged to " + utf8(m_invocation.badPath)
                   : "record not read whole: written unchanged");
@@ -443,7 +442,7 @@ void MarcFixWriter::finishRecord()
         return;
     }
     writeOut(*m_out, mended.data(), mended.size());
-    ++m_tally.mendedRecords;
+    ++m_counts.mendedRecords;
     reportChanges();
 }
 
@@ -468,6 +467,13 @@ void MarcFixWriter::endInput(const QString &)
     m_out.reset();
     m_bad.reset();
     m_done = true;
+}
+
+WriteCounts MarcFixWriter::takeCounts()
+{
+    WriteCounts taken = m_counts;
+    m_counts = WriteCounts();
+    return taken;
 }
 
 // The changed fields written anew, every other field's bytes as they were,

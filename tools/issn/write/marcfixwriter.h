@@ -32,7 +32,6 @@
 #include "run/notes.h"
 #include "run/options.h"
 #include "run/stages.h"
-#include "run/tally.h"
 
 #include <memory>
 #include <string>
@@ -42,11 +41,12 @@ class MarcFixWriter : public Writer
 {
 public:
     MarcFixWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
-        OutputWriter &report, Notes &notes, Tally &tally);
+        OutputWriter &report, Notes &notes);
     ~MarcFixWriter() override;
 
     void write(const Item &item, const Answer &answer) override;
     void endInput(const QString &input) override;
+    WriteCounts takeCounts() override;
 
 private:
     // Leave: a problem left in place, listed with why; Remove: a wrong
@@ -88,7 +88,7 @@ private:
     const DADValidatorPlugin &m_validator;
     OutputWriter &m_report;
     Notes &m_notes;
-    Tally &m_tally;
+    WriteCounts m_counts; // since last taken
     // OUT, and BAD when --bad names it: buffered, their files closed at
     // the end of the input.
     std::unique_ptr<OutputWriter> m_out;

@@ -2,7 +2,7 @@
 # The man page issn(1) and the bash completion keep in step with the tool's
 # own help: every command and option that 'issn --help' and 'issn help
 # COMMAND' name is in both, and every command the man page lists is one the
-# tool knows.
+# tool knows; and no line of the help is wider than 80 columns.
 # Usage: check_manpage.sh ISSN_TOOL MAN_PAGE BASH_COMPLETION
 set -euo pipefail
 tool="$1"
@@ -25,6 +25,10 @@ for option in $options; do
     grep -q -- "$option" <<<"$page" || { echo "man page lacks the option $option"; status=1; }
     grep -q -- "$option" <<<"$completion" || { echo "completion lacks the option $option"; status=1; }
 done
+# The help is read on a terminal of 80 columns.
+while IFS= read -r line; do
+    [ "${#line}" -le 80 ] || { echo "help line of ${#line} columns: $line"; status=1; }
+done <<<"$help_texts"
 listed="$(sed -n '/^\.SH COMMANDS/,/^\.SH OPTIONS/p' <<<"$page" | sed -n 's/^\.B \(.*\)$/\1/p')"
 for command in $listed; do
     "$tool" help "$command" >/dev/null 2>&1 || { echo "man page lists $command, which issn does not know"; status=1; }

@@ -1,5 +1,6 @@
 #include "marc/marcrecords.h"
 
+#include "io/inputbuffer.h"
 #include "io/utf8.h"
 #include "marc/iso2709.h"
 
@@ -240,30 +241,21 @@ bool isElement(xmlNode *node, const char *name)
 
 struct MarcReader::Private
 {
-    int fd;
+    Private(int fd, Format readAs)
+        : format(readAs)
+        , input(fd)
+    {
+    }
+
     Format format;
     unsigned long long number = 0;
     unsigned long long strays = 0;
-    int error = 0;
     bool utf8UnderMarc8Said = false;
     bool byteOrderMark = false; // skipped before the first ISO 2709 record
     bool noLeaderSaid = false;
     Iso2709::Record parsed; // the last ISO 2709 record, its memory used again
 
-    // What has been read: the first `held` bytes of buffer, from input byte
-    // base; what comes before byte `released` may be let go. Read straight
-    // into the buffer's room, and let go of only when room is needed, by
-    // moving what is still held (a record's worth at most) to the front,
-    // rather than through a chunk and a vector's insert and erase, or
-    // whenever half was read (bench/compare_marc.py, ISO 2709 reading).
-    std::vector<char> buffer;
-    std::size_t held = 0;
-    unsigned long long base = 0;
-    unsigned long long released = 0;
-    // Nothing from here on is let go (keepFrom()): the bytes a reader that
-    // copies its input has not yet handed on.
-    unsigned long long kept = ~0ULL;
-    bool eof = false;
+    InputBuffer input; // what has been read of the input
     unsigned long long at = 0; // the next byte to look at
 
     // MARCXML: the open elements, the namespaces they declare, the
@@ -294,46 +286,11 @@ struct MarcReader::Private
             xmlFreeParserCtxt(parser);
     }
 
-    char byte(unsigned long long position) const { return buffer[std::size_t(position - base)]; }
-    const char *bytes(unsigned long long position) const
-    {
-        return buffer.data() + std::size_t(position - base);
-    }
-    unsigned long long end() const { return base + held; }
-
-    // Reads until byte position `until` (exclusive) is there, unless the
-    // input ends first; false on a read error.
-    bool fill(unsigned long long until)
-    {
-        while (end() < until && !eof) {
-            const std::size_t chunk = 65536;
-            if (buffer.size() - held < chunk && released > base) {
-                const std::size_t count = std::size_t(released - base);
-                std::memmove(buffer.data(), buffer.data() + count, held - count);
-                held -= count;
-                base += count;
-            }
-            if (buffer.size() - held < chunk)
-                buffer.resize(std::max(buffer.size() * 2, held + chunk));
-            const ssize_t got = ::read(fd, buffer.data() + held, buffer.size() - held);
-            if (got > 0)
-                held += std::size_t(got);
-            else if (got == 0)
-                eof = true;
-            else if (errno != EINTR) {
-                error = errno;
-                return false;
-            }
-        }
-        return true;
-    }
-
-    // Lets go of what comes before position keep (when room is next
-    // needed).
-    void release(unsigned long long keep)
-    {
-        released = std::max(released, std::min(std::min(keep, kept), end()));
-    }
+    char byte(unsigned long long position) const { return input.byte(position); }
+    const char *bytes(unsigned long long position) const { return input.bytes(position); }
+    unsigned long long end() const { return input.end(); }
+    bool fill(unsigned long long until) { return input.fill(until); }
+    void release(unsigned long long keep) { input.release(keep); }
 
     // A MARCXML record without a leader, as converters write them: nothing
     // says it is of another kind, so it is read as a bibliographic record
@@ -645,7 +602,7 @@ struct MarcReader::Private
                     break;
                 const void *found = std::memchr(bytes(p), '<', std::size_t(end() - p));
                 if (found) {
-                    p = base + std::size_t(static_cast<const char *>(found) - buffer.data());
+                    p = input.position(static_cast<const char *>(found));
                     break;
                 }
                 p = end();
@@ -664,11 +621,11 @@ struct MarcReader::Private
             }
             const unsigned long long markup = markupEnd(p);
             if (!markup) {
-                if (!inRecord && error == 0) {
+                if (!inRecord && input.error() == 0) {
                     at = end();
                     return End;
                 }
-                if (error)
+                if (input.error())
                     return InputError;
                 return cutShort(record, problem, recordStart, recordLine);
             }
@@ -775,7 +732,7 @@ struct MarcReader::Private
     {
         const unsigned long long close = find(at, "</" + name, "> \t\r\n");
         const unsigned long long next = find(at, "<" + name, "> \t\r\n/");
-        if (error)
+        if (input.error())
             return InputError;
         if (close >= end() || next < close) {
             open.resize(depth - 1);
@@ -790,7 +747,7 @@ struct MarcReader::Private
         }
         const unsigned long long finish = markupEnd(close);
         if (!finish)
-            return error ? InputError : cutShort(record, problem, start, startLine);
+            return input.error() ? InputError : cutShort(record, problem, start, startLine);
         countLines(at, finish);
         at = finish;
         const Result result = readMarcxml(start, finish, startLine, depth, record, problem);
@@ -1197,10 +1154,8 @@ struct MarcReader::Private
 };
 
 MarcReader::MarcReader(int fd, Format format)
-    : d(new Private)
+    : d(new Private(fd, format))
 {
-    d->fd = fd;
-    d->format = format;
 }
 
 MarcReader::~MarcReader()
@@ -1220,17 +1175,13 @@ bool MarcReader::skippedByteOrderMark() const
 
 void MarcReader::keepFrom(unsigned long long position)
 {
-    d->kept = position;
+    d->input.keepFrom(position);
 }
 
 bool MarcReader::bytes(
     unsigned long long from, unsigned long long to, const char **data, std::size_t *size) const
 {
-    if (from < d->released || from < d->base || from > to || to > d->end())
-        return false;
-    *data = d->bytes(from);
-    *size = std::size_t(to - from);
-    return true;
+    return d->input.view(from, to, data, size);
 }
 
 bool MarcReader::readToEnd(unsigned long long *end)
@@ -1269,5 +1220,5 @@ MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)
         record->size = d->at - record->offset;
         record->marcxml = d->format == MARCXML;
     }
-    return d->error ? InputError : result;
+    return d->input.error() ? InputError : result;
 }

@@ -97,6 +97,8 @@ private slots:
     void findingsEnd_data();
     void findingsEnd();
     void severalFiles();
+    void sameInAnyEncoding_data();
+    void sameInAnyEncoding();
     void fixWritesMendedRecords_data();
     void fixWritesMendedRecords();
     void fixMendsByteForByte_data();
@@ -713,6 +715,58 @@ void tst_IssnMarc::severalFiles()
               "corrected, 0 none\nissn marc: 2 records, 2 subfields checked, 1 valid; problems: 0 "
               "cleaned, 0 completed, 1 corrected, 0 none\n");
     QCOMPARE(run.status, 1);
+}
+
+// MARCXML declared in another encoding than UTF-8 is read by libxml2, UTF-8
+// by the tool's own reader: both give the same rows for the same records.
+void tst_IssnMarc::sameInAnyEncoding_data()
+{
+    QTest::addColumn<QByteArray>("records");
+
+    const QByteArray accents = field("245",
+        subfield('a',
+            "Revue d'\xc3\xa9tudes fran\xc3\xa7"
+            "aises"));
+    QTest::newRow("ISSNs of every kind, accents") << collection(record("a1",
+        accents + field("022", subfield('a', "0028-9605") + subfield('l', "0028-9604"))
+            + field("023", subfield('a', "1476-4687"), '0')
+            + field("490", subfield('x', "0040-781 ;"))
+            + field("776", subfield('t', "En ligne") + subfield('x', "ISSN 2163-0275"))));
+    QTest::newRow("entities and character references") << collection(record("e1",
+        field("022", subfield('a', "0028&#x2D;9604 (Print &amp; Online)"))
+            + field("780", subfield('x', "&#48;140-6736"))));
+    QTest::newRow("a record of another kind, one without a leader")
+        << collection(QByteArray("<record><leader>00000cz  a2200000n  4500</leader>"
+                                 "<controlfield tag=\"001\">au1</controlfield>")
+               + field("022", subfield('a', "0028-9604")) + field("776", subfield('x', "0028-9605"))
+               + "</record>\n" + "<record><controlfield tag=\"001\">nl1</controlfield>"
+               + field("776", subfield('x', "0028-9605")) + "</record>\n");
+    QTest::newRow("a prefix for the MARC namespace")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<marc:collection xmlns:marc=\"http://www.loc.gov/MARC21/slim\">"
+                      "<marc:record><marc:leader>00000cas a2200000 a 4500</marc:leader>"
+                      "<marc:controlfield tag=\"001\">p1</marc:controlfield>"
+                      "<marc:datafield tag=\"022\" ind1=\" \" ind2=\" \">"
+                      "<marc:subfield code=\"a\">0028-960</marc:subfield></marc:datafield>"
+                      "</marc:record></marc:collection>\n");
+}
+
+void tst_IssnMarc::sameInAnyEncoding()
+{
+    QFETCH(QByteArray, records);
+
+    const QString utf8 = write(records, u("marcxml"));
+    QByteArray latin1 = QString::fromUtf8(records.constData(), records.size()).toLatin1();
+    latin1.replace("encoding=\"UTF-8\"", "encoding=\"ISO-8859-1\"");
+    QVERIFY(latin1.contains("ISO-8859-1"));
+    const QString other = write(latin1, u("marcxml"));
+    const QStringList table = QStringList()
+        << u("--table") << u(ISSN_TABLE_DIR "/20261218.ISSN-to-ISSN-L.TXT");
+    const Run fromUtf8 = runTool(QStringList() << u("--quiet") << u("marc") << table << utf8);
+    const Run fromOther = runTool(QStringList() << u("--quiet") << u("marc") << table << other);
+    QVERIFY(fromUtf8.out.count('\n') > 1);
+    QCOMPARE(fromOther.out, fromUtf8.out);
+    QCOMPARE(fromOther.status, fromUtf8.status);
 }
 
 // issn marc --fix OUT: the change report, OUT as the input but for the

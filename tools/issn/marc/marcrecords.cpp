@@ -3,6 +3,7 @@
 #include "io/inputbuffer.h"
 #include "io/utf8.h"
 #include "marc/iso2709.h"
+#include "marc/marcxmlrecord.h"
 
 #include <yaz/yaz-iconv.h>
 
@@ -68,40 +69,6 @@ struct Tag
     bool empty = false; // <x/>
 };
 
-// The value of the attribute name in the tag at [p, p + size), as written,
-// into value; false when the tag has none.
-bool findAttribute(
-    const char *p, std::size_t size, const char *name, std::string *value, std::size_t *where = 0)
-{
-    const std::size_t length = std::strlen(name);
-    for (std::size_t i = 1; i + length + 2 < size; ++i) {
-        if (p[i] != name[0] || std::memcmp(p + i, name, length) != 0)
-            continue;
-        const char before = p[i - 1];
-        if (before != ' ' && before != '\t' && before != '\n' && before != '\r')
-            continue;
-        std::size_t at = i + length;
-        while (at < size && (p[at] == ' ' || p[at] == '\t' || p[at] == '\n' || p[at] == '\r'))
-            ++at;
-        if (at >= size || p[at] != '=')
-            continue;
-        ++at;
-        while (at < size && (p[at] == ' ' || p[at] == '\t' || p[at] == '\n' || p[at] == '\r'))
-            ++at;
-        if (at >= size || (p[at] != '"' && p[at] != '\''))
-            continue;
-        const char quote = p[at++];
-        const void *close = std::memchr(p + at, quote, size - at);
-        if (!close)
-            return false;
-        value->assign(p + at, std::size_t(static_cast<const char *>(close) - (p + at)));
-        if (where)
-            *where = at;
-        return true;
-    }
-    return false;
-}
-
 bool mentions(const char *p, std::size_t size, const char *word)
 {
     const std::size_t length = std::strlen(word);
@@ -122,50 +89,6 @@ std::string prefixOf(const std::string &name)
 {
     const std::size_t colon = name.find(':');
     return colon == std::string::npos ? std::string() : name.substr(0, colon);
-}
-
-// A name as written in a record's bytes, which outlive the reading of the
-// record: a view, so that the inner reader copies no names (copied into
-// strings, names took a fifth of issn marc's time on bench/compare_marc.py's
-// MARCXML).
-struct NameView
-{
-    const char *data = 0;
-    std::size_t size = 0;
-
-    bool operator==(const NameView &other) const
-    {
-        return size == other.size && std::memcmp(data, other.data, size) == 0;
-    }
-    bool operator!=(const NameView &other) const { return !(*this == other); }
-    std::string str() const { return std::string(data, size); }
-    // Whether its local name (what follows a prefix and its colon) is local.
-    template <std::size_t N> bool isLocal(const char (&local)[N]) const
-    {
-        const std::size_t length = N - 1;
-        if (size < length || std::memcmp(data + size - length, local, length) != 0)
-            return false;
-        return size == length || data[size - length - 1] == ':';
-    }
-};
-
-// The name of the tag at [p, p + size) that starts with '<' and ends with
-// '>', whether it is an end tag, and whether it is empty (<x/>).
-NameView tagNameView(const char *p, std::size_t size, bool *end, bool *empty)
-{
-    std::size_t at = 1;
-    *end = at < size && p[at] == '/';
-    if (*end)
-        ++at;
-    const std::size_t begin = at;
-    while (at < size && p[at] != ' ' && p[at] != '\t' && p[at] != '\n' && p[at] != '\r'
-        && p[at] != '>' && p[at] != '/')
-        ++at;
-    *empty = size >= 2 && p[size - 2] == '/';
-    NameView name;
-    name.data = p + begin;
-    name.size = at - begin;
-    return name;
 }
 
 // A tag's name and kind without its attributes, which most tags need not
@@ -266,13 +189,7 @@ struct MarcReader::Private
         std::vector<std::pair<std::string, std::string>> namespaces; // prefix, URI
     };
     std::vector<Element> open;
-    // The inner MARCXML reader's, kept from record to record for their
-    // memory.
-    std::vector<NameView> openNames;
-    std::string fieldTag;
-    std::string subfieldCode;
-    std::string elementText;
-    std::string attributeValue;
+    MarcxmlRecordReader marcxml; // of the records in UTF-8
     std::string encoding;
     unsigned long long line = 1;
     // One parser for every record: a fresh one each time (xmlReadMemory)
@@ -804,7 +721,25 @@ struct MarcReader::Private
                     + (encoding.empty() ? ", and the document declares no other encoding"
                                         : ", which the document declares")
                     + ": its bytes that are not are answered with U+FFFD");
-            return readUtf8Marcxml(data, size, record, problem);
+            bool withLeader = true;
+            if (!marcxml.read(data, size, record, &withLeader, problem))
+                return Unreadable;
+            if (!withLeader)
+                noLeader(record);
+            record->notBibliographic = !isBibliographic(record->type);
+            if (record->notBibliographic) {
+                // Those that are ISSNs only in bibliographic records go.
+                std::vector<IssnSubfield> &kept = record->subfields;
+                for (IssnSubfield &subfield : kept)
+                    subfield.role = issnRole(subfield.tag, subfield.code, false);
+                kept.erase(std::remove_if(kept.begin(), kept.end(),
+                               [](const IssnSubfield &subfield) {
+                                   return subfield.role == IssnRole::None;
+                               }),
+                    kept.end());
+            }
+            record->placed = true;
+            return Read;
         }
         return readMarcxmlWithLibxml2(start, finish, depth, record, problem);
     }
@@ -815,264 +750,6 @@ struct MarcReader::Private
         for (std::size_t i = 0; i < name.size(); ++i)
             lower += char(std::tolower(static_cast<unsigned char>(name[i])));
         return lower.empty() || lower == "utf-8" || lower == "utf8";
-    }
-
-    // A record element read with the tool's own small XML reader: elements
-    // must nest (an end tag that closes another element makes the record
-    // not well formed), text and attribute values have their character
-    // references and the five predefined entities decoded. A fresh libxml2
-    // parse for every record took four fifths of issn marc's time on
-    // bench/compare_marc.py's MARCXML.
-    Result readUtf8Marcxml(
-        const char *data, std::size_t size, MarcRecord *record, std::string *problem)
-    {
-        const Result result = readUtf8MarcxmlElements(data, size, record, problem);
-        if (result != Read)
-            record->subfields.clear(); // a record not read gives no subfields
-        return result;
-    }
-
-    Result readUtf8MarcxmlElements(
-        const char *data, std::size_t size, MarcRecord *record, std::string *problem)
-    {
-        std::vector<NameView> &names = openNames; // open elements, as written
-        names.clear();
-        std::string &tag = fieldTag; // of the open controlfield or datafield
-        std::string &code = subfieldCode; // of the open subfield
-        std::string &text = elementText; // of the open leader, controlfield or subfield
-        std::string &raw = attributeValue;
-        std::size_t codeAt = 0; // where the open subfield's code attribute's value begins
-        std::size_t textBegin = 0; // and its text
-        std::size_t fieldBegin = 0; // where the open datafield's start tag begins
-        char indicator1 = ' '; // and its first indicator
-        std::string leader;
-        std::size_t at = 0;
-        bool collecting = false;
-        bool wantedField = false;
-        std::size_t fields = 0; // the record's fields so far, its control fields among them
-        while (at < size) {
-            if (data[at] != '<') {
-                const char *next
-                    = static_cast<const char *>(std::memchr(data + at, '<', size - at));
-                const std::size_t end = next ? std::size_t(next - data) : size;
-                if (collecting && !decode(data + at, end - at, &text)) {
-                    *problem = "not well-formed XML (an unknown entity)";
-                    return Unreadable;
-                }
-                at = end;
-                continue;
-            }
-            std::size_t close = at + 1;
-            const char *terminator = ">";
-            if (size - at >= 4 && std::memcmp(data + at, "<!--", 4) == 0)
-                terminator = "-->";
-            else if (size - at >= 9 && std::memcmp(data + at, "<![CDATA[", 9) == 0)
-                terminator = "]]>";
-            else if (size - at >= 2 && data[at + 1] == '?')
-                terminator = "?>";
-            const std::size_t length = std::strlen(terminator);
-            if (length == 1) {
-                // A tag: its '>', past quoted attribute values, which are
-                // jumped over whole (looked at byte by byte, with the quote
-                // followed, finding the ends of tags took a third of the
-                // reading of bench/compare_marc.py's MARCXML).
-                while (close < size && data[close] != '>') {
-                    const char c = data[close];
-                    if (c != '"' && c != '\'') {
-                        ++close;
-                        continue;
-                    }
-                    const void *end = std::memchr(data + close + 1, c, size - close - 1);
-                    close = end ? std::size_t(static_cast<const char *>(end) - data) + 1 : size;
-                }
-            } else {
-                const void *found = memmem(data + close, size - close, terminator, length);
-                close = found ? std::size_t(static_cast<const char *>(found) - data) : size;
-            }
-            if (close + length > size) {
-                *problem = "not well-formed XML (markup that does not end)";
-                return Unreadable;
-            }
-            const std::size_t after = close + length;
-            if (length == 3 && terminator[0] == ']') {
-                if (collecting)
-                    text.append(data + at + 9, close - at - 9);
-                at = after;
-                continue;
-            }
-            if (length != 1 || data[at + 1] == '!') {
-                at = after;
-                continue;
-            }
-            bool endTag = false;
-            bool empty = false;
-            const NameView name = tagNameView(data + at, after - at, &endTag, &empty);
-            if (endTag) {
-                if (names.empty() || names.back() != name) {
-                    *problem = "not well-formed XML (</" + name.str() + "> closes "
-                        + (names.empty() ? std::string("nothing") : "<" + names.back().str() + ">")
-                        + ")";
-                    return Unreadable;
-                }
-                names.pop_back();
-                if (wantedField && names.size() == 1 && name.isLocal("datafield")) {
-                    for (std::size_t i = record->subfields.size();
-                         i > 0 && record->subfields[i - 1].field == fields - 1; --i)
-                        record->subfields[i - 1].fieldEnd = after;
-                }
-                if (collecting) {
-                    if (names.size() == 1 && name.isLocal("leader"))
-                        leader = text;
-                    else if (names.size() == 1 && name.isLocal("controlfield"))
-                        record->controlNumber = text;
-                    else if (names.size() == 2 && name.isLocal("subfield") && code.size() == 1
-                        && issnRole(tag, code[0], true) != IssnRole::None) {
-                        // Those that are ISSNs only in bibliographic records
-                        // are dropped below when the leader says otherwise.
-                        record->subfields.emplace_back();
-                        IssnSubfield &subfield = record->subfields.back();
-                        subfield.tag = tag;
-                        subfield.code = code[0];
-                        subfield.role = issnRole(tag, code[0], true);
-                        subfield.value = text;
-                        subfield.codeAt = codeAt;
-                        subfield.textBegin = textBegin;
-                        subfield.textEnd = at;
-                        subfield.elementEnd = after;
-                        subfield.element = name.str();
-                        subfield.field = fields - 1;
-                        subfield.fieldBegin = fieldBegin;
-                        subfield.indicator1 = indicator1;
-                    }
-                }
-                collecting = false;
-                at = after;
-                continue;
-            }
-            if (!empty)
-                names.push_back(name);
-            const std::size_t depth = names.size() - (empty ? 0 : 1);
-            collecting = false;
-            text.clear();
-            if (depth == 1 && name.isLocal("leader")) {
-                collecting = !empty;
-            } else if (depth == 1 && (name.isLocal("controlfield") || name.isLocal("datafield"))) {
-                const bool control = name.isLocal("controlfield");
-                ++fields;
-                tag.clear();
-                raw.clear();
-                if (findAttribute(data + at, after - at, "tag", &raw)
-                    && !decode(raw.data(), raw.size(), &tag)) {
-                    *problem = "not well-formed XML (an unknown entity)";
-                    return Unreadable;
-                }
-                // Only the 001 of the control fields, only the data fields
-                // that may hold an ISSN, are read further.
-                wantedField = control ? tag == "001" && record->controlNumber.empty()
-                                      : tag.size() == 3 && mayHoldIssn(tag.c_str());
-                fieldBegin = at;
-                indicator1 = ' ';
-                raw.clear();
-                std::string indicator;
-                if (wantedField && !control && findAttribute(data + at, after - at, "ind1", &raw)
-                    && decode(raw.data(), raw.size(), &indicator) && indicator.size() == 1)
-                    indicator1 = indicator[0];
-                collecting = control && wantedField && !empty;
-            } else if (depth == 2 && wantedField && name.isLocal("subfield")) {
-                code.clear();
-                raw.clear();
-                std::size_t valueAt = 0;
-                if (findAttribute(data + at, after - at, "code", &raw, &valueAt)
-                    && !decode(raw.data(), raw.size(), &code)) {
-                    *problem = "not well-formed XML (an unknown entity)";
-                    return Unreadable;
-                }
-                codeAt = at + valueAt;
-                textBegin = after;
-                collecting = !empty;
-            }
-            at = after;
-        }
-        if (!names.empty()) {
-            *problem = "not well-formed XML (<" + names.back().str() + "> is not closed)";
-            return Unreadable;
-        }
-        record->type = leader.size() > 6 ? leader[6] : ' ';
-        if (leader.empty())
-            noLeader(record);
-        record->notBibliographic = !isBibliographic(record->type);
-        if (record->notBibliographic) {
-            std::vector<IssnSubfield> &kept = record->subfields;
-            for (IssnSubfield &subfield : kept)
-                subfield.role = issnRole(subfield.tag, subfield.code, false);
-            kept.erase(
-                std::remove_if(kept.begin(), kept.end(),
-                    [](const IssnSubfield &subfield) { return subfield.role == IssnRole::None; }),
-                kept.end());
-        }
-        record->placed = true;
-        return Read;
-    }
-
-    // XML text with its references decoded, appended to out; false for an
-    // entity XML does not define.
-    static bool decode(const char *data, std::size_t size, std::string *out)
-    {
-        std::size_t at = 0;
-        while (at < size) {
-            const char *amp = static_cast<const char *>(std::memchr(data + at, '&', size - at));
-            const std::size_t end = amp ? std::size_t(amp - data) : size;
-            out->append(data + at, end - at);
-            if (!amp)
-                return true;
-            const char *semicolon = static_cast<const char *>(std::memchr(amp, ';', size - end));
-            if (!semicolon)
-                return false;
-            const std::string entity(amp + 1, std::size_t(semicolon - amp - 1));
-            if (entity == "lt")
-                *out += '<';
-            else if (entity == "gt")
-                *out += '>';
-            else if (entity == "amp")
-                *out += '&';
-            else if (entity == "quot")
-                *out += '"';
-            else if (entity == "apos")
-                *out += '\'';
-            else if (entity.size() > 1 && entity[0] == '#') {
-                char *rest = 0;
-                const unsigned long code = entity[1] == 'x'
-                    ? std::strtoul(entity.c_str() + 2, &rest, 16)
-                    : std::strtoul(entity.c_str() + 1, &rest, 10);
-                if (!rest || *rest || code == 0 || code > 0x10ffff
-                    || (code >= 0xd800 && code < 0xe000))
-                    return false;
-                appendUtf8(code, out);
-            } else {
-                return false;
-            }
-            at = std::size_t(semicolon - data) + 1;
-        }
-        return true;
-    }
-
-    static void appendUtf8(unsigned long code, std::string *out)
-    {
-        if (code < 0x80) {
-            *out += char(code);
-        } else if (code < 0x800) {
-            *out += char(0xc0 | (code >> 6));
-            *out += char(0x80 | (code & 0x3f));
-        } else if (code < 0x10000) {
-            *out += char(0xe0 | (code >> 12));
-            *out += char(0x80 | ((code >> 6) & 0x3f));
-            *out += char(0x80 | (code & 0x3f));
-        } else {
-            *out += char(0xf0 | (code >> 18));
-            *out += char(0x80 | ((code >> 12) & 0x3f));
-            *out += char(0x80 | ((code >> 6) & 0x3f));
-            *out += char(0x80 | (code & 0x3f));
-        }
     }
 
     Result readMarcxmlWithLibxml2(unsigned long long start, unsigned long long finish,

@@ -62,6 +62,201 @@ bool optionValue(const QStringList &arguments, int *i, const QString &name, QStr
     return true;
 }
 
+// The options that take no value, and what each sets.
+struct FlagOption
+{
+    const char *name;
+    const char *alias; // a short name, or null
+    void (*set)(Invocation *invocation);
+};
+
+const FlagOption flagOptions[] = {
+    { "--help", "-h", [](Invocation *i) { i->help = true; } },
+    { "--version", 0, [](Invocation *i) { i->version = true; } },
+    { "--tsv", 0, [](Invocation *i) { i->tsv = true; } },
+    { "--compact", 0, [](Invocation *i) { i->output.compact = true; } },
+    { "--quiet", "-q", [](Invocation *i) { i->quiet = true; } },
+    { "--prefix-only", 0, [](Invocation *i) { i->output.prefixOnly = true; } },
+    { "--no-correct", 0, [](Invocation *i) { i->output.noCorrect = true; } },
+    { "--ocr", 0, [](Invocation *i) { i->output.ocr = true; } },
+    { "--assume-complete", 0, [](Invocation *i) { i->output.assumeComplete = true; } },
+    { "--assume-zero", 0, [](Invocation *i) { i->output.assumeZero = true; } },
+    { "--members", 0, [](Invocation *i) { i->output.members = true; } },
+    { "--csv", 0, [](Invocation *i) { i->format = Invocation::CSVRecords; } },
+    { "--tsv-in", 0, [](Invocation *i) { i->format = Invocation::TSVRecords; } },
+    { "--reasons", 0, [](Invocation *i) { i->reasons = true; } },
+    { "--no-header", 0, [](Invocation *i) { i->noHeader = true; } },
+    { "--only-problems", 0, [](Invocation *i) { i->onlyProblems = true; } },
+    { "--fix-complete", 0, [](Invocation *i) { i->fixComplete = true; } },
+    { "--fix-correct", 0, [](Invocation *i) { i->fixCorrect = true; } },
+    { "--fix-split", 0, [](Invocation *i) { i->fixSplit = true; } },
+    { "--fix-link", 0, [](Invocation *i) { i->fixLink = true; } },
+};
+
+const FlagOption *flagNamed(const QString &argument)
+{
+    for (const FlagOption &flag : flagOptions) {
+        if (argument == QLatin1String(flag.name)
+            || (flag.alias && argument == QLatin1String(flag.alias)))
+            return &flag;
+    }
+    return 0;
+}
+
+// The options that take a value ("--name value" or "--name=value"): each
+// takes it into the invocation; false, with the error, for a value it does
+// not take or none (value null).
+struct ValueOption
+{
+    const char *name;
+    bool (*take)(const QString *value, const QString &name, Invocation *invocation, QString *error);
+};
+
+// The error for the option, false.
+bool refused(QString *error, const QString &text)
+{
+    *error = text;
+    return false;
+}
+
+bool takeTable(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(error,
+            QString::fromLatin1("--table needs the path of the register's ISSN-L table "
+                                "(issnltables.zip or one of its .txt files)"));
+    invocation->tablePath = *value;
+    invocation->tableGiven = true;
+    return true;
+}
+
+bool takePlugin(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(error, QString::fromLatin1("--plugin needs the path of a plug-in file"));
+    invocation->pluginPath = *value;
+    return true;
+}
+
+bool takeOutputFile(
+    const QString *value, const QString &name, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(
+            error, QString::fromLatin1("%1 needs the name of a file to write").arg(name));
+    (name == QLatin1String("--fix") ? invocation->fixPath : invocation->badPath) = *value;
+    return true;
+}
+
+bool takeFormat(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || (*value != QLatin1String("iso2709") && *value != QLatin1String("marcxml")))
+        return refused(error, QString::fromLatin1("--format takes iso2709 or marcxml"));
+    invocation->marcFormat = *value;
+    return true;
+}
+
+bool takeColumn(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(error, QString::fromLatin1("--column needs a column's name or number"));
+    if (invocation->columns.contains(*value))
+        return refused(error, QString::fromLatin1("--column '%1' is given twice").arg(*value));
+    invocation->columns << *value;
+    return true;
+}
+
+bool takeEncoding(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || !isKnownEncoding(value->toLatin1().constData()))
+        return refused(error,
+            QString::fromLatin1("--encoding needs an encoding the C library converts ('%1' is "
+                                "none; iconv -l lists them): windows-1252, latin1, UTF-16, ...")
+                .arg(value ? *value : QString()));
+    invocation->encoding = *value;
+    return true;
+}
+
+bool takeName(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(error,
+            QString::fromLatin1("--name needs the name the new columns are named after "
+                                "(NAME_fix, NAME_outcome)"));
+    invocation->names << *value;
+    return true;
+}
+
+bool takeFile(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(
+            error, QString::fromLatin1("--file needs the name of a file to read lines from"));
+    const Input input = { Input::File, *value };
+    invocation->inputs << input;
+    return true;
+}
+
+bool takeMaxLine(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    bool number = false;
+    const qint64 bytes = value ? value->toLongLong(&number) : 0;
+    if (!number || bytes < 1 || bytes > largestMaxLineBytes)
+        return refused(error,
+            QString::fromLatin1("--max-line needs a number of bytes from 1 to %1 (the longest "
+                                "line this build can hold)")
+                .arg(largestMaxLineBytes));
+    invocation->maxLineBytes = bytes;
+    return true;
+}
+
+bool takeDelimiter(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    QString delimiter = value ? *value : QString();
+    if (delimiter == QLatin1String("\\t") || delimiter == QLatin1String("tab"))
+        delimiter = QLatin1String("\t");
+    if (delimiter.size() != 1 || delimiter.at(0).unicode() >= 0x80
+        || delimiter.at(0) == QLatin1Char('"') || delimiter.at(0) == QLatin1Char('\n')
+        || delimiter.at(0) == QLatin1Char('\r'))
+        return refused(error,
+            QString::fromLatin1("--delimiter needs one ASCII character (not a quote or a line "
+                                "break), or \\t for a tab"));
+    invocation->delimiter = delimiter.at(0).toLatin1();
+    return true;
+}
+
+bool takeVariant(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || !Ean13::isVariant(*value))
+        return refused(error, QString::fromLatin1("--variant needs two digits, 00 to 99"));
+    invocation->output.variant = *value;
+    return true;
+}
+
+const ValueOption valueOptions[] = {
+    { "--table", takeTable },
+    { "--plugin", takePlugin },
+    { "--fix", takeOutputFile },
+    { "--bad", takeOutputFile },
+    { "--format", takeFormat },
+    { "--column", takeColumn },
+    { "--encoding", takeEncoding },
+    { "--name", takeName },
+    { "--file", takeFile },
+    { "--max-line", takeMaxLine },
+    { "--delimiter", takeDelimiter },
+    { "--variant", takeVariant },
+};
+
+const ValueOption *valueOptionNamed(const QString &name)
+{
+    for (const ValueOption &option : valueOptions) {
+        if (name == QLatin1String(option.name))
+            return &option;
+    }
+    return 0;
+}
+
 } // namespace
 
 bool haveMarc()
@@ -85,7 +280,6 @@ const char *commandName(CommandKind command)
 bool parseInvocation(const QStringList &arguments, Invocation *invocation, QString *error)
 {
     bool onlyTexts = false;
-    bool variantGiven = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
         // "-" alone is standard input, not an option.
@@ -114,146 +308,22 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         const QString name = argument.section(QLatin1Char('='), 0, 0);
         if (argument == QLatin1String("--")) {
             onlyTexts = true;
-        } else if (argument == QLatin1String("-h") || argument == QLatin1String("--help")) {
-            invocation->help = true;
-        } else if (argument == QLatin1String("--version")) {
-            invocation->version = true;
-        } else if (argument == QLatin1String("--tsv")) {
-            invocation->tsv = true;
-        } else if (argument == QLatin1String("--compact")) {
-            invocation->output.compact = true;
-        } else if (argument == QLatin1String("-q") || argument == QLatin1String("--quiet")) {
-            invocation->quiet = true;
-        } else if (argument == QLatin1String("--prefix-only")) {
-            invocation->output.prefixOnly = true;
-        } else if (argument == QLatin1String("--no-correct")) {
-            invocation->output.noCorrect = true;
-        } else if (argument == QLatin1String("--ocr")) {
-            invocation->output.ocr = true;
-        } else if (argument == QLatin1String("--assume-complete")) {
-            invocation->output.assumeComplete = true;
-        } else if (argument == QLatin1String("--assume-zero")) {
-            invocation->output.assumeZero = true;
-        } else if (argument == QLatin1String("--members")) {
-            invocation->output.members = true;
-        } else if (name == QLatin1String("--table")) {
-            if (!optionValue(arguments, &i, name, &invocation->tablePath)
-                || invocation->tablePath.isEmpty()) {
-                *error = QString::fromLatin1("--table needs the path of the register's ISSN-L "
-                                             "table (issnltables.zip or one of its .txt files)");
-                return false;
-            }
-            invocation->tableGiven = true;
-        } else if (name == QLatin1String("--plugin")) {
-            if (!optionValue(arguments, &i, name, &invocation->pluginPath)
-                || invocation->pluginPath.isEmpty()) {
-                *error = QString::fromLatin1("--plugin needs the path of a plug-in file");
-                return false;
-            }
-        } else if (argument == QLatin1String("--csv")) {
-            invocation->format = Invocation::CSVRecords;
-        } else if (argument == QLatin1String("--tsv-in")) {
-            invocation->format = Invocation::TSVRecords;
-        } else if (argument == QLatin1String("--reasons")) {
-            invocation->reasons = true;
-        } else if (argument == QLatin1String("--no-header")) {
-            invocation->noHeader = true;
-        } else if (argument == QLatin1String("--only-problems")) {
-            invocation->onlyProblems = true;
-        } else if (argument == QLatin1String("--fix-complete")) {
-            invocation->fixComplete = true;
-        } else if (argument == QLatin1String("--fix-correct")) {
-            invocation->fixCorrect = true;
-        } else if (argument == QLatin1String("--fix-split")) {
-            invocation->fixSplit = true;
-        } else if (argument == QLatin1String("--fix-link")) {
-            invocation->fixLink = true;
-        } else if (name == QLatin1String("--fix") || name == QLatin1String("--bad")) {
-            QString *path
-                = name == QLatin1String("--fix") ? &invocation->fixPath : &invocation->badPath;
-            if (!optionValue(arguments, &i, name, path) || path->isEmpty()) {
-                *error = QString::fromLatin1("%1 needs the name of a file to write").arg(name);
-                return false;
-            }
-        } else if (name == QLatin1String("--format")) {
-            if (!optionValue(arguments, &i, name, &invocation->marcFormat)
-                || (invocation->marcFormat != QLatin1String("iso2709")
-                    && invocation->marcFormat != QLatin1String("marcxml"))) {
-                *error = QString::fromLatin1("--format takes iso2709 or marcxml");
-                return false;
-            }
-        } else if (name == QLatin1String("--column")) {
-            QString column;
-            if (!optionValue(arguments, &i, name, &column) || column.isEmpty()) {
-                *error = QString::fromLatin1("--column needs a column's name or number");
-                return false;
-            }
-            if (invocation->columns.contains(column)) {
-                *error = QString::fromLatin1("--column '%1' is given twice").arg(column);
-                return false;
-            }
-            invocation->columns << column;
-        } else if (name == QLatin1String("--encoding")) {
-            if (!optionValue(arguments, &i, name, &invocation->encoding)
-                || !isKnownEncoding(invocation->encoding.toLatin1().constData())) {
-                *error = QString::fromLatin1("--encoding needs an encoding the C library converts "
-                                             "('%1' is none; iconv -l lists them): "
-                                             "windows-1252, latin1, UTF-16, ...")
-                             .arg(invocation->encoding);
-                return false;
-            }
-        } else if (name == QLatin1String("--name")) {
-            QString newName;
-            if (!optionValue(arguments, &i, name, &newName) || newName.isEmpty()) {
-                *error = QString::fromLatin1("--name needs the name the new columns are named "
-                                             "after (NAME_fix, NAME_outcome)");
-                return false;
-            }
-            invocation->names << newName;
-        } else if (name == QLatin1String("--file")) {
-            Input input = { Input::File, QString() };
-            if (!optionValue(arguments, &i, name, &input.value) || input.value.isEmpty()) {
-                *error = QString::fromLatin1("--file needs the name of a file to read lines from");
-                return false;
-            }
-            invocation->inputs << input;
-        } else if (name == QLatin1String("--max-line")) {
-            QString bytes;
-            bool number = false;
-            if (optionValue(arguments, &i, name, &bytes))
-                invocation->maxLineBytes = bytes.toLongLong(&number);
-            if (!number || invocation->maxLineBytes < 1
-                || invocation->maxLineBytes > largestMaxLineBytes) {
-                *error = QString::fromLatin1("--max-line needs a number of bytes from 1 to %1 "
-                                             "(the longest line this build can hold)")
-                             .arg(largestMaxLineBytes);
-                return false;
-            }
-        } else if (name == QLatin1String("--delimiter")) {
-            QString delimiter;
-            if (optionValue(arguments, &i, name, &delimiter)
-                && (delimiter == QLatin1String("\\t") || delimiter == QLatin1String("tab")))
-                delimiter = QLatin1String("\t");
-            if (delimiter.size() != 1 || delimiter.at(0).unicode() >= 0x80
-                || delimiter.at(0) == QLatin1Char('"') || delimiter.at(0) == QLatin1Char('\n')
-                || delimiter.at(0) == QLatin1Char('\r')) {
-                *error = QString::fromLatin1("--delimiter needs one ASCII character (not a quote "
-                                             "or a line break), or \\t for a tab");
-                return false;
-            }
-            invocation->delimiter = delimiter.at(0).toLatin1();
-        } else if (name == QLatin1String("--variant")) {
-            QString variant;
-            if (!optionValue(arguments, &i, name, &variant) || !Ean13::isVariant(variant)) {
-                *error = QString::fromLatin1("--variant needs two digits, 00 to 99");
-                return false;
-            }
-            invocation->output.variant = variant;
-            variantGiven = true;
-        } else {
+            continue;
+        }
+        const FlagOption *flag = flagNamed(argument);
+        if (flag) {
+            flag->set(invocation);
+            continue;
+        }
+        const ValueOption *option = valueOptionNamed(name);
+        if (!option) {
             *error = QString::fromLatin1("unknown option '%1'").arg(argument);
             return false;
         }
+        QString value;
+        const bool given = optionValue(arguments, &i, name, &value);
+        if (!option->take(given ? &value : 0, name, invocation, error))
+            return false;
     }
     if (invocation->help || invocation->version)
         return true;
@@ -262,7 +332,7 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         return false;
     }
     const bool ean = invocation->command == EanCommand;
-    if ((variantGiven || invocation->output.prefixOnly) && !ean) {
+    if ((!invocation->output.variant.isNull() || invocation->output.prefixOnly) && !ean) {
         *error = QString::fromLatin1("--variant and --prefix-only go with the ean command");
         return false;
     }
@@ -362,7 +432,7 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                                      "a seven-digit text is read one way or the other");
         return false;
     }
-    if (variantGiven && invocation->output.prefixOnly) {
+    if (!invocation->output.variant.isNull() && invocation->output.prefixOnly) {
         *error = QString::fromLatin1("--prefix-only prints the plug-in's answer as it is; it "
                                      "takes no --variant");
         return false;

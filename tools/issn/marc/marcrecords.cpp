@@ -3,12 +3,10 @@
 #include "io/inputbuffer.h"
 #include "io/utf8.h"
 #include "marc/iso2709.h"
+#include "marc/marcxmllibxml2.h"
 #include "marc/marcxmlrecord.h"
 
 #include <yaz/yaz-iconv.h>
-
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include <algorithm>
 #include <cctype>
@@ -138,28 +136,6 @@ Tag parseTag(const char *p, std::size_t size)
     return tag;
 }
 
-std::string attribute(xmlNode *node, const char *name)
-{
-    xmlChar *value = xmlGetProp(node, reinterpret_cast<const xmlChar *>(name));
-    const std::string result = value ? reinterpret_cast<const char *>(value) : "";
-    xmlFree(value);
-    return result;
-}
-
-std::string content(xmlNode *node)
-{
-    xmlChar *value = xmlNodeGetContent(node);
-    const std::string result = value ? reinterpret_cast<const char *>(value) : "";
-    xmlFree(value);
-    return result;
-}
-
-bool isElement(xmlNode *node, const char *name)
-{
-    return node->type == XML_ELEMENT_NODE
-        && std::strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
-}
-
 } // namespace
 
 struct MarcReader::Private
@@ -192,16 +168,7 @@ struct MarcReader::Private
     MarcxmlRecordReader marcxml; // of the records in UTF-8
     std::string encoding;
     unsigned long long line = 1;
-    // One parser for every record: a fresh one each time (xmlReadMemory)
-    // made reading MARCXML five times slower on bench/compare_marc.py's
-    // records.
-    xmlParserCtxtPtr parser = xmlNewParserCtxt();
-
-    ~Private()
-    {
-        if (parser)
-            xmlFreeParserCtxt(parser);
-    }
+    Libxml2RecordReader libxml2; // of the records in other encodings
 
     char byte(unsigned long long position) const { return input.byte(position); }
     const char *bytes(unsigned long long position) const { return input.bytes(position); }
@@ -700,6 +667,26 @@ struct MarcReader::Private
             encoding = declaration.substr(quote + 1, close - quote - 1);
     }
 
+    // A MARCXML record read, its subfields read as a bibliographic
+    // record's: of another kind, those that are ISSNs only in bibliographic
+    // records go.
+    Result bibliographicOrNot(MarcRecord *record, bool withLeader)
+    {
+        if (!withLeader)
+            noLeader(record);
+        record->notBibliographic = !isBibliographic(record->type);
+        if (record->notBibliographic) {
+            std::vector<IssnSubfield> &kept = record->subfields;
+            for (IssnSubfield &subfield : kept)
+                subfield.role = issnRole(subfield.tag, subfield.code, false);
+            kept.erase(
+                std::remove_if(kept.begin(), kept.end(),
+                    [](const IssnSubfield &subfield) { return subfield.role == IssnRole::None; }),
+                kept.end());
+        }
+        return Read;
+    }
+
     // The record element in [start, finish). In UTF-8, as MARCXML nearly
     // always is, the tool reads it itself; in another declared encoding
     // libxml2 parses it.
@@ -724,22 +711,8 @@ struct MarcReader::Private
             bool withLeader = true;
             if (!marcxml.read(data, size, record, &withLeader, problem))
                 return Unreadable;
-            if (!withLeader)
-                noLeader(record);
-            record->notBibliographic = !isBibliographic(record->type);
-            if (record->notBibliographic) {
-                // Those that are ISSNs only in bibliographic records go.
-                std::vector<IssnSubfield> &kept = record->subfields;
-                for (IssnSubfield &subfield : kept)
-                    subfield.role = issnRole(subfield.tag, subfield.code, false);
-                kept.erase(std::remove_if(kept.begin(), kept.end(),
-                               [](const IssnSubfield &subfield) {
-                                   return subfield.role == IssnRole::None;
-                               }),
-                    kept.end());
-            }
             record->placed = true;
-            return Read;
+            return bibliographicOrNot(record, withLeader);
         }
         return readMarcxmlWithLibxml2(start, finish, depth, record, problem);
     }
@@ -771,62 +744,10 @@ struct MarcReader::Private
         document += ">";
         document.append(bytes(start), std::size_t(finish - start));
         document += "</wrapper>";
-        xmlDoc *doc = parser
-            ? xmlCtxtReadMemory(parser, document.data(), int(document.size()), 0, 0,
-                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA)
-            : 0;
-        xmlNode *root = doc ? xmlDocGetRootElement(doc) : 0;
-        xmlNode *element = root ? root->children : 0;
-        while (element && element->type != XML_ELEMENT_NODE)
-            element = element->next;
-        if (!element) {
-            if (doc)
-                xmlFreeDoc(doc);
-            *problem = "not well-formed XML";
+        bool withLeader = true;
+        if (!libxml2.read(document, record, &withLeader, problem))
             return Unreadable;
-        }
-        bool withLeader = false;
-        for (xmlNode *child = element->children; child; child = child->next) {
-            if (isElement(child, "leader")) {
-                const std::string leader = content(child);
-                record->type = leader.size() > 6 ? leader[6] : ' ';
-                withLeader = !leader.empty();
-            }
-        }
-        if (!withLeader)
-            noLeader(record);
-        record->notBibliographic = !isBibliographic(record->type);
-        for (xmlNode *child = element->children; child; child = child->next) {
-            if (isElement(child, "controlfield")) {
-                if (attribute(child, "tag") == "001" && record->controlNumber.empty())
-                    record->controlNumber = content(child);
-                continue;
-            }
-            if (!isElement(child, "datafield"))
-                continue;
-            const std::string tag = attribute(child, "tag");
-            const std::string indicator1 = attribute(child, "ind1");
-            for (xmlNode *sub = child->children; sub; sub = sub->next) {
-                if (!isElement(sub, "subfield"))
-                    continue;
-                const std::string code = attribute(sub, "code");
-                const IssnRole role = code.size() == 1
-                    ? issnRole(tag, code[0], !record->notBibliographic)
-                    : IssnRole::None;
-                if (role != IssnRole::None) {
-                    IssnSubfield issn;
-                    issn.tag = tag;
-                    issn.code = code[0];
-                    issn.role = role;
-                    issn.value = content(sub);
-                    if (indicator1.size() == 1)
-                        issn.indicator1 = indicator1[0];
-                    record->subfields.push_back(issn);
-                }
-            }
-        }
-        xmlFreeDoc(doc);
-        return Read;
+        return bibliographicOrNot(record, withLeader);
     }
 };
 

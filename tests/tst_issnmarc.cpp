@@ -99,6 +99,7 @@ private slots:
     void severalFiles();
     void sameInAnyEncoding_data();
     void sameInAnyEncoding();
+    void bytesNotOfTheDeclaredEncoding();
     void fixWritesMendedRecords_data();
     void fixWritesMendedRecords();
     void fixMendsByteForByte_data();
@@ -767,6 +768,28 @@ void tst_IssnMarc::sameInAnyEncoding()
     QVERIFY(fromUtf8.out.count('\n') > 1);
     QCOMPARE(fromOther.out, fromUtf8.out);
     QCOMPARE(fromOther.status, fromUtf8.status);
+}
+
+// A record in bytes that are not of the encoding the document declares is
+// named and not read, in the tool's words alone (libxml2 printed "I/O
+// error : encoder error" of its own).
+void tst_IssnMarc::bytesNotOfTheDeclaredEncoding()
+{
+    const QString path = m_work.filePath(QLatin1String("shift-jis.xml"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("<?xml version=\"1.0\" encoding=\"SHIFT_JIS\"?>\n"
+               "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">"
+        + record("j1", field("022", subfield('a', "0028-9604 \xff\xfe\x80")))
+        + record("j2", field("022", subfield('a', "0028-9604"))) + "</collection>\n");
+    file.close();
+    const Run run = runTool(QStringList() << u("marc") << path);
+    QCOMPARE(run.out, QByteArray(header) + "2\tj2\t022\ta\t0028-9604\t0028-9604\tvalid\t\n");
+    const QList<QByteArray> lines = run.err.trimmed().split('\n');
+    for (const QByteArray &line : lines)
+        QVERIFY2(line.startsWith("issn marc: "), run.err.constData());
+    QVERIFY2(run.err.contains("record 1 (byte offset"), run.err.constData());
+    QCOMPARE(run.status, 2);
 }
 
 // issn marc --fix OUT: the change report, OUT as the input but for the

@@ -3,6 +3,7 @@
 #include "marc/issnsubfields.h"
 
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
 
 #include <cstring>
 
@@ -30,11 +31,17 @@ bool isElement(xmlNode *node, const char *name)
         && std::strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
 }
 
+// libxml2's own messages (an encoder's "I/O error : encoder error" on
+// standard error, which XML_PARSE_NOERROR does not silence) are not the
+// tool's: a record it cannot read is named by the tool.
+void silent(void *, const char *, ...) { }
+
 } // namespace
 
 Libxml2RecordReader::Libxml2RecordReader()
     : m_parser(xmlNewParserCtxt())
 {
+    xmlSetGenericErrorFunc(0, silent);
 }
 
 Libxml2RecordReader::~Libxml2RecordReader()

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <unistd.h>
 
-bool InputBuffer::fill(unsigned long long until)
+bool InputBuffer::readUntil(unsigned long long until)
 {
     while (end() < until && !m_eof) {
         const std::size_t chunk = 65536;

@@ -17,8 +17,10 @@ public:
     }
 
     // Reads until byte position until (exclusive) is there, unless the
-    // input ends first; false on a read error (error()).
-    bool fill(unsigned long long until);
+    // input ends first; false on a read error (error()). Inline when the
+    // bytes are there already, as they nearly always are
+    // (bench/compare_marc.py, issn marc's instructions).
+    bool fill(unsigned long long until) { return until <= end() || readUntil(until); }
     // Lets go of what comes before position keep (when room is next
     // needed), but of nothing from keepFrom()'s position on.
     void release(unsigned long long keep)
@@ -55,6 +57,8 @@ public:
     int error() const { return m_error; }
 
 private:
+    bool readUntil(unsigned long long until);
+
     int m_fd;
     int m_error = 0;
     // The first m_held bytes of m_buffer, from input byte m_base; what

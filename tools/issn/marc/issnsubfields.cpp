@@ -31,7 +31,8 @@ IssnRole issnRole(const char *tag, char code, bool bibliographic)
     }
     if (code != 'x' || !isDigit(tag[0]) || !isDigit(tag[1]) || !isDigit(tag[2]))
         return IssnRole::None;
-    switch ((tag[0] - '0') * 100 + (tag[1] - '0') * 10 + (tag[2] - '0')) {
+    const int number = (tag[0] - '0') * 100 + (tag[1] - '0') * 10 + (tag[2] - '0');
+    switch (number) {
     case 490: return IssnRole::SeriesStatement;
     case 440:
     case 800:
@@ -42,10 +43,7 @@ IssnRole issnRole(const char *tag, char code, bool bibliographic)
     case 780: return bibliographic ? IssnRole::EarlierTitle : IssnRole::None;
     case 785: return bibliographic ? IssnRole::LaterTitle : IssnRole::None;
     default:
-        return bibliographic && tag[0] == '7' && tag[1] >= '6' && tag[1] <= '8'
-                && !(tag[1] == '8' && tag[2] > '7')
-            ? IssnRole::Linking
-            : IssnRole::None;
+        return bibliographic && number >= 760 && number <= 787 ? IssnRole::Linking : IssnRole::None;
     }
 }
 

@@ -113,7 +113,8 @@ bool MarcSource::next(Item *item)
         m_record.clear();
         m_bytesHanded = false;
         std::string problem;
-        m_reader.keepFrom(m_copying ? m_handed : ~0ULL);
+        if (m_copying)
+            m_reader.keepFrom(m_handed);
         const MarcReader::Result result = m_reader.next(&m_record, &problem);
         if (result == MarcReader::End) {
             // What follows the last record, as read.

@@ -62,14 +62,14 @@ std::string Tally::summary() const
     if (unreadableInputs)
         summary += "; " + counted(unreadableInputs, "input", "inputs") + " not read";
     if (fixing)
-        summary += "; " + counted(mendedRecords, "record", "records") + " mended ("
-            + counted(changes, "change", "changes") + ")"
-            + (setAside
-                    ? ", " + counted(setAside, "record", "records") + " not read whole set aside"
-                    : std::string())
-            + (linksMissing ? "; " + counted(linksMissing, "record", "records")
+        summary += "; " + counted(written.mendedRecords, "record", "records") + " mended ("
+            + counted(written.changes, "change", "changes") + ")"
+            + (written.setAside ? ", " + counted(written.setAside, "record", "records")
+                        + " not read whole set aside"
+                                : std::string())
+            + (written.linksMissing ? "; " + counted(written.linksMissing, "record", "records")
                         + " without the 022 $l the register gives (--fix-link adds it)"
-                            : std::string());
+                                    : std::string());
     return summary;
 }
 
@@ -142,10 +142,10 @@ Tally Tally::since(const Tally &earlier) const
     difference.strayBytes -= earlier.strayBytes;
     difference.departures -= earlier.departures;
     difference.unreadableInputs -= earlier.unreadableInputs;
-    difference.mendedRecords -= earlier.mendedRecords;
-    difference.changes -= earlier.changes;
-    difference.setAside -= earlier.setAside;
-    difference.linksMissing -= earlier.linksMissing;
+    difference.written.mendedRecords -= earlier.written.mendedRecords;
+    difference.written.changes -= earlier.written.changes;
+    difference.written.setAside -= earlier.written.setAside;
+    difference.written.linksMissing -= earlier.written.linksMissing;
     difference.longer -= earlier.longer;
     difference.strayQuotes -= earlier.strayQuotes;
     for (std::size_t i = 0; i < m_columns.size() && i < earlier.m_columns.size(); ++i) {
@@ -165,7 +165,7 @@ Tally Tally::since(const Tally &earlier) const
 
 int Tally::status() const
 {
-    if (fatal || unreadableInputs || unreadableRecords || writeFailed)
+    if (fatal || unreadableInputs || unreadableRecords || written.failed)
         return 2;
     return m_failing ? 1 : 0;
 }

@@ -34,14 +34,14 @@ public:
         m_failing = m_failing || answer.failing;
     }
 
-    // A writer's counts (stages.h).
+    // A writer's counts (stages.h), added to those of the inputs before.
     void add(const WriteCounts &counts)
     {
-        mendedRecords += counts.mendedRecords;
-        changes += counts.changes;
-        setAside += counts.setAside;
-        linksMissing += counts.linksMissing;
-        writeFailed = writeFailed || counts.failed;
+        written.mendedRecords += counts.mendedRecords;
+        written.changes += counts.changes;
+        written.setAside += counts.setAside;
+        written.linksMissing += counts.linksMissing;
+        written.failed = written.failed || counts.failed;
     }
 
     // Lines, records or subfields.
@@ -60,12 +60,7 @@ public:
     unsigned long long strayBytes = 0; // between MARC records, belonging to none
     unsigned long long departures = 0; // MARC records read despite departures from their format
     unsigned long long unreadableInputs = 0; // inputs that could not be opened or read
-    unsigned long long mendedRecords = 0; // marc --fix: records rewritten
-    unsigned long long changes = 0; // marc --fix: subfields changed
-    unsigned long long setAside = 0; // marc --fix: records not read whole, not mended
-    // marc --fix without --fix-link: records with no 022 $l the register gives
-    unsigned long long linksMissing = 0;
-    bool writeFailed = false; // marc --fix: the mended records could not be written
+    WriteCounts written; // what the writer did besides (marc --fix)
     bool fixing; // marc --fix
     bool readInputs = false; // a file or standard input was read (not texts alone)
     bool records = false; // the unit is a record (CSV, TSV), not a line

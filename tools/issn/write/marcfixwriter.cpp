@@ -236,7 +236,8 @@ bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer
     const bool is022a = subfield.role == IssnRole::Issn;
     if (answer.outcome == Several && is022a) {
         // Two right numbers are not one wrong one.
-        change->parts = m_invocation.fixSplit ? splitValue(subfield.value) : change->parts;
+        if (m_invocation.fixSplit)
+            change->parts = splitValue(subfield.value);
         change->kept.clear();
         if (!change->parts.empty()) {
             change->action = Split;
@@ -365,7 +366,7 @@ bool MarcFixWriter::inYAlready(const IssnSubfield &subfield) const
 {
     for (std::size_t i = 0; i < m_pending.subfields.size(); ++i) {
         const IssnSubfield &other = m_pending.subfields[i];
-        if (other.tag == subfield.tag && other.field == subfield.field && other.code == 'y'
+        if (other.role == IssnRole::IncorrectIssn && other.field == subfield.field
             && other.value == subfield.value)
             return true;
     }
@@ -446,8 +447,8 @@ void MarcFixWriter::finishRecord()
     reportChanges();
 }
 
-// The rest of the input as read; a file without a single ISSN is copied
-// whole.
+// The last record, and the outputs written out and closed (the input's
+// bytes after it came as a Verbatim item).
 void MarcFixWriter::endInput(const QString &)
 {
     if (!openFiles())
@@ -638,24 +639,19 @@ bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, 
             *why = "its subfields are not where they were read";
             return false;
         }
-        if (change.action == Remove) {
+        if (change.action == Remove || change.action == AddLink) {
+            // The subfield's element whole: removed, or a $l written after
+            // it, indented as it is.
             const std::size_t begin = raw.rfind("<" + subfield.element, subfield.codeAt);
             if (begin == std::string::npos) {
                 *why = "its subfields are not where they were read";
                 return false;
             }
-            edits.push_back(Edit { begin, subfield.elementEnd - begin, std::string() });
-            continue;
-        }
-        if (change.action == AddLink) {
-            const std::size_t begin = raw.rfind("<" + subfield.element, subfield.codeAt);
-            if (begin == std::string::npos) {
-                *why = "its subfields are not where they were read";
-                return false;
-            }
-            edits.push_back(Edit { subfield.elementEnd, 0,
-                spaceBefore(raw, begin) + "<" + subfield.element + " code=\"l\">"
-                    + escapedXml(change.after) + "</" + subfield.element + ">" });
+            edits.push_back(change.action == Remove
+                    ? Edit { begin, subfield.elementEnd - begin, std::string() }
+                    : Edit { subfield.elementEnd, 0,
+                        spaceBefore(raw, begin) + "<" + subfield.element + " code=\"l\">"
+                            + escapedXml(change.after) + "</" + subfield.element + ">" });
             continue;
         }
         if (change.action == Split) {
@@ -683,9 +679,7 @@ bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, 
         edits.push_back(Edit { subfield.textBegin, replaced, escapedXml(change.after) });
         if (change.action == ReplaceKeepingY)
             edits.push_back(Edit { subfield.elementEnd, 0,
-                "<" + subfield.element + " code=\"y\">"
-                    + raw.substr(subfield.textBegin, subfield.textEnd - subfield.textBegin) + "</"
-                    + subfield.element + ">" });
+                "<" + subfield.element + " code=\"y\">" + text + "</" + subfield.element + ">" });
     }
     std::stable_sort(
         edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });

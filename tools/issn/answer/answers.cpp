@@ -710,7 +710,8 @@ QList<FoundNumber> foundNumbers(const DADValidatorPlugin &validator, const Outpu
 
 const char *outcomeWord(CommandKind command, Outcome outcome)
 {
-    if (command == FixCommand || command == LinkCommand || command == MarcCommand)
+    if (command == FixCommand || command == LinkCommand || command == MarcCommand
+        || command == KbartCommand)
         return outcomeMeanings[outcome].word;
     if (outcome != Valid && outcome != NoResult)
         return 0;
@@ -725,6 +726,7 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
     case FromEanCommand: return yes ? "converted" : "none";
     case FixCommand:
     case MarcCommand:
+    case KbartCommand:
     case LinkCommand:
     case InfoCommand: break;
     }
@@ -880,6 +882,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
         return result;
     }
     case MarcCommand:
+    case KbartCommand:
     case InfoCommand: break;
     }
     return Answer(QString(), NoResult);

@@ -26,6 +26,7 @@ enum CommandKind {
     ExplainCommand,
     FindCommand,
     MarcCommand,
+    KbartCommand,
     LinkCommand,
     InfoCommand
 };

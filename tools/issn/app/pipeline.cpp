@@ -2,14 +2,17 @@
 #include "run/stages.h"
 
 #include "answer/issnltable.h"
+#include "answer/kbart.h"
 #include "app/progress.h"
 #include "io/interruption.h"
 #include "io/linestream.h"
 #include "marc/marcrecords.h"
+#include "read/kbartsource.h"
 #include "read/linesource.h"
 #include "read/recordsource.h"
 #include "run/notes.h"
 #include "run/tally.h"
+#include "write/kbartwriter.h"
 #include "write/linewriter.h"
 #include "write/recordwriter.h"
 #if defined(ISSN_HAVE_MARC)
@@ -53,6 +56,8 @@ public:
         else if (invocation.command == MarcCommand)
             m_writer.reset(new MarcWriter(invocation, m_out));
 #endif
+        if (invocation.command == KbartCommand)
+            m_writer.reset(new KbartWriter(m_invocation, validator, m_out, m_notes));
         if (!m_writer && invocation.format != Invocation::Lines)
             m_writer.reset(new RecordWriter(invocation, m_out));
         if (!m_writer)
@@ -179,7 +184,8 @@ private:
         m_writer->endInput(input);
         m_tally.add(m_writer->takeCounts());
         // A report over several files sums up each, then all.
-        if (m_invocation.command == MarcCommand && m_invocation.inputs.size() > 1)
+        if ((m_invocation.command == MarcCommand || m_invocation.command == KbartCommand)
+            && m_invocation.inputs.size() > 1)
             m_notes.note(Notes::place(input, 0) + ": " + m_tally.since(before).summary());
     }
 
@@ -189,6 +195,8 @@ private:
         if (m_invocation.command == MarcCommand)
             return new MarcSource(fd, input, m_invocation, m_tally, m_notes);
 #endif
+        if (m_invocation.command == KbartCommand)
+            return new KbartSource(fd, input, m_invocation, m_out, m_tally, m_notes);
         if (m_invocation.format != Invocation::Lines)
             return new RecordSource(fd, input, m_invocation, m_out, m_tally, m_notes, m_layout);
         return new LineSource(fd, input, m_invocation, m_out, m_tally, m_notes);
@@ -207,6 +215,8 @@ private:
         Answer result = item.kind == Item::NoAnswer ? Answer(QString(), NoResult)
             : item.subfield                         ? answerSubfield(
                                           m_validator, m_invocation.output, m_explainer, item.subfield->role, item.text)
+            : item.kbartRow ? answerKbartIdentifier(m_validator, m_invocation.output, m_explainer,
+                  item.text, item.kbartRow->publication == KbartPublication::Monograph)
                             : ::answer(m_invocation.command, m_validator, m_explainer,
                                 m_invocation.output, item.text);
 #if defined(ISSN_HAVE_MARC)
@@ -234,7 +244,7 @@ private:
         // A correction may name another serial: in a file of lines the
         // first few are named where they happen, the rest counted.
         if (result.outcome == Corrected && item.line && m_invocation.format == Invocation::Lines
-            && m_correctionsNamed < namedCorrections) {
+            && !item.kbartRow && m_correctionsNamed < namedCorrections) {
             ++m_correctionsNamed;
             m_notes.note(Notes::place(*item.input, item.line) + ": '"
                 + item.text.toUtf8().constData() + "': check character replaced, giving "
@@ -301,7 +311,8 @@ private:
             m_notes.error(std::string("interrupted by ") + signalName(signal)
                 + (m_lastLine ? "; the output ends with " + Notes::place(m_lastInput, m_lastLine)
                               : std::string("; nothing read")));
-        if (m_tally.readInputs || m_invocation.command == MarcCommand)
+        if (m_tally.readInputs || m_invocation.command == MarcCommand
+            || m_invocation.command == KbartCommand)
             m_notes.note(m_tally.summary());
         return signal ? 128 + signal : m_tally.status();
     }

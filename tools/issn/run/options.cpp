@@ -24,6 +24,7 @@ const CommandName commandNames[] = {
     { "explain", ExplainCommand },
     { "find", FindCommand },
     { "marc", MarcCommand },
+    { "kbart", KbartCommand },
     { "link", LinkCommand },
     { "info", InfoCommand },
 };
@@ -337,10 +338,14 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         return false;
     }
     const bool marc = invocation->command == MarcCommand;
+    const bool kbart = invocation->command == KbartCommand;
     const bool fixing = !invocation->fixPath.isNull();
-    if ((!invocation->marcFormat.isNull() || invocation->onlyProblems || fixing) && !marc) {
-        *error
-            = QString::fromLatin1("--format, --only-problems and --fix go with the marc command");
+    if ((!invocation->marcFormat.isNull() || invocation->onlyProblems) && !marc) {
+        *error = QString::fromLatin1("--format and --only-problems go with the marc command");
+        return false;
+    }
+    if (fixing && !marc && !kbart) {
+        *error = QString::fromLatin1("--fix goes with the marc and kbart commands");
         return false;
     }
     if ((invocation->fixComplete || invocation->fixCorrect || invocation->fixSplit
@@ -350,15 +355,34 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                                      "--bad go with --fix OUT");
         return false;
     }
+    if (kbart && (invocation->fixSplit || invocation->fixLink || !invocation->badPath.isNull())) {
+        *error = QString::fromLatin1("--fix-split, --fix-link and --bad go with marc --fix; kbart "
+                                     "--fix mends an identifier cell by cell");
+        return false;
+    }
+    if (kbart && (invocation->tsv || invocation->output.compact)) {
+        *error = QString::fromLatin1("kbart writes its report as TSV rows, and ISSNs as the "
+                                     "practice does (0028-9604): it takes no --tsv or --compact");
+        return false;
+    }
     if (fixing && invocation->onlyProblems) {
         *error = QString::fromLatin1("--fix reports the changes it makes; it takes no "
                                      "--only-problems");
         return false;
     }
     if (fixing && invocation->inputs.size() != 1) {
-        *error = QString::fromLatin1("--fix mends the records of one input: give exactly one "
-                                     "FILE ('-' for standard input)");
+        *error = QString::fromLatin1(kbart ? "--fix mends one title list: give exactly one FILE "
+                                             "('-' for standard input)"
+                                           : "--fix mends the records of one input: give "
+                                             "exactly one FILE ('-' for standard input)");
         return false;
+    }
+    if (kbart) {
+        // kbart's arguments name files.
+        for (int i = 0; i < invocation->inputs.size(); ++i) {
+            if (invocation->inputs.at(i).kind == Input::Text)
+                invocation->inputs[i].kind = Input::File;
+        }
     }
     if (marc) {
         if (!haveMarc()) {
@@ -417,14 +441,15 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
     }
     const OutputSettings &output = invocation->output;
     const bool readsIssns = invocation->command == FixCommand
-        || invocation->command == ExplainCommand || invocation->command == MarcCommand;
+        || invocation->command == ExplainCommand || invocation->command == MarcCommand
+        || invocation->command == KbartCommand;
     if (output.noCorrect && invocation->command != FixCommand) {
         *error = QString::fromLatin1("--no-correct goes with the fix command");
         return false;
     }
     if ((output.ocr || output.assumeComplete || output.assumeZero) && !readsIssns) {
         *error = QString::fromLatin1(
-            "--ocr, --assume-complete and --assume-zero go with fix, explain and marc");
+            "--ocr, --assume-complete and --assume-zero go with fix, explain, marc and kbart");
         return false;
     }
     if (output.assumeComplete && output.assumeZero) {
@@ -510,6 +535,7 @@ QString programHelp()
         "  explain    valid, or why the text is not a valid ISSN\n"
         "  find       the valid ISSNs written in running text\n"
         "  marc       a report on every ISSN in MARC 21 records (ISO 2709, MARCXML)%1\n"
+        "  kbart      a check of KBART title lists' print and online ISSNs (--fix)\n"
         "  link       the ISSN-L that links an ISSN's print and online editions (--table)\n"
         "  info       which plug-in answers, and what it says about itself\n"
         "  help       this text, or 'issn help COMMAND' for one command\n"
@@ -783,6 +809,48 @@ QString commandHelp(CommandKind command)
             + (haveMarc() ? QString()
                           : QString::fromLatin1("This issn was built without YAZ (libyaz-dev): "
                                                 "it cannot read MARC records.\n"));
+    case KbartCommand:
+        return QString::fromLatin1(
+            "Usage: issn kbart [--table FILE] [FILE...]\n"
+            "       issn kbart --fix OUT [--fix-complete] [--fix-correct] FILE\n"
+            "Checks KBART title lists (NISO RP-9: tab-separated UTF-8, a header row, one\n"
+            "row a title and coverage range; a byte order mark, CR LF and a last row\n"
+            "without its line end are read) from each FILE ('-' or none: standard input).\n"
+            "In the rows of serials (publication_type serial, or none), print_identifier\n"
+            "and online_identifier are read as fix reads a cell, and each must be a valid\n"
+            "ISSN written as the practice asks, NNNN-NNNC (00289604, '0028-9604 ' and\n"
+            "0028-960x are form faults). One TSV row for every problem, after a header\n"
+            "row: the file (when there are several), line, publication_title, column,\n"
+            "the value as written, the ISSN it makes, the outcome and the reason.\n"
+            "Outcomes: fix's for an identifier not valid as written (cleaned, completed,\n"
+            "corrected, ambiguous, placeholder, several, none: issn help fix), and\n"
+            "  form               a valid ISSN not written NNNN-NNNC\n"
+            "  same               the same ISSN as print and online identifier\n"
+            "  two-serials        with --table: print and online ISSN of two ISSN-Ls\n"
+            "  unregistered       with --table: a valid ISSN the register does not hold\n"
+            "  duplicate          the identifiers and coverage dates (first and last issue\n"
+            "                     online) of an earlier row, whose line is named\n"
+            "  ragged             more or fewer fields than the header\n"
+            "  no-line-end        the last row ends without a line end\n"
+            "  issn-in-monograph  an ISSN in a monograph's row (its identifiers are ISBNs;\n"
+            "                     monographs are otherwise counted and passed by)\n"
+            "  publication-type   neither serial nor monograph: checked as a serial\n"
+            "  header             a column of the practice missing, or misspelt (read as\n"
+            "                     the name suggested: print_identifer, Print_Identifier);\n"
+            "                     coverage_notes, the 2010 name of notes, is taken\n"
+            "A file name not of the practice's form\n"
+            "ProviderName_Region-or-Consortium_PackageName_YYYY-MM-DD.txt is noted.\n"
+            "  --fix OUT       write FILE ('-': standard input) to OUT with every\n"
+            "                  identifier valid as written or once cleaned in the form\n"
+            "                  NNNN-NNNC, every other byte as read; standard output gets a\n"
+            "                  row for every change and every problem left\n"
+            "  --fix-complete  a missing check character supplied too\n"
+            "  --fix-correct   a wrong check character replaced too\n"
+            "Exit status 0 when no problem was found, 1 when some was, 2 when an input\n"
+            "could not be read or is no title list.\n"
+            "Examples:\n"
+            "  issn kbart --table issnltables.zip Provider_Global_All_2026-12-01.txt\n"
+            "  issn kbart --fix mended.txt Provider_Global_All_2026-12-01.txt\n");
     case InfoCommand:
         return QString::fromLatin1(
             "Usage: issn info [--plugin PATH]\n"

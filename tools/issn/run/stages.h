@@ -5,6 +5,7 @@
 #define ISSN_TOOL_STAGES_H
 
 #include "answer/answers.h"
+#include "answer/kbart.h"
 #include "io/linestream.h"
 
 #include <QtCore/QString>
@@ -16,6 +17,7 @@
 struct Record;
 struct MarcRecord;
 struct IssnSubfield;
+struct KbartRow;
 
 // What the header of a run's first input says; every record item points
 // at it.
@@ -60,6 +62,9 @@ struct Item
     bool lastCell = true;
     const MarcRecord *marcRecord = 0;
     const IssnSubfield *subfield = 0;
+    // kbart: the row of the identifier (cell 0 print, 1 online), or of the
+    // header.
+    const KbartRow *kbartRow = 0;
     // marc --fix, which copies its input: the input's bytes since the last
     // item's (valid until the next item), and, in a record's first item,
     // the record's own bytes.
@@ -87,6 +92,47 @@ public:
     virtual unsigned long long consumed() const { return 0; }
 };
 
+// What the writer of a KBART check found: rows of each kind, identifiers
+// by outcome, and the findings about rows and headers.
+struct KbartCounts
+{
+    unsigned long long rows = 0;
+    unsigned long long serials = 0; // publication_type serial or none (others too)
+    unsigned long long monographs = 0;
+    unsigned long long identifiers = 0; // of serials, checked
+    unsigned long long validAsWritten = 0; // of them, valid in the practice's form
+    unsigned long long outcomes[OutcomeCount] = {}; // identifiers not valid as written, by outcome
+    unsigned long long findings[KbartFindingCount] = {};
+    unsigned long long mendedRows = 0; // --fix: rows written back with an identifier mended
+    unsigned long long mended = 0; // identifiers mended
+    unsigned long long problems() const
+    {
+        unsigned long long sum = 0;
+        for (int i = 0; i < OutcomeCount; ++i)
+            sum += outcomes[i];
+        for (int i = 0; i < KbartFindingCount; ++i)
+            sum += findings[i];
+        return sum;
+    }
+    void add(const KbartCounts &other, int sign = 1);
+};
+
+inline void KbartCounts::add(const KbartCounts &other, int sign)
+{
+    const unsigned long long s = (unsigned long long)(long long)(sign);
+    rows += s * other.rows;
+    serials += s * other.serials;
+    monographs += s * other.monographs;
+    identifiers += s * other.identifiers;
+    validAsWritten += s * other.validAsWritten;
+    for (int i = 0; i < OutcomeCount; ++i)
+        outcomes[i] += s * other.outcomes[i];
+    for (int i = 0; i < KbartFindingCount; ++i)
+        findings[i] += s * other.findings[i];
+    mendedRows += s * other.mendedRows;
+    mended += s * other.mended;
+}
+
 // What a writer did besides writing the answers (marc --fix: records
 // mended and set aside), for the tally, which the pipeline keeps.
 struct WriteCounts
@@ -95,6 +141,7 @@ struct WriteCounts
     unsigned long long changes = 0; // subfields changed
     unsigned long long setAside = 0; // records not read whole, not mended
     unsigned long long linksMissing = 0; // records with no 022 $l the register gives
+    KbartCounts kbart; // kbart: what the rows came to
     bool failed = false; // what was to be written could not be
 };
 

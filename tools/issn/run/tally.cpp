@@ -32,7 +32,9 @@ void Tally::setColumns(const std::vector<std::string> &names)
 
 std::string Tally::summary() const
 {
-    std::string summary = m_command == MarcCommand ? marcSummary() : lineSummary();
+    std::string summary = m_command == MarcCommand ? marcSummary()
+        : m_command == KbartCommand                ? kbartSummary()
+                                                   : lineSummary();
     if (notUtf8)
         summary += "; " + std::to_string(notUtf8) + " not UTF-8";
     if (tooLong)
@@ -61,7 +63,10 @@ std::string Tally::summary() const
             += "; " + counted(strayBytes, "stray byte", "stray bytes") + " between records skipped";
     if (unreadableInputs)
         summary += "; " + counted(unreadableInputs, "input", "inputs") + " not read";
-    if (fixing)
+    if (fixing && m_command == KbartCommand)
+        summary += "; " + counted(written.kbart.mendedRows, "row", "rows") + " mended ("
+            + counted(written.kbart.mended, "identifier", "identifiers") + ")";
+    else if (fixing)
         summary += "; " + counted(written.mendedRecords, "record", "records") + " mended ("
             + counted(written.changes, "change", "changes") + ")"
             + (written.setAside ? ", " + counted(written.setAside, "record", "records")
@@ -129,6 +134,32 @@ std::string Tally::marcSummary() const
     return summary;
 }
 
+// "4 rows, 3 serials, 1 monograph, 6 identifiers checked, 4 valid;
+// problems: 1 completed, 1 form, 1 duplicate"
+std::string Tally::kbartSummary() const
+{
+    const KbartCounts &counts = written.kbart;
+    std::string summary = counted(counts.rows, "row", "rows") + ", "
+        + counted(counts.serials, "serial", "serials") + ", "
+        + counted(counts.monographs, "monograph", "monographs") + ", "
+        + counted(counts.identifiers, "identifier", "identifiers") + " checked, "
+        + std::to_string(counts.validAsWritten) + " valid as the practice writes them; problems:";
+    std::string problems;
+    for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
+        if (counts.outcomes[outcome])
+            problems += std::string(problems.empty() ? " " : ", ")
+                + std::to_string(counts.outcomes[outcome]) + " "
+                + outcomeWord(FixCommand, Outcome(outcome));
+    }
+    for (int finding = 0; finding < KbartFindingCount; ++finding) {
+        if (counts.findings[finding])
+            problems += std::string(problems.empty() ? " " : ", ")
+                + std::to_string(counts.findings[finding]) + " "
+                + kbartFindingMeanings[finding].word;
+    }
+    return summary + (problems.empty() ? std::string(" none") : problems);
+}
+
 Tally Tally::since(const Tally &earlier) const
 {
     Tally difference = *this;
@@ -146,6 +177,7 @@ Tally Tally::since(const Tally &earlier) const
     difference.written.changes -= earlier.written.changes;
     difference.written.setAside -= earlier.written.setAside;
     difference.written.linksMissing -= earlier.written.linksMissing;
+    difference.written.kbart.add(earlier.written.kbart, -1);
     difference.longer -= earlier.longer;
     difference.strayQuotes -= earlier.strayQuotes;
     for (std::size_t i = 0; i < m_columns.size() && i < earlier.m_columns.size(); ++i) {
@@ -167,5 +199,10 @@ int Tally::status() const
 {
     if (fatal || unreadableInputs || unreadableRecords || written.failed)
         return 2;
+    // A title list's problems are found row by row, some of them (the same
+    // ISSN twice, a duplicate) only once both answers are in; with --fix,
+    // what is mended is no problem left.
+    if (m_command == KbartCommand)
+        return written.kbart.problems() > written.kbart.mended ? 1 : 0;
     return m_failing ? 1 : 0;
 }

@@ -41,6 +41,7 @@ public:
         written.changes += counts.changes;
         written.setAside += counts.setAside;
         written.linksMissing += counts.linksMissing;
+        written.kbart.add(counts.kbart);
         written.failed = written.failed || counts.failed;
     }
 
@@ -88,6 +89,7 @@ private:
     std::string lineSummary() const;
     std::string outcomesSummary(const Counts &counts) const;
     std::string marcSummary() const;
+    std::string kbartSummary() const;
 
     CommandKind m_command;
     std::vector<Counts> m_columns;

@@ -1,0 +1,243 @@
+#include "answer/kbart.h"
+
+#include "answer/textshape.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// The practice's columns in its order: the sixteen of 2010, then those
+// KBART Phase II (2014) added, which a list of 2010 lacks.
+const char *const practiceColumns[]
+    = { "publication_title", "print_identifier", "online_identifier", "date_first_issue_online",
+          "num_first_vol_online", "num_first_issue_online", "date_last_issue_online",
+          "num_last_vol_online", "num_last_issue_online", "title_url", "first_author", "title_id",
+          "embargo_info", "coverage_depth", "notes", "publisher_name", "publication_type",
+          "date_monograph_published_print", "date_monograph_published_online", "monograph_volume",
+          "monograph_edition", "first_editor", "parent_publication_title_id",
+          "preceding_publication_title_id", "access_type" };
+const std::size_t practiceCount = sizeof practiceColumns / sizeof practiceColumns[0];
+const std::size_t requiredCount = 16;
+const std::size_t notesColumn = 14;
+const char oldNotesName[] = "coverage_notes";
+
+std::string lowered(const std::string &name)
+{
+    std::string low = name;
+    for (std::size_t i = 0; i < low.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(low[i]);
+        low[i] = c == ' ' || c == '-' ? '_' : char(std::tolower(c));
+    }
+    const std::size_t begin = low.find_first_not_of('_');
+    const std::size_t end = low.find_last_not_of('_');
+    return begin == std::string::npos ? std::string() : low.substr(begin, end - begin + 1);
+}
+
+// Edits (a character added, dropped, replaced, or two side by side
+// swapped) from a to b, counted up to limit + 1.
+std::size_t editsBetween(const std::string &a, const std::string &b, std::size_t limit)
+{
+    const std::size_t n = a.size();
+    const std::size_t m = b.size();
+    if ((n > m ? n - m : m - n) > limit)
+        return limit + 1;
+    std::vector<std::size_t> before(m + 1), previous(m + 1), current(m + 1);
+    for (std::size_t j = 0; j <= m; ++j)
+        previous[j] = j;
+    for (std::size_t i = 1; i <= n; ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= m; ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            std::size_t best
+                = std::min(std::min(previous[j] + 1, current[j - 1] + 1), previous[j - 1] + cost);
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                best = std::min(best, before[j - 2] + 1);
+            current[j] = best;
+        }
+        before.swap(previous);
+        previous.swap(current);
+    }
+    return std::min(previous[m], limit + 1);
+}
+
+// The practice's column a header's name that is none of them stands for:
+// the same but for case, blanks or hyphens for underscores, or two edits
+// away from a name of eight characters or more; -1 for none.
+int resembled(const std::string &name, const std::vector<bool> &taken)
+{
+    const std::string low = lowered(name);
+    int best = -1;
+    std::size_t fewest = 3;
+    for (std::size_t i = 0; i < practiceCount; ++i) {
+        if (taken[i])
+            continue;
+        const std::string practice = practiceColumns[i];
+        const std::size_t edits = low == practice     ? 0
+            : practice.size() >= 8 && low.size() >= 6 ? editsBetween(low, practice, 2)
+                                                      : 3;
+        if (edits < fewest) {
+            fewest = edits;
+            best = int(i);
+        }
+    }
+    if (best < 0 && !taken[notesColumn] && lowered(name) == oldNotesName)
+        best = int(notesColumn);
+    return best;
+}
+
+bool isDigits(const std::string &text, std::size_t at, std::size_t count)
+{
+    if (at + count > text.size())
+        return false;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// "2026-11-01", a real month and day.
+bool isDate(const std::string &text)
+{
+    if (text.size() != 10 || !isDigits(text, 0, 4) || text[4] != '-' || !isDigits(text, 5, 2)
+        || text[7] != '-' || !isDigits(text, 8, 2))
+        return false;
+    const int month = (text[5] - '0') * 10 + (text[6] - '0');
+    const int day = (text[8] - '0') * 10 + (text[9] - '0');
+    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+} // namespace
+
+const char kbartFileNameForm[] = "ProviderName_Region-or-Consortium_PackageName_YYYY-MM-DD.txt";
+
+int KbartColumns::fieldsUsed() const
+{
+    return std::max(std::max(std::max(title, print), std::max(online, firstDate)),
+               std::max(lastDate, publicationType))
+        + 1;
+}
+
+KbartColumns readKbartHeader(
+    const std::vector<std::string> &names, std::vector<KbartHeaderFinding> *findings)
+{
+    // Where each practice column stands: by its own name first, so that a
+    // misspelling is never read for a column the header also names rightly.
+    std::vector<int> at(practiceCount, -1);
+    std::vector<bool> taken(practiceCount, false);
+    std::vector<bool> named(names.size(), false);
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        for (std::size_t i = 0; i < practiceCount; ++i) {
+            const bool same
+                = names[c] == practiceColumns[i] || (i == notesColumn && names[c] == oldNotesName);
+            if (same && !taken[i]) {
+                at[i] = int(c);
+                taken[i] = true;
+                named[c] = true;
+                break;
+            }
+        }
+    }
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        if (named[c])
+            continue;
+        const int i = resembled(names[c], taken);
+        if (i < 0)
+            continue; // a provider's own column, kept as it is
+        at[std::size_t(i)] = int(c);
+        taken[std::size_t(i)] = true;
+        KbartHeaderFinding finding;
+        finding.written = names[c];
+        finding.suggestion = practiceColumns[i];
+        finding.reason = "column " + std::to_string(c + 1) + " '" + names[c]
+            + "' read as the practice's '" + practiceColumns[i] + "': write it so";
+        findings->push_back(finding);
+    }
+    for (std::size_t i = 0; i < requiredCount; ++i) {
+        if (at[i] >= 0)
+            continue;
+        KbartHeaderFinding finding;
+        finding.written = practiceColumns[i];
+        finding.reason = std::string("no column '") + practiceColumns[i]
+            + "': the practice's lists have it, empty where nothing is known";
+        findings->push_back(finding);
+    }
+    KbartColumns columns;
+    columns.title = at[0];
+    columns.print = at[1];
+    columns.online = at[2];
+    columns.firstDate = at[3];
+    columns.lastDate = at[6];
+    columns.publicationType = at[16];
+    return columns;
+}
+
+bool isKbartFileName(const std::string &name)
+{
+    static const char extension[] = ".txt";
+    const std::size_t extensionSize = sizeof extension - 1;
+    if (name.size() <= extensionSize
+        || name.compare(name.size() - extensionSize, extensionSize, extension) != 0)
+        return false;
+    const std::string stem = name.substr(0, name.size() - extensionSize);
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t underscore = stem.find('_', from);
+        parts.push_back(stem.substr(from, underscore - from));
+        if (underscore == std::string::npos)
+            break;
+        from = underscore + 1;
+    }
+    if (parts.size() != 4 || !isDate(parts[3]))
+        return false;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (parts[i].empty() || parts[i].find(' ') != std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+KbartPublication kbartPublication(const char *type, std::size_t size)
+{
+    // As the practice writes them, told without a copy.
+    if (size == 0 || (size == 6 && std::memcmp(type, "serial", 6) == 0))
+        return KbartPublication::Serial;
+    if (size == 9 && std::memcmp(type, "monograph", 9) == 0)
+        return KbartPublication::Monograph;
+    const std::string low = lowered(std::string(type, size));
+    if (low.empty() || low == "serial")
+        return KbartPublication::Serial;
+    if (low == "monograph")
+        return KbartPublication::Monograph;
+    return KbartPublication::Other;
+}
+
+Answer answerKbartIdentifier(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const Explainer &explainer, const QString &value, bool monograph)
+{
+    if (monograph) {
+        // An ISBN is never a valid ISSN as it stands (ten or thirteen
+        // digits): one that is, is a serial's number in a monograph's row.
+        if (!validator.isValid(value))
+            return Answer(QString(), NoResult);
+        Answer issn(printedIssn(validator.validate(value)), Valid);
+        issn.problem = true;
+        return issn;
+    }
+    Answer fixed = answer(FixCommand, validator, explainer, settings, value);
+    if (fixed.outcome == Valid) {
+        if (printedForm(value))
+            return fixed;
+        fixed.problem = true;
+        fixed.reason = QLatin1String("not as the practice writes an ISSN: NNNN-NNNC, nine "
+                                     "characters, the hyphen in the middle, a capital X");
+        return fixed;
+    }
+    fixed.problem = true;
+    if (fixed.reason.isEmpty())
+        fixed.reason = explainer.explain(value);
+    return fixed;
+}

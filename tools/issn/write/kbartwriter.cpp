@@ -1,0 +1,467 @@
+#include "write/kbartwriter.h"
+
+#include "answer/issnltable.h"
+#include "io/records.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().constData();
+}
+
+// Whether the answer is an ISSN the text holds as it stands, not one made
+// by completing or correcting it: only such are compared with each other
+// and with the register.
+bool isWrittenIssn(const Answer &answer)
+{
+    return !answer.text.isEmpty() && (answer.outcome == Valid || answer.outcome == Cleaned);
+}
+
+std::string text(const KbartField &field)
+{
+    return std::string(field.data ? field.data : "", field.size);
+}
+
+// The field without the blanks around it.
+KbartField trimmed(KbartField field)
+{
+    while (field.size && field.data[0] == ' ') {
+        ++field.data;
+        --field.size;
+    }
+    while (field.size && field.data[field.size - 1] == ' ')
+        --field.size;
+    return field;
+}
+
+bool digitsAt(const KbartField &field, std::size_t at, std::size_t count, int *value)
+{
+    *value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        const char c = field.data[i];
+        if (c < '0' || c > '9')
+            return false;
+        *value = *value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// A coverage date as a number of 22 bits, 0 for none: YYYY, YYYY-MM or
+// YYYY-MM-DD, as the practice writes them; false for anything else.
+bool packedDate(KbartField field, std::uint64_t *packed)
+{
+    field = trimmed(field);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (field.size == 0) {
+        *packed = 0;
+        return true;
+    }
+    if ((field.size != 4 && field.size != 7 && field.size != 10) || !digitsAt(field, 0, 4, &year)
+        || (field.size >= 7 && (field.data[4] != '-' || !digitsAt(field, 5, 2, &month) || !month))
+        || (field.size == 10 && (field.data[7] != '-' || !digitsAt(field, 8, 2, &day) || !day)))
+        return false;
+    *packed = std::uint64_t((year * 13 + month) * 32 + day) + 1;
+    return true;
+}
+
+} // namespace
+
+KbartWriter::KbartWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
+    OutputWriter &out, Notes &notes)
+    : m_invocation(invocation)
+    , m_validator(validator)
+    , m_table(invocation.output.table)
+    , m_report(out)
+    , m_notes(notes)
+    , m_withFile(invocation.inputs.size() > 1)
+    , m_fixing(!invocation.fixPath.isNull())
+    , m_answers { Answer(QString(), NoResult), Answer(QString(), NoResult) }
+{
+    if (m_withFile)
+        m_report.append("file\t", 5);
+    const char header[] = "line\ttitle\tcolumn\tvalue\tanswer\toutcome\treason\n";
+    m_report.append(header, sizeof header - 1);
+}
+
+KbartWriter::~KbartWriter()
+{
+    if (m_outFd >= 0)
+        ::close(m_outFd);
+}
+
+void KbartWriter::write(const Item &item, const Answer &answer)
+{
+    if (item.kind == Item::Header) {
+        writeHeader(item);
+        return;
+    }
+    if (!item.kbartRow || item.kind == Item::PassThrough || item.kind == Item::Verbatim) {
+        if (m_fixing && item.record && openOut()) {
+            writeOut(item.record->raw.data(), item.record->raw.size());
+            writeOut(item.record->ending.data(), item.record->ending.size());
+        }
+        return;
+    }
+    m_answers[item.cell] = answer;
+    m_asked[item.cell] = item.kind == Item::Text;
+    if (item.lastCell)
+        finishRow(item);
+}
+
+void KbartWriter::writeHeader(const Item &item)
+{
+    m_seen.clear();
+    m_seenText.clear();
+    const std::vector<KbartHeaderFinding> &findings = *item.kbartRow->headerFindings;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const KbartHeaderFinding &finding = findings[i];
+        ++m_counts.findings[KbartHeader];
+        reportRow(item, finding.written.c_str(), finding.suggestion.empty() ? "" : finding.written,
+            finding.suggestion, kbartFindingMeanings[KbartHeader].word,
+            (m_fixing ? "left as is: " : "") + finding.reason);
+    }
+    if (m_fixing && openOut()) {
+        writeOut(item.record->raw.data(), item.record->raw.size());
+        writeOut(item.record->ending.data(), item.record->ending.size());
+    }
+}
+
+std::string KbartWriter::value(const Item &item, KbartCell cell) const
+{
+    return text(item.kbartRow->fields[kbartFieldOf(cell)]);
+}
+
+void KbartWriter::finishRow(const Item &item)
+{
+    const KbartRow &row = *item.kbartRow;
+    const Record &record = *item.record;
+    ++m_counts.rows;
+    const bool monograph = row.publication == KbartPublication::Monograph;
+    ++(monograph ? m_counts.monographs : m_counts.serials);
+    if (row.publication == KbartPublication::Other) {
+        found(item, KbartPublicationType, "publication_type", text(row.fields[KbartTypeField]),
+            std::string(), "neither serial nor monograph: checked as a serial");
+    }
+    if (row.width && record.fieldCount != row.width)
+        found(item, KbartRagged, "", std::string(), std::string(),
+            std::to_string(record.fieldCount) + (record.fieldCount == 1 ? " field" : " fields")
+                + " where the header has " + std::to_string(row.width)
+                + (record.fieldCount < row.width ? ": the fields after the last read as empty"
+                                                 : ": the fields past the header's passed by"));
+    checkIdentifier(item, KbartPrintCell);
+    checkIdentifier(item, KbartOnlineCell);
+    if (!monograph) {
+        checkPair(item);
+        checkDuplicate(item);
+    }
+    if (record.ending.empty())
+        found(item, KbartNoLineEnd, "", std::string(), std::string(),
+            "the last row has no line end; read all the same");
+    if (m_fixing)
+        writeMended(item);
+}
+
+void KbartWriter::checkIdentifier(const Item &item, KbartCell cell)
+{
+    if (!m_asked[cell])
+        return;
+    const Answer &answer = m_answers[cell];
+    const char *column = kbartCellNames[cell];
+    if (item.kbartRow->publication == KbartPublication::Monograph) {
+        if (answer.problem)
+            found(item, KbartIssnInMonograph, column, value(item, cell), utf8(shownText(answer)),
+                "an ISSN, a serial's number, where a monograph's row holds an ISBN");
+        return;
+    }
+    ++m_counts.identifiers;
+    if (answer.problem) {
+        const std::string written = value(item, cell);
+        const std::string issn = utf8(shownText(answer));
+        std::string why;
+        const std::string after = m_fixing ? mended(cell, &why) : std::string();
+        const std::string reason = utf8(answer.reason);
+        const std::string said = !m_fixing ? reason : after.empty() ? "left as is: " + reason : why;
+        if (answer.outcome == Valid) {
+            ++m_counts.findings[KbartForm];
+            reportRow(item, column, written, issn, kbartFindingMeanings[KbartForm].word, said);
+        } else {
+            ++m_counts.outcomes[answer.outcome];
+            reportRow(item, column, written, issn, outcomeWord(FixCommand, answer.outcome), said);
+        }
+    } else {
+        ++m_counts.validAsWritten;
+    }
+    if (m_table && isWrittenIssn(answer) && m_table->linkOf(issnBody(answer.text)) < 0)
+        found(item, KbartUnregistered, column, value(item, cell), utf8(shownText(answer)),
+            "a valid ISSN the register's table does not hold");
+}
+
+void KbartWriter::checkPair(const Item &item)
+{
+    const Answer &print = m_answers[KbartPrintCell];
+    const Answer &online = m_answers[KbartOnlineCell];
+    if (!m_asked[KbartPrintCell] || !m_asked[KbartOnlineCell] || !isWrittenIssn(print)
+        || !isWrittenIssn(online))
+        return;
+    const int printBody = issnBody(print.text);
+    const int onlineBody = issnBody(online.text);
+    if (printBody == onlineBody) {
+        found(item, KbartSame, kbartCellNames[KbartOnlineCell], value(item, KbartOnlineCell),
+            utf8(shownText(online)),
+            "print_identifier holds the same ISSN; a serial's print and online editions each "
+            "have an ISSN of their own");
+        return;
+    }
+    if (!m_table)
+        return;
+    const int printLink = m_table->linkOf(printBody);
+    const int onlineLink = m_table->linkOf(onlineBody);
+    if (printLink < 0 || onlineLink < 0 || printLink == onlineLink)
+        return;
+    const std::string printIssn = utf8(shownText(print));
+    const std::string onlineIssn = utf8(shownText(online));
+    found(item, KbartTwoSerials, kbartCellNames[KbartOnlineCell], value(item, KbartOnlineCell),
+        onlineIssn,
+        "print_identifier " + printIssn + " (ISSN-L "
+            + utf8(issnOfBody(m_validator, printLink, m_invocation.output))
+            + ") and online_identifier " + onlineIssn + " (ISSN-L "
+            + utf8(issnOfBody(m_validator, onlineLink, m_invocation.output))
+            + ") are ISSNs of two serials");
+}
+
+void KbartWriter::checkDuplicate(const Item &item)
+{
+    if (!m_asked[KbartPrintCell] && !m_asked[KbartOnlineCell])
+        return; // nothing tells the title apart
+    const KbartRow &row = *item.kbartRow;
+    // The identifiers, each as its ISSN where it is one (0028-9604 and
+    // 00289604 are one serial), and the dates. Most rows are held as two
+    // numbers (an ISSN's body and a date in a few bits each); the others
+    // as text.
+    std::uint64_t identifiers[KbartCellCount] = {};
+    bool packed = true;
+    for (int cell = 0; cell < KbartCellCount && packed; ++cell) {
+        const Answer &answer = m_answers[cell];
+        if (isWrittenIssn(answer))
+            identifiers[cell] = std::uint64_t(issnBody(answer.text)) + 1;
+        else
+            packed = !m_asked[cell];
+    }
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    packed = packed && packedDate(row.fields[KbartFirstDateField], &first)
+        && packedDate(row.fields[KbartLastDateField], &last);
+    unsigned long long line = 0;
+    bool again = false;
+    if (packed) {
+        const SeenRows::Key key = { identifiers[0] | identifiers[1] << 24, first | last << 22 };
+        line = m_seen.see(key, item.line);
+        again = line != item.line;
+    } else {
+        std::string key;
+        for (int cell = 0; cell < KbartCellCount; ++cell) {
+            const Answer &answer = m_answers[cell];
+            const KbartField written = trimmed(row.fields[kbartFieldOf(KbartCell(cell))]);
+            key += isWrittenIssn(answer) ? utf8(shownText(answer)) : text(written);
+            key += '\t';
+        }
+        key += text(trimmed(row.fields[KbartFirstDateField])) + '\t'
+            + text(trimmed(row.fields[KbartLastDateField]));
+        const auto inserted = m_seenText.insert(std::make_pair(key, item.line));
+        line = inserted.first->second;
+        again = !inserted.second;
+    }
+    if (again)
+        found(item, KbartDuplicate, "", std::string(), std::string(),
+            "repeats line " + std::to_string(line)
+                + ": the same print_identifier, online_identifier, date_first_issue_online and "
+                  "date_last_issue_online");
+}
+
+// The identifier as it is written back, and why; empty where it stays.
+std::string KbartWriter::mended(KbartCell cell, std::string *why) const
+{
+    const Answer &answer = m_answers[cell];
+    const std::string reason = utf8(answer.reason);
+    const std::string issn = utf8(shownText(answer));
+    if (answer.outcome == Valid) {
+        *why = "written in the practice's form";
+        return issn;
+    }
+    if (answer.outcome == Cleaned) {
+        *why = "cleaned: " + reason;
+        return issn;
+    }
+    if ((answer.outcome == Completed && m_invocation.fixComplete)
+        || (answer.outcome == Corrected && m_invocation.fixCorrect)) {
+        *why = std::string(answer.outcome == Completed ? "completed: " : "corrected: ") + reason;
+        return issn;
+    }
+    return std::string();
+}
+
+void KbartWriter::writeMended(const Item &item)
+{
+    if (!openOut())
+        return;
+    const Record &record = *item.record;
+    std::string after[KbartCellCount];
+    bool changed = false;
+    for (int cell = 0; cell < KbartCellCount; ++cell) {
+        std::string why;
+        if (m_asked[cell] && m_answers[cell].problem
+            && item.kbartRow->publication != KbartPublication::Monograph)
+            after[cell] = mended(KbartCell(cell), &why);
+        changed = changed || !after[cell].empty();
+    }
+    if (!changed) {
+        writeOut(record.raw.data(), record.raw.size());
+        writeOut(record.ending.data(), record.ending.size());
+        return;
+    }
+    // The row's fields as read, apart by tabs (no quoting in KBART), the
+    // mended ones written anew.
+    const KbartColumns &columns = *item.kbartRow->columns;
+    std::string row;
+    std::size_t from = 0;
+    for (int column = 0;; ++column) {
+        const std::size_t tab = record.raw.find('\t', from);
+        const std::size_t end = tab == std::string::npos ? record.raw.size() : tab;
+        const std::string *replacement = column == columns.print && !after[0].empty() ? &after[0]
+            : column == columns.online && !after[1].empty()                           ? &after[1]
+                                                                                      : 0;
+        if (replacement) {
+            row += *replacement;
+            ++m_counts.mended;
+        } else {
+            row.append(record.raw, from, end - from);
+        }
+        if (tab == std::string::npos)
+            break;
+        row += '\t';
+        from = tab + 1;
+    }
+    ++m_counts.mendedRows;
+    writeOut(row.data(), row.size());
+    writeOut(record.ending.data(), record.ending.size());
+}
+
+void KbartWriter::found(const Item &item, KbartFinding finding, const char *column,
+    const std::string &value, const std::string &answer, const std::string &reason)
+{
+    ++m_counts.findings[finding];
+    reportRow(item, column, value, answer, kbartFindingMeanings[finding].word,
+        (m_fixing ? "left as is: " : "") + reason);
+}
+
+void KbartWriter::reportRow(const Item &item, const char *column, const std::string &value,
+    const std::string &answer, const char *outcome, const std::string &reason)
+{
+    if (m_withFile && item.input) {
+        m_report.appendEscaped(utf8(*item.input));
+        m_report.append('\t');
+    }
+    const std::string line = std::to_string(item.line) + '\t';
+    m_report.append(line.data(), line.size());
+    const KbartField &title = item.kbartRow->fields[KbartTitleField];
+    if (item.kind != Item::Header && title.data)
+        m_report.appendEscaped(title.data, title.size);
+    m_report.append('\t');
+    m_report.appendEscaped(column, std::strlen(column));
+    m_report.append('\t');
+    m_report.appendEscaped(value);
+    m_report.append('\t');
+    m_report.appendEscaped(answer);
+    m_report.append('\t');
+    m_report.appendEscaped(outcome, std::strlen(outcome));
+    m_report.append('\t');
+    m_report.appendEscaped(reason);
+    m_report.append('\n');
+}
+
+// OUT, opened when the first row comes, once the input is open: it may not
+// be the input, which opening it would empty before it is read.
+bool KbartWriter::openOut()
+{
+    if (m_out || m_failed || m_done)
+        return !m_failed && !m_done;
+    const Input &input = m_invocation.inputs.at(0);
+    struct stat in;
+    struct stat other;
+    const QByteArray path = QFile::encodeName(m_invocation.fixPath);
+    const bool known = input.kind == Input::StandardInput
+        ? ::fstat(STDIN_FILENO, &in) == 0
+        : ::stat(QFile::encodeName(input.value).constData(), &in) == 0;
+    if (known && ::stat(path.constData(), &other) == 0 && other.st_dev == in.st_dev
+        && other.st_ino == in.st_ino) {
+        fail("'" + utf8(m_invocation.fixPath)
+            + "' is the input itself; the mended list goes to another file");
+        return false;
+    }
+    m_outFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (m_outFd < 0) {
+        fail("cannot open '" + utf8(m_invocation.fixPath) + "': " + std::strerror(errno));
+        return false;
+    }
+    m_out.reset(new OutputWriter(m_outFd));
+    return true;
+}
+
+void KbartWriter::writeOut(const char *data, std::size_t size)
+{
+    if (m_failed || !m_out || size == 0)
+        return;
+    m_out->append(data, size);
+    if (m_out->failed())
+        fail(std::string("cannot write the mended list: ") + std::strerror(m_out->error()));
+}
+
+void KbartWriter::fail(const std::string &error)
+{
+    if (m_failed)
+        return;
+    m_notes.error(error);
+    m_failed = true;
+}
+
+void KbartWriter::endInput(const QString &)
+{
+    // The duplicate check is of one list: its memory goes with it.
+    m_seen.clear();
+    std::unordered_map<std::string, unsigned long long>().swap(m_seenText);
+    if (!m_fixing || m_done)
+        return;
+    // An input that could not be read at all still gets its OUT, empty,
+    // rather than an older file of that name left standing.
+    if (!openOut())
+        return;
+    if (!m_out->flush() && !m_failed)
+        fail(std::string("cannot write the mended list: ") + std::strerror(m_out->error()));
+    // A full disk may only show when the file is closed.
+    if (::close(m_outFd) != 0 && !m_failed)
+        fail(std::string("cannot write the mended list: ") + std::strerror(errno));
+    m_outFd = -1;
+    m_out.reset();
+    m_done = true;
+}
+
+WriteCounts KbartWriter::takeCounts()
+{
+    WriteCounts taken;
+    taken.kbart = m_counts;
+    taken.failed = m_failed;
+    m_counts = KbartCounts();
+    return taken;
+}

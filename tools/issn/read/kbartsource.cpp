@@ -52,8 +52,13 @@ bool KbartSource::next(Item *item)
 
 bool KbartSource::readRow(Item *item)
 {
-    if (!m_records.next(&m_record))
+    if (!m_records.next(&m_record)) {
+        if (m_header && !m_records.error()) {
+            ++m_tally.unreadableInputs;
+            m_notes.error(Notes::place(m_input, 0) + ": empty, not a title list (no header row)");
+        }
         return false;
+    }
     item->record = &m_record;
     item->kbartRow = &m_row;
     item->line = m_record.line;
@@ -105,6 +110,10 @@ bool KbartSource::takeHeader(Item *item)
               "title list (tab-separated, a header row first)?");
         return false;
     }
+    if (!m_records.encoding().empty())
+        m_notes.note(Notes::place(m_input, 0) + ": " + m_records.encoding()
+            + " (its byte order mark says so), read as such; the practice asks for UTF-8"
+            + (m_invocation.fixPath.isNull() ? "" : ", in which --fix writes it"));
     m_row.width = m_record.fieldCount;
     m_row.headerFindings = &m_headerFindings;
     for (int i = 0; i < KbartFieldCount; ++i)

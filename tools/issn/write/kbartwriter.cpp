@@ -124,6 +124,9 @@ void KbartWriter::writeHeader(const Item &item)
 {
     m_seen.clear();
     m_seenText.clear();
+    // OUT first: where it cannot be written, the rows say what is found.
+    if (m_fixing)
+        openOut();
     const std::vector<KbartHeaderFinding> &findings = *item.kbartRow->headerFindings;
     for (std::size_t i = 0; i < findings.size(); ++i) {
         const KbartHeaderFinding &finding = findings[i];
@@ -434,6 +437,9 @@ void KbartWriter::fail(const std::string &error)
         return;
     m_notes.error(error);
     m_failed = true;
+    // Nothing more is written to OUT: the rows after say what is found,
+    // not what would have been changed.
+    m_fixing = false;
 }
 
 void KbartWriter::endInput(const QString &)
@@ -441,7 +447,7 @@ void KbartWriter::endInput(const QString &)
     // The duplicate check is of one list: its memory goes with it.
     m_seen.clear();
     std::unordered_map<std::string, unsigned long long>().swap(m_seenText);
-    if (!m_fixing || m_done)
+    if (m_invocation.fixPath.isNull() || m_failed || m_done)
         return;
     // An input that could not be read at all still gets its OUT, empty,
     // rather than an older file of that name left standing.

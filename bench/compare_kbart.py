@@ -11,8 +11,9 @@ third of the rows with a last issue date. Then 'issn kbart FILE' and
 'issn --tsv-in fix --column print_identifier --column online_identifier'
 take turns, five rounds, each one's fastest round standing for it; their
 ratio; the peak memory of each, and what the duplicate check holds a row
-(kbart's peak less fix's, over the rows); and the instructions a row of
-each under callgrind, on a tenth of the rows, when valgrind is there.
+(kbart's peak less fix's, over the rows) and kbart's on a tenth of the
+rows; and the instructions a row of each under callgrind, on that tenth,
+when valgrind is there.
 Prints figures only; nothing here passes or fails.
 """
 import os
@@ -117,6 +118,9 @@ def main():
               f"  peak {peak[1]:,} kB")
         print(f"  kbart takes {best[0] / best[1]:.2f}x fix's time; the duplicate check holds "
               f"{(peak[0] - peak[1]) * 1024 / rows:.0f} bytes a row at its peak")
+        _, small_kb = timed(kbart, small)
+        print(f"  peak memory of issn kbart: {small_kb:,} kB for {rows // 10:,} rows, "
+              f"{peak[0]:,} kB for {rows:,}")
         counted = [instructions(command, small) for command in (kbart, fix)]
         if all(counted):
             n = rows // 10

@@ -410,7 +410,7 @@ void tst_IssnKbart::fileNames()
     file.write(QByteArray(header25) + row("A", "0028-0836", "1476-4687"));
     file.close();
     const Run run = runTool(QStringList() << "kbart" << path);
-    QCOMPARE(run.err.contains("the file name is not of the practice's form"), noted);
+    QCOMPARE(bool(run.err.contains("the file name is not of the practice's form")), noted);
     QCOMPARE(run.status, 0); // a note, not an error
 }
 

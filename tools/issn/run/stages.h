@@ -114,23 +114,30 @@ struct KbartCounts
             sum += findings[i];
         return sum;
     }
-    void add(const KbartCounts &other, int sign = 1);
+    // These counts and other's together; less other's (a tally's since()).
+    void add(const KbartCounts &other) { combine(other, 1); }
+    void subtract(const KbartCounts &other) { combine(other, -1); }
+
+private:
+    void combine(const KbartCounts &other, int sign);
 };
 
-inline void KbartCounts::add(const KbartCounts &other, int sign)
+inline void KbartCounts::combine(const KbartCounts &other, int sign)
 {
-    const unsigned long long s = (unsigned long long)(long long)(sign);
-    rows += s * other.rows;
-    serials += s * other.serials;
-    monographs += s * other.monographs;
-    identifiers += s * other.identifiers;
-    validAsWritten += s * other.validAsWritten;
+    const auto apply = [sign](unsigned long long *to, unsigned long long count) {
+        *to = sign > 0 ? *to + count : *to - count;
+    };
+    apply(&rows, other.rows);
+    apply(&serials, other.serials);
+    apply(&monographs, other.monographs);
+    apply(&identifiers, other.identifiers);
+    apply(&validAsWritten, other.validAsWritten);
     for (int i = 0; i < OutcomeCount; ++i)
-        outcomes[i] += s * other.outcomes[i];
+        apply(&outcomes[i], other.outcomes[i]);
     for (int i = 0; i < KbartFindingCount; ++i)
-        findings[i] += s * other.findings[i];
-    mendedRows += s * other.mendedRows;
-    mended += s * other.mended;
+        apply(&findings[i], other.findings[i]);
+    apply(&mendedRows, other.mendedRows);
+    apply(&mended, other.mended);
 }
 
 // What a writer did besides writing the answers (marc --fix: records

@@ -177,7 +177,7 @@ Tally Tally::since(const Tally &earlier) const
     difference.written.changes -= earlier.written.changes;
     difference.written.setAside -= earlier.written.setAside;
     difference.written.linksMissing -= earlier.written.linksMissing;
-    difference.written.kbart.add(earlier.written.kbart, -1);
+    difference.written.kbart.subtract(earlier.written.kbart);
     difference.longer -= earlier.longer;
     difference.strayQuotes -= earlier.strayQuotes;
     for (std::size_t i = 0; i < m_columns.size() && i < earlier.m_columns.size(); ++i) {

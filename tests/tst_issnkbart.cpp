@@ -301,6 +301,10 @@ void tst_IssnKbart::header_data()
         << QByteArray("publication_title\tprint_identifier\tonline_identifier" + rest)
                .replace("\ttitle_url", "")
         << (QStringList() << "title_url ") << 1;
+    QTest::newRow("a column named twice, the first read")
+        << QByteArray("publication_title\tprint_identifier\tonline_identifier" + rest)
+               .replace("\n", "\tprint_identifier\n")
+        << (QStringList() << "print_identifier ") << 1;
     QTest::newRow("a provider's own columns are kept, not named")
         << QByteArray("publication_title\tprint_identifier\tonline_identifier" + rest)
                .replace("\n", "\tprovider_id\tsubject\n")

@@ -143,6 +143,22 @@ KbartColumns readKbartHeader(
     for (std::size_t c = 0; c < names.size(); ++c) {
         if (named[c])
             continue;
+        // A practice's name given twice: the first column is read.
+        for (std::size_t i = 0; i < practiceCount; ++i) {
+            if (taken[i] && at[i] >= 0 && at[i] < int(c)
+                && (names[c] == practiceColumns[i]
+                    || (i == notesColumn && names[c] == oldNotesName))) {
+                KbartHeaderFinding finding;
+                finding.written = names[c];
+                finding.reason = "column " + std::to_string(c + 1) + " '" + names[c]
+                    + "' names column " + std::to_string(at[i] + 1) + "'s name again; column "
+                    + std::to_string(at[i] + 1) + " is read";
+                findings->push_back(finding);
+                named[c] = true;
+            }
+        }
+        if (named[c])
+            continue;
         const int i = resembled(names[c], taken);
         if (i < 0)
             continue; // a provider's own column, kept as it is

@@ -212,13 +212,10 @@ private:
             m_writer->write(item, Answer(QString(), NoResult));
             return;
         }
-        Answer result = item.kind == Item::NoAnswer ? Answer(QString(), NoResult)
-            : item.subfield                         ? answerSubfield(
-                                          m_validator, m_invocation.output, m_explainer, item.subfield->role, item.text)
-            : item.kbartRow ? answerKbartIdentifier(m_validator, m_invocation.output, m_explainer,
-                  item.text, item.kbartRow->publication == KbartPublication::Monograph)
-                            : ::answer(m_invocation.command, m_validator, m_explainer,
-                                m_invocation.output, item.text);
+        Answer result = item.kind == Item::NoAnswer                 ? Answer(QString(), NoResult)
+            : __builtin_expect(!item.subfield && !item.kbartRow, 1) ? ::answer(
+                  m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text)
+                                                                    : answerInRecord(item);
 #if defined(ISSN_HAVE_MARC)
         if (item.subfield && m_invocation.output.table)
             addRegisterFindings(
@@ -253,6 +250,19 @@ private:
                         ? " (further corrections are only counted)"
                         : ""));
         }
+    }
+
+    // A MARC subfield's or a KBART identifier's answer: what the field means
+    // adds to fix's. Out of the input loop, which answers lines and cells
+    // without it (bench/compare_libraries.py, issn fix's instructions a
+    // line).
+    __attribute__((noinline)) Answer answerInRecord(const Item &item) const
+    {
+        if (item.subfield)
+            return answerSubfield(
+                m_validator, m_invocation.output, m_explainer, item.subfield->role, item.text);
+        return answerKbartIdentifier(m_validator, m_invocation.output, m_explainer, item.text,
+            item.kbartRow->publication == KbartPublication::Monograph);
     }
 
     // A text given on the command line.

@@ -31,7 +31,11 @@ QString shown(const QString &issn, const OutputSettings &settings)
 // where it is printed rather than here, so that no second string is made
 // for every answer (bench/compare_libraries.py, issn fix's instructions a
 // line).
-Answer issnAnswer(const QString &issn, Outcome outcome, const OutputSettings &settings)
+// Inline in fix(), as fix() and fixWithoutRegister() are in their callers:
+// a call and return for each of the answer step's levels weighed on issn
+// fix (bench/compare_libraries.py, issn fix's instructions a line).
+__attribute__((always_inline)) inline Answer issnAnswer(
+    const QString &issn, Outcome outcome, const OutputSettings &settings)
 {
     if (settings.compact || issn.size() != 8)
         return Answer(shown(issn, settings), outcome);
@@ -535,7 +539,7 @@ __attribute__((noinline, cold)) Answer withInvisible(
     return answer;
 }
 
-Answer fixWithoutRegister(
+__attribute__((always_inline)) inline Answer fixWithoutRegister(
     PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings)
 {
     const QString &text = asked.text();
@@ -558,7 +562,8 @@ Answer fixWithoutRegister(
     return fixOther(asked.validator(), text, settings);
 }
 
-Answer fix(PluginAnswers &asked, const OutputSettings &settings)
+__attribute__((always_inline)) inline Answer fix(
+    PluginAnswers &asked, const OutputSettings &settings)
 {
     const TextShape shape = asked.isValid() ? TextShape() : readShape(asked.text());
     if (shape.invisibleAt >= 0
@@ -573,12 +578,16 @@ Answer fix(PluginAnswers &asked, const OutputSettings &settings)
     return fixWithoutRegister(asked, shape, settings);
 }
 
-Answer fix(
+} // namespace
+
+Answer fixAnswer(
     const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
 {
     PluginAnswers asked(validator, input);
     return fix(asked, settings);
 }
+
+namespace {
 
 Answer ean(
     const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
@@ -848,7 +857,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
         }
         return checked;
     }
-    case FixCommand: return fix(validator, settings, input);
+    case FixCommand: return fixAnswer(validator, settings, input);
     case LinkCommand: return link(validator, settings, input);
     case MayCommand: {
         static const QString yes = QString::fromLatin1("yes");

@@ -182,6 +182,12 @@ QString shownText(const Answer &answer);
 Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Explainer &explainer,
     const OutputSettings &settings, const QString &input);
 
+// answer(FixCommand, ...): fix's answer for one text, for the input loop,
+// which knows its command, without answer()'s choice of it
+// (bench/compare_libraries.py, issn fix's instructions a line).
+Answer fixAnswer(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input);
+
 // The ISBD punctuation that ends the value (" ;", " :", " =", " .", " /"),
 // or an empty string.
 QString isbdPunctuation(const QString &value);

@@ -212,10 +212,12 @@ private:
             m_writer->write(item, Answer(QString(), NoResult));
             return;
         }
-        Answer result = item.kind == Item::NoAnswer                 ? Answer(QString(), NoResult)
-            : __builtin_expect(!item.subfield && !item.kbartRow, 1) ? ::answer(
-                  m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text)
-                                                                    : answerInRecord(item);
+        Answer result = item.kind == Item::NoAnswer                  ? Answer(QString(), NoResult)
+            : !__builtin_expect(!item.subfield && !item.kbartRow, 1) ? answerInRecord(item)
+            : m_invocation.command == FixCommand
+            ? fixAnswer(m_validator, m_invocation.output, item.text)
+            : ::answer(
+                m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text);
 #if defined(ISSN_HAVE_MARC)
         if (item.subfield && m_invocation.output.table)
             addRegisterFindings(

@@ -24,6 +24,8 @@ import sys
 import tempfile
 import time
 
+from compare_libraries import timed
+
 COLUMNS = ["publication_title", "print_identifier", "online_identifier",
            "date_first_issue_online", "num_first_vol_online", "num_first_issue_online",
            "date_last_issue_online", "num_last_vol_online", "num_last_issue_online", "title_url",
@@ -62,18 +64,6 @@ def make_list(path, rows):
                 "1", "" if i % 3 else f"{year + 10}-12-31", "", "",
                 f"https://journals.example.org/{i}", "", f"t{i}", "P1Y" if i % 5 == 0 else "",
                 "fulltext", "", "Example Press", "serial", "", "", "", "", "", "", "", "P"]) + "\n")
-
-
-def timed(command, path):
-    """Seconds and peak resident kilobytes of one run with path as input."""
-    with open(path, "rb") as stdin, open(os.devnull, "wb") as stdout:
-        start = time.perf_counter()
-        process = subprocess.Popen(command, stdin=stdin, stdout=stdout)
-        _, status, usage = os.wait4(process.pid, 0)
-        seconds = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) not in (0, 1):
-        sys.exit(f"{' '.join(command)} failed")
-    return seconds, usage.ru_maxrss
 
 
 def instructions(command, path):

@@ -6,6 +6,7 @@
 // second time, comes out byte for byte the same.
 #include "app/pipeline.h"
 #include "fuzzedvalidator.h"
+#include "fuzzfiles.h"
 #include "run/options.h"
 
 #include <QtCore/QFile>
@@ -67,28 +68,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     again = prefix + QLatin1String(".again");
     table = prefix + QLatin1String(".ISSN-to-ISSN-L.txt");
     std::atexit(removeFiles);
-    QFile register_(table);
-    if (!register_.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || register_.write("ISSN\tISSN-L\n0028-0836\t0028-0836\n1476-4687\t0028-0836\n"
-                           "0140-6736\t0140-6736\n1474-547X\t0140-6736\n")
-            < 0)
-        std::abort();
-    register_.close();
-    // The reports go nowhere.
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0)
-        std::abort();
-    ::close(null);
+    writeFuzzTable(table);
+    silenceStandardOutput();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    QFile file(input);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
-        std::abort();
-    file.close();
+    writeFuzzInput(input, data, size);
     QFile::remove(mended);
     QFile::remove(again);
     const bool withTable = size % 16 == 1;

@@ -2,6 +2,7 @@
 
 #include "answer/issnltable.h"
 #include "io/records.h"
+#include "write/outputfile.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -400,15 +400,8 @@ bool KbartWriter::openOut()
 {
     if (m_out || m_failed || m_done)
         return !m_failed && !m_done;
-    const Input &input = m_invocation.inputs.at(0);
-    struct stat in;
-    struct stat other;
     const QByteArray path = QFile::encodeName(m_invocation.fixPath);
-    const bool known = input.kind == Input::StandardInput
-        ? ::fstat(STDIN_FILENO, &in) == 0
-        : ::stat(QFile::encodeName(input.value).constData(), &in) == 0;
-    if (known && ::stat(path.constData(), &other) == 0 && other.st_dev == in.st_dev
-        && other.st_ino == in.st_ino) {
+    if (isTheInput(m_invocation.inputs.at(0), m_invocation.fixPath)) {
         fail("'" + utf8(m_invocation.fixPath)
             + "' is the input itself; the mended list goes to another file");
         return false;

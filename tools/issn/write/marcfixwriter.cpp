@@ -4,6 +4,7 @@
 #include "answer/issnfinder.h"
 #include "io/utf8.h"
 #include "marc/iso2709.h"
+#include "write/outputfile.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -103,14 +104,8 @@ bool MarcFixWriter::openFiles()
     if (m_out || m_failed || m_done)
         return !m_failed && !m_done;
     const Input &input = m_invocation.inputs.at(0);
-    struct stat in;
-    const bool known = input.kind == Input::StandardInput
-        ? ::fstat(STDIN_FILENO, &in) == 0
-        : ::stat(QFile::encodeName(input.value).constData(), &in) == 0;
     for (const QString &path : { m_invocation.fixPath, m_invocation.badPath }) {
-        struct stat other;
-        if (known && !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &other) == 0
-            && other.st_dev == in.st_dev && other.st_ino == in.st_ino) {
+        if (isTheInput(input, path)) {
             return fail("'" + utf8(path)
                 + "' is the input itself; the mended records go to "
                   "another file");

@@ -169,7 +169,8 @@ void tst_IssnKbart::report_data()
         << fixture("Lakeside_Global_Ebooks_2026-09-30.txt") << true
         << (QStringList() << "4 print_identifier 0028-0836 0028-0836 issn-in-monograph"
                           << "6 publication_type Book  publication-type"
-                          << "6 online_identifier 9780306406157  none")
+                          << "6 online_identifier 9780306406157  none"
+                          << "7 print_identifier ISSN 0028-9604 0028-9604 issn-in-monograph")
         << 1;
 }
 

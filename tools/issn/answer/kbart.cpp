@@ -234,16 +234,16 @@ KbartPublication kbartPublication(const char *type, std::size_t size)
 Answer answerKbartIdentifier(const DADValidatorPlugin &validator, const OutputSettings &settings,
     const Explainer &explainer, const QString &value, bool monograph)
 {
-    if (monograph) {
-        // An ISBN is never a valid ISSN as it stands (ten or thirteen
-        // digits): one that is, is a serial's number in a monograph's row.
-        if (!validator.isValid(value))
-            return Answer(QString(), NoResult);
-        Answer issn(printedIssn(validator.validate(value)), Valid);
-        issn.problem = true;
-        return issn;
-    }
     Answer fixed = answer(FixCommand, validator, explainer, settings, value);
+    if (monograph) {
+        // An ISBN never makes an ISSN as written or cleaned (ten or
+        // thirteen digits, its groups joined by hyphens): what does is a
+        // serial's number in a monograph's row. Nothing else is asked.
+        if (fixed.outcome != Valid && fixed.outcome != Cleaned)
+            return Answer(QString(), NoResult);
+        fixed.problem = true;
+        return fixed;
+    }
     if (fixed.outcome == Valid) {
         if (printedForm(value))
             return fixed;

@@ -101,8 +101,8 @@ KbartPublication kbartPublication(const char *type, std::size_t size);
 // for any identifier not valid as written in the practice's form, with a
 // reason (for a valid ISSN otherwise written, outcome Valid and the
 // reason says how it is written). Of a monograph (whose identifiers are
-// ISBNs) only whether it is a valid ISSN is asked: outcome Valid, and a
-// problem, for one that is, else NoResult and no problem.
+// ISBNs) only whether it is an ISSN as written or cleaned is asked: fix's
+// answer, a problem, for one that is, else NoResult and no problem.
 Answer answerKbartIdentifier(const DADValidatorPlugin &validator, const OutputSettings &settings,
     const Explainer &explainer, const QString &value, bool monograph);
 

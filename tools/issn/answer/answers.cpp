@@ -737,6 +737,7 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
     case MarcCommand:
     case KbartCommand:
     case LinkCommand:
+    case ServeCommand:
     case InfoCommand: break;
     }
     return yes ? "answered" : "none";
@@ -892,6 +893,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
     }
     case MarcCommand:
     case KbartCommand:
+    case ServeCommand:
     case InfoCommand: break;
     }
     return Answer(QString(), NoResult);

@@ -28,6 +28,7 @@ enum CommandKind {
     MarcCommand,
     KbartCommand,
     LinkCommand,
+    ServeCommand,
     InfoCommand
 };
 

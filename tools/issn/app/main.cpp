@@ -2,6 +2,9 @@
 // way the host application does and asks it, through the validator interface
 // only, about ISSNs given as arguments or read from standard input.
 #include "app/pipeline.h"
+#if defined(ISSN_HAVE_SERVE)
+#include "serve/server.h"
+#endif
 #include "app/pluginlocator.h"
 #include "run/options.h"
 
@@ -118,5 +121,9 @@ int main(int argc, char **argv)
     }
     if (invocation.command == InfoCommand)
         return printInfo(loader, *validator);
+#if defined(ISSN_HAVE_SERVE)
+    if (invocation.command == ServeCommand)
+        return runServer(invocation, *validator);
+#endif
     return runPipeline(invocation, *validator);
 }

@@ -26,6 +26,7 @@ const CommandName commandNames[] = {
     { "marc", MarcCommand },
     { "kbart", KbartCommand },
     { "link", LinkCommand },
+    { "serve", ServeCommand },
     { "info", InfoCommand },
 };
 
@@ -226,6 +227,28 @@ bool takeDelimiter(const QString *value, const QString &, Invocation *invocation
     return true;
 }
 
+bool takePort(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    bool number = false;
+    const int port = value ? value->toInt(&number) : -1;
+    if (!number || port < 0 || port > 65535)
+        return refused(error,
+            QString::fromLatin1("--port needs a port number from 1 to 65535, or 0 for one the "
+                                "system chooses"));
+    invocation->port = port;
+    return true;
+}
+
+bool takeListen(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(error,
+            QString::fromLatin1("--listen needs an address of this machine (127.0.0.1, ::1, "
+                                "0.0.0.0 for every one)"));
+    invocation->listenAddress = *value;
+    return true;
+}
+
 bool takeVariant(const QString *value, const QString &, Invocation *invocation, QString *error)
 {
     if (!value || !Ean13::isVariant(*value))
@@ -247,6 +270,8 @@ const ValueOption valueOptions[] = {
     { "--max-line", takeMaxLine },
     { "--delimiter", takeDelimiter },
     { "--variant", takeVariant },
+    { "--port", takePort },
+    { "--listen", takeListen },
 };
 
 const ValueOption *valueOptionNamed(const QString &name)
@@ -259,6 +284,15 @@ const ValueOption *valueOptionNamed(const QString &name)
 }
 
 } // namespace
+
+bool haveServe()
+{
+#if defined(ISSN_HAVE_SERVE)
+    return true;
+#else
+    return false;
+#endif
+}
 
 bool haveMarc()
 {
@@ -485,6 +519,21 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             + defaultTableFolder();
         return false;
     }
+    const bool serve = invocation->command == ServeCommand;
+    if ((invocation->port != 8765 || invocation->listenAddress != QLatin1String("127.0.0.1"))
+        && !serve) {
+        *error = QString::fromLatin1("--port and --listen go with the serve command");
+        return false;
+    }
+    if (serve && !haveServe()) {
+        *error = QString::fromLatin1("this issn was built without serve (it needs "
+                                     "libcpp-httplib-dev and nlohmann-json3-dev)");
+        return false;
+    }
+    if (serve && (!invocation->inputs.isEmpty() || invocation->tsv)) {
+        *error = QString::fromLatin1("serve takes no texts or files: they come over HTTP");
+        return false;
+    }
     if (invocation->command == InfoCommand && !invocation->inputs.isEmpty()) {
         *error = QString::fromLatin1("info takes no texts");
         return false;
@@ -537,6 +586,7 @@ QString programHelp()
         "  marc       a report on every ISSN in MARC 21 records (ISO 2709, MARCXML)%1\n"
         "  kbart      a check of KBART title lists' print and online ISSNs (--fix)\n"
         "  link       the ISSN-L that links an ISSN's print and online editions (--table)\n"
+        "  serve      a reconciliation service (OpenRefine) and a JSON API over HTTP%2\n"
         "  info       which plug-in answers, and what it says about itself\n"
         "  help       this text, or 'issn help COMMAND' for one command\n"
         "\n"
@@ -596,7 +646,10 @@ QString programHelp()
         "  issn --tsv check < journals.txt | grep invalid\n")
         .arg(haveMarc() ? QString()
                         : QString::fromLatin1(";\n             not in this build, "
-                                              "which lacks YAZ (libyaz-dev)"));
+                                              "which lacks YAZ (libyaz-dev)"),
+            haveServe() ? QString()
+                        : QString::fromLatin1(";\n             not in this build, which lacks "
+                                              "libcpp-httplib-dev"));
 }
 
 QString commandHelp(CommandKind command)
@@ -851,6 +904,24 @@ QString commandHelp(CommandKind command)
             "Examples:\n"
             "  issn kbart --table issnltables.zip Provider_Global_All_2026-12-01.txt\n"
             "  issn kbart --fix mended.txt Provider_Global_All_2026-12-01.txt\n");
+    case ServeCommand:
+        return QString::fromLatin1(
+                   "Usage: issn serve [--port N] [--listen ADDRESS] [--table FILE]\n"
+                   "Serves HTTP on 127.0.0.1 (port 8765; --port 0: one the system chooses;\n"
+                   "another address only as --listen names it), says its address on standard\n"
+                   "error, and stops on Ctrl-C (SIGINT) or SIGTERM. It serves:\n"
+                   "  /reconcile   a reconciliation service (Reconciliation Service API 0.2,\n"
+                   "               which OpenRefine speaks): a cell's text matched as fix\n"
+                   "               answers it; with --table, ISSN-L and registered by data\n"
+                   "               extension, and the other ISSNs of an ISSN-L as candidates\n"
+                   "  /api/fix     POST {\"texts\": [...]}: fix's answers, outcomes and reasons\n"
+                   "  /api/check   the same for check, /api/explain for explain\n"
+                   "A batch holds at most 50,000 queries of 4,096 bytes, a body 16 MiB.\n"
+                   "Example:\n"
+                   "  curl -s localhost:8765/api/fix -d '{\"texts\": [\"ISSN 0028-960\"]}'\n")
+            + (haveServe() ? QString()
+                           : QString::fromLatin1("This issn was built without libcpp-httplib-dev: "
+                                                 "it cannot serve.\n"));
     case InfoCommand:
         return QString::fromLatin1(
             "Usage: issn info [--plugin PATH]\n"

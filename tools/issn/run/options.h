@@ -77,6 +77,9 @@ struct Invocation
     // default place; null for none.
     QString tablePath;
     bool tableGiven = false; // named by --table or $ISSN_L_TABLE: it must load
+    // serve: where it listens; port 0 for one the system chooses.
+    QString listenAddress = QString::fromLatin1("127.0.0.1");
+    int port = 8765;
 };
 
 // The default place of the register's table: issnltables.zip, or a
@@ -86,6 +89,8 @@ QString defaultTablePath();
 
 // Whether this build reads MARC records (it was built with YAZ).
 bool haveMarc();
+// Whether this build has issn serve (it was built with cpp-httplib).
+bool haveServe();
 
 // False, with a one-line reason, when the arguments (without the program
 // name) do not make a valid invocation.

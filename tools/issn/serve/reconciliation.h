@@ -1,0 +1,55 @@
+// The ISSN reconciliation service: version 0.2 of the Reconciliation
+// Service API (the W3C Entity Reconciliation Community Group's, which
+// OpenRefine speaks), made of the tool's answers. A cell's text is matched
+// as fix answers it; with the register's table, an ISSN's ISSN-L and
+// whether the register holds it are properties of data extension. Pure
+// functions of their arguments: the server calls them from many threads.
+#ifndef ISSN_TOOL_RECONCILIATION_H
+#define ISSN_TOOL_RECONCILIATION_H
+
+#include "answer/answers.h"
+
+#include <dadvalidatorplugin.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+class IssnLTable;
+
+struct Service
+{
+    const DADValidatorPlugin *validator = 0;
+    OutputSettings output; // as fix's; output.table the register's table, or none
+    // Where the service is reached ("http://127.0.0.1:8765"), for the
+    // manifest's preview and property proposal addresses.
+    std::string base;
+};
+
+// The most queries a batch may hold, and the longest query text (in
+// bytes): beyond them a batch is refused whole.
+const std::size_t maxQueries = 50000;
+const std::size_t maxQueryBytes = 4096;
+
+// The service manifest.
+nlohmann::json manifest(const Service &service);
+
+// The results of a query batch ({"q0": {"query": "0028-9604"}, ...}), keyed
+// as the queries are. False, with *error, for a batch that is not one.
+bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::json *results,
+    std::string *error);
+
+// The properties data extension offers for the type (only the ISSN type
+// has any).
+nlohmann::json proposeProperties(const Service &service, const std::string &type);
+
+// The values of the properties asked for the ids asked for
+// ({"ids": [...], "properties": [{"id": "issn-l"}, ...]}). False, with
+// *error, for a query that is not one.
+bool extend(const Service &service, const nlohmann::json &query, nlohmann::json *response,
+    std::string *error);
+
+// A small HTML card about one ISSN, for OpenRefine's preview.
+std::string previewCard(const Service &service, const std::string &id);
+
+#endif // ISSN_TOOL_RECONCILIATION_H

@@ -1,0 +1,292 @@
+#include "serve/server.h"
+
+#include "answer/issnltable.h"
+#include "serve/jsonapi.h"
+#include "serve/reconciliation.h"
+
+#include <httplib.h>
+
+#include <QtCore/QFile>
+
+#include <atomic>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <string>
+#include <thread>
+
+namespace {
+
+// A request's body past this is refused (413) before it is read whole.
+const std::size_t maxBody = std::size_t(16) << 20;
+
+void say(const std::string &text)
+{
+    std::fprintf(stderr, "issn serve: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+void sendJson(httplib::Response &response, const nlohmann::json &body, int status = 200)
+{
+    response.status = status;
+    response.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+void sendError(httplib::Response &response, int status, const std::string &message)
+{
+    sendJson(response, { { "error", message }, { "status", status } }, status);
+}
+
+// A JSONP callback's name: a JavaScript identifier path (jQuery's
+// "jQuery3600123_456", "cb.done"), nothing a page could be tricked with.
+bool isCallbackName(const std::string &name)
+{
+    if (name.empty() || name.size() > 128)
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        const bool letter
+            = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$';
+        const bool digit = c >= '0' && c <= '9';
+        if (!(letter || (i > 0 && (digit || c == '.'))))
+            return false;
+    }
+    return true;
+}
+
+// The answer as JSON, or wrapped in the request's callback (JSONP) where
+// it names one.
+void answerJson(
+    const httplib::Request &request, httplib::Response &response, const nlohmann::json &body)
+{
+    if (!request.has_param("callback")) {
+        sendJson(response, body);
+        return;
+    }
+    const std::string callback = request.get_param_value("callback");
+    if (!isCallbackName(callback)) {
+        sendError(response, 400, "callback is not a JavaScript function's name");
+        return;
+    }
+    response.set_content(
+        "/**/" + callback + "(" + body.dump() + ");", "application/javascript; charset=utf-8");
+}
+
+// A form field's value as JSON: false, with the 400 sent, where it is not.
+bool jsonField(const httplib::Request &request, httplib::Response &response,
+    const std::string &field, nlohmann::json *value)
+{
+    const std::string text = request.has_file(field) ? request.get_file_value(field).content
+                                                     : request.get_param_value(field);
+    *value = nlohmann::json::parse(text, nullptr, false);
+    if (value->is_discarded()) {
+        sendError(response, 400, field + " is not JSON");
+        return false;
+    }
+    return true;
+}
+
+bool hasField(const httplib::Request &request, const std::string &field)
+{
+    return request.has_param(field) || request.has_file(field);
+}
+
+// Where the service is reached, as the client reached it.
+std::string baseOf(const httplib::Request &request, const std::string &fallback)
+{
+    const std::string host = request.get_header_value("Host");
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(host[i]);
+        if (!(std::isalnum(c) || c == '.' || c == ':' || c == '-' || c == '[' || c == ']'))
+            return fallback;
+    }
+    return host.empty() ? fallback : "http://" + host;
+}
+
+class Server
+{
+public:
+    Server(const Invocation &invocation, const DADValidatorPlugin &validator)
+        : m_invocation(invocation)
+    {
+        m_service.validator = &validator;
+        m_service.output = invocation.output;
+    }
+
+    int run()
+    {
+        if (!m_invocation.tablePath.isNull() && !loadTable())
+            return 2;
+        route();
+        const std::string address = m_invocation.listenAddress.toUtf8().constData();
+        const int port = m_invocation.port == 0
+            ? m_server.bind_to_any_port(address)
+            : (m_server.bind_to_port(address, m_invocation.port) ? m_invocation.port : -1);
+        if (port <= 0) {
+            say("cannot listen on " + address + " port " + std::to_string(m_invocation.port)
+                + " (in use, or not an address of this machine)");
+            return 2;
+        }
+        const bool ipv6 = address.find(':') != std::string::npos;
+        m_base = "http://" + (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
+        // SIGINT and SIGTERM wait for this thread alone, which stops the
+        // server: a signal handler may not. SIGUSR2 ends it where the
+        // server stopped of itself.
+        sigset_t stopping;
+        sigemptyset(&stopping);
+        sigaddset(&stopping, SIGINT);
+        sigaddset(&stopping, SIGTERM);
+        sigaddset(&stopping, SIGUSR2);
+        pthread_sigmask(SIG_BLOCK, &stopping, 0);
+        std::atomic<int> signal(0);
+        std::thread watcher([this, &stopping, &signal]() {
+            int caught = 0;
+            sigwait(&stopping, &caught);
+            signal = caught;
+            if (caught != SIGUSR2)
+                m_server.stop();
+        });
+        say("serving " + m_base + "/ (reconciliation service: " + m_base
+            + "/reconcile; Ctrl-C stops)");
+        const bool listened = m_server.listen_after_bind();
+        if (!signal)
+            pthread_kill(watcher.native_handle(), SIGUSR2);
+        watcher.join();
+        if (signal == SIGINT || signal == SIGTERM) {
+            say(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM"));
+            return 0;
+        }
+        return listened ? 0 : 2;
+    }
+
+private:
+    bool loadTable()
+    {
+        std::string error;
+        if (!m_table.load(m_invocation.tablePath, &error)) {
+            say("cannot use the ISSN-L table '"
+                + std::string(QFile::encodeName(m_invocation.tablePath).constData())
+                + "': " + error);
+            return false;
+        }
+        // Its members are listed once, here, not by the first of many
+        // threads that asks.
+        m_table.members(0);
+        m_service.output.table = &m_table;
+        say("ISSN-L table '" + std::string(QFile::encodeName(m_invocation.tablePath).constData())
+            + "': " + std::to_string(m_table.pairs) + " registered ISSNs");
+        return true;
+    }
+
+    Service serviceFor(const httplib::Request &request) const
+    {
+        Service service = m_service;
+        service.base = baseOf(request, m_base);
+        return service;
+    }
+
+    void route()
+    {
+        m_server.set_payload_max_length(maxBody);
+        m_server.set_read_timeout(10, 0);
+        m_server.set_write_timeout(10, 0);
+        m_server.set_keep_alive_max_count(1000);
+        // Every answer may be read by a page of another origin (OpenRefine's).
+        m_server.set_post_routing_handler(
+            [](const httplib::Request &, httplib::Response &response) {
+                response.set_header("Access-Control-Allow-Origin", "*");
+                response.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+                response.set_header("Access-Control-Allow-Headers", "Content-Type");
+            });
+        m_server.set_error_handler([](const httplib::Request &request,
+                                       httplib::Response &response) {
+            if (!response.body.empty())
+                return;
+            const int status = response.status;
+            sendError(response, status,
+                status == 404 ? "no such page: " + request.path
+                    : status == 413
+                    ? "the request's body is larger than " + std::to_string(maxBody >> 20) + " MiB"
+                    : "the request cannot be answered (HTTP " + std::to_string(status) + ")");
+        });
+        m_server.Options(".*",
+            [](const httplib::Request &, httplib::Response &response) { response.status = 204; });
+        const auto reconcile
+            = [this](const httplib::Request &request, httplib::Response &response) {
+                  const Service service = serviceFor(request);
+                  if (hasField(request, "queries")) {
+                      nlohmann::json queries;
+                      nlohmann::json results;
+                      std::string error;
+                      if (!jsonField(request, response, "queries", &queries))
+                          return;
+                      if (!::reconcile(service, queries, &results, &error))
+                          return sendError(response, 400, error);
+                      return answerJson(request, response, results);
+                  }
+                  if (hasField(request, "extend")) {
+                      nlohmann::json query;
+                      nlohmann::json rows;
+                      std::string error;
+                      if (!jsonField(request, response, "extend", &query))
+                          return;
+                      if (!::extend(service, query, &rows, &error))
+                          return sendError(response, 400, error);
+                      return answerJson(request, response, rows);
+                  }
+                  answerJson(request, response, manifest(service));
+              };
+        m_server.Get("/reconcile", reconcile);
+        m_server.Post("/reconcile", reconcile);
+        m_server.Get("/reconcile/properties",
+            [this](const httplib::Request &request, httplib::Response &response) {
+                answerJson(request, response,
+                    proposeProperties(serviceFor(request), request.get_param_value("type")));
+            });
+        m_server.Get("/reconcile/preview",
+            [this](const httplib::Request &request, httplib::Response &response) {
+                if (!request.has_param("id"))
+                    return sendError(response, 400, "preview needs ?id=ISSN");
+                const std::string id = request.get_param_value("id");
+                if (id.size() > maxQueryBytes)
+                    return sendError(response, 400, "the id is too long");
+                response.set_content(
+                    previewCard(serviceFor(request), id), "text/html; charset=utf-8");
+            });
+        const struct
+        {
+            const char *path;
+            CommandKind command;
+        } api[] = { { "/api/fix", FixCommand }, { "/api/check", CheckCommand },
+            { "/api/explain", ExplainCommand } };
+        for (const auto &entry : api) {
+            const CommandKind command = entry.command;
+            m_server.Post(entry.path,
+                [this, command](const httplib::Request &request, httplib::Response &response) {
+                    const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+                    if (body.is_discarded())
+                        return sendError(response, 400, "the body is not JSON");
+                    nlohmann::json answers;
+                    std::string error;
+                    if (!answerTexts(serviceFor(request), command, body, &answers, &error))
+                        return sendError(response, 400, error);
+                    sendJson(response, answers);
+                });
+        }
+    }
+
+    const Invocation &m_invocation;
+    IssnLTable m_table;
+    Service m_service;
+    std::string m_base;
+    httplib::Server m_server;
+};
+
+} // namespace
+
+int runServer(const Invocation &invocation, const DADValidatorPlugin &validator)
+{
+    Server server(invocation, validator);
+    return server.run();
+}

@@ -156,8 +156,8 @@ bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::
             : std::size_t(limit->get<long long>());
         const bool ours
             = type == asked.end() || !type->is_string() || type->get<std::string>() == issnType;
-        const QString text
-            = QString::fromUtf8(asked["query"].get_ref<const std::string &>().c_str());
+        const QString text = QString::fromUtf8(asked["query"].get_ref<const std::string &>().data(),
+            int(asked["query"].get_ref<const std::string &>().size()));
         (*results)[query.key()] = { { "result",
             ours ? candidatesFor(service, explainer, text, most) : nlohmann::json::array() } };
     }
@@ -226,7 +226,7 @@ bool extend(const Service &service, const nlohmann::json &query, nlohmann::json 
             return false;
         }
         const std::string &id = (*ids)[i].get_ref<const std::string &>();
-        const QString text = QString::fromUtf8(id.c_str());
+        const QString text = QString::fromUtf8(id.data(), int(id.size()));
         const bool valid = validator.isValid(text);
         const int body = valid ? issnBody(validator.validate(text)) : -1;
         nlohmann::json row = nlohmann::json::object();
@@ -243,7 +243,8 @@ bool extend(const Service &service, const nlohmann::json &query, nlohmann::json 
                     = utf8(issnOfBody(validator, table->linkOf(body), service.output));
                 values.push_back({ { "id", link }, { "name", link } });
             } else if (valid && properties[p] == "registered" && table) {
-                values.push_back({ { "bool", table->isRegistered(body) } });
+                // Version 0.2 has no boolean values: a word.
+                values.push_back({ { "str", table->isRegistered(body) ? "yes" : "no" } });
             }
             row[properties[p]] = values;
         }
@@ -256,7 +257,7 @@ bool extend(const Service &service, const nlohmann::json &query, nlohmann::json 
 std::string previewCard(const Service &service, const std::string &id)
 {
     const DADValidatorPlugin &validator = *service.validator;
-    const QString text = QString::fromUtf8(id.c_str());
+    const QString text = QString::fromUtf8(id.data(), int(id.size()));
     const Explainer explainer(validator);
     const Answer answer = ::answer(FixCommand, validator, explainer, service.output, text);
     const QString shown = answer.text.isEmpty() ? text : shownText(answer);

@@ -7,11 +7,13 @@
 #include <httplib.h>
 
 #include <QtCore/QFile>
+#include <QtCore/QUrl>
 
 #include <atomic>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <map>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -55,41 +57,74 @@ bool isCallbackName(const std::string &name)
     return true;
 }
 
-// The answer as JSON, or wrapped in the request's callback (JSONP) where
-// it names one.
-void answerJson(
-    const httplib::Request &request, httplib::Response &response, const nlohmann::json &body)
+// A request's form fields: those of its query string, and of its body
+// where that is a form (URL-encoded or multipart), the body's last.
+typedef std::map<std::string, std::string> Fields;
+
+Fields queryFields(const httplib::Request &request)
 {
-    if (!request.has_param("callback")) {
+    Fields fields;
+    for (auto param = request.params.begin(); param != request.params.end(); ++param)
+        fields[param->first] = param->second;
+    return fields;
+}
+
+std::string percentDecoded(const std::string &text)
+{
+    return QUrl::fromPercentEncoding(QByteArray(text.data(), int(text.size())))
+        .toUtf8()
+        .constData();
+}
+
+// An application/x-www-form-urlencoded body's fields: apart by '&', a
+// '+' for a blank, percent-encoded bytes decoded by Qt.
+void addUrlEncoded(const std::string &body, Fields *fields)
+{
+    std::size_t from = 0;
+    while (from < body.size()) {
+        std::size_t end = body.find('&', from);
+        if (end == std::string::npos)
+            end = body.size();
+        std::string pair = body.substr(from, end - from);
+        for (std::size_t i = 0; i < pair.size(); ++i) {
+            if (pair[i] == '+')
+                pair[i] = ' ';
+        }
+        const std::size_t equals = pair.find('=');
+        if (!pair.empty())
+            (*fields)[percentDecoded(pair.substr(0, equals))] = equals == std::string::npos
+                ? std::string()
+                : percentDecoded(pair.substr(equals + 1));
+        from = end + 1;
+    }
+}
+
+// The answer as JSON, or wrapped in the callback (JSONP) the fields name.
+void answerJson(const Fields &fields, httplib::Response &response, const nlohmann::json &body)
+{
+    const auto callback = fields.find("callback");
+    if (callback == fields.end()) {
         sendJson(response, body);
         return;
     }
-    const std::string callback = request.get_param_value("callback");
-    if (!isCallbackName(callback)) {
+    if (!isCallbackName(callback->second)) {
         sendError(response, 400, "callback is not a JavaScript function's name");
         return;
     }
-    response.set_content(
-        "/**/" + callback + "(" + body.dump() + ");", "application/javascript; charset=utf-8");
+    response.set_content("/**/" + callback->second + "(" + body.dump() + ");",
+        "application/javascript; charset=utf-8");
 }
 
-// A form field's value as JSON: false, with the 400 sent, where it is not.
-bool jsonField(const httplib::Request &request, httplib::Response &response,
-    const std::string &field, nlohmann::json *value)
+// A field's value as JSON: false, with the 400 sent, where it is not.
+bool jsonField(const Fields &fields, httplib::Response &response, const std::string &field,
+    nlohmann::json *value)
 {
-    const std::string text = request.has_file(field) ? request.get_file_value(field).content
-                                                     : request.get_param_value(field);
-    *value = nlohmann::json::parse(text, nullptr, false);
+    *value = nlohmann::json::parse(fields.at(field), nullptr, false);
     if (value->is_discarded()) {
         sendError(response, 400, field + " is not JSON");
         return false;
     }
     return true;
-}
-
-bool hasField(const httplib::Request &request, const std::string &field)
-{
-    return request.has_param(field) || request.has_file(field);
 }
 
 // Where the service is reached, as the client reached it.
@@ -212,36 +247,53 @@ private:
         });
         m_server.Options(".*",
             [](const httplib::Request &, httplib::Response &response) { response.status = 204; });
-        const auto reconcile
-            = [this](const httplib::Request &request, httplib::Response &response) {
-                  const Service service = serviceFor(request);
-                  if (hasField(request, "queries")) {
-                      nlohmann::json queries;
-                      nlohmann::json results;
-                      std::string error;
-                      if (!jsonField(request, response, "queries", &queries))
-                          return;
-                      if (!::reconcile(service, queries, &results, &error))
-                          return sendError(response, 400, error);
-                      return answerJson(request, response, results);
-                  }
-                  if (hasField(request, "extend")) {
-                      nlohmann::json query;
-                      nlohmann::json rows;
-                      std::string error;
-                      if (!jsonField(request, response, "extend", &query))
-                          return;
-                      if (!::extend(service, query, &rows, &error))
-                          return sendError(response, 400, error);
-                      return answerJson(request, response, rows);
-                  }
-                  answerJson(request, response, manifest(service));
-              };
-        m_server.Get("/reconcile", reconcile);
-        m_server.Post("/reconcile", reconcile);
+        m_server.Get(
+            "/reconcile", [this](const httplib::Request &request, httplib::Response &response) {
+                reconcile(request, queryFields(request), response);
+            });
+        // The body is read here, not by the library, which refuses a
+        // URL-encoded form of more than 8 KiB: a batch of a hundred queries.
+        m_server.Post("/reconcile",
+            [this](const httplib::Request &request, httplib::Response &response,
+                const httplib::ContentReader &reader) {
+                Fields fields = queryFields(request);
+                std::size_t read = 0;
+                const auto bounded = [&read](std::size_t more) {
+                    read += more;
+                    return read <= maxBody;
+                };
+                if (request.is_multipart_form_data()) {
+                    std::string name;
+                    reader(
+                        [&](const httplib::MultipartFormData &part) {
+                            name = part.name;
+                            fields[name].clear();
+                            return true;
+                        },
+                        [&](const char *data, std::size_t size) {
+                            fields[name].append(data, size);
+                            return bounded(size);
+                        });
+                } else {
+                    std::string body;
+                    reader([&](const char *data, std::size_t size) {
+                        body.append(data, size);
+                        return bounded(size);
+                    });
+                    if (request.get_header_value("Content-Type")
+                            .find("application/x-www-form-urlencoded")
+                        == 0)
+                        addUrlEncoded(body, &fields);
+                }
+                if (read > maxBody)
+                    return sendError(response, 413,
+                        "the request's body is larger than " + std::to_string(maxBody >> 20)
+                            + " MiB");
+                reconcile(request, fields, response);
+            });
         m_server.Get("/reconcile/properties",
             [this](const httplib::Request &request, httplib::Response &response) {
-                answerJson(request, response,
+                answerJson(queryFields(request), response,
                     proposeProperties(serviceFor(request), request.get_param_value("type")));
             });
         m_server.Get("/reconcile/preview",
@@ -274,6 +326,31 @@ private:
                     sendJson(response, answers);
                 });
         }
+    }
+
+    // A reconciliation request: a query batch, an extension query, or
+    // neither, for the manifest.
+    void reconcile(
+        const httplib::Request &request, const Fields &fields, httplib::Response &response) const
+    {
+        const Service service = serviceFor(request);
+        nlohmann::json query;
+        nlohmann::json answer;
+        std::string error;
+        if (fields.count("queries")) {
+            if (!jsonField(fields, response, "queries", &query))
+                return;
+            if (!::reconcile(service, query, &answer, &error))
+                return sendError(response, 400, error);
+        } else if (fields.count("extend")) {
+            if (!jsonField(fields, response, "extend", &query))
+                return;
+            if (!::extend(service, query, &answer, &error))
+                return sendError(response, 400, error);
+        } else {
+            answer = manifest(service);
+        }
+        answerJson(fields, response, answer);
     }
 
     const Invocation &m_invocation;

@@ -1,0 +1,272 @@
+#!/usr/bin/python3
+"""issn serve as OpenRefine and scripts reach it, on loopback.
+
+Usage: check_serve.py ISSN_TOOL SCHEMA_DIR TABLE [--no-memory-check]
+
+Starts 'issn serve --port 0 --table TABLE', and checks what it answers
+against the Reconciliation Service API 0.2's own JSON Schemas in SCHEMA_DIR
+(../shared/reconciliation/0.2: schemas/ and examples/), with requests built
+as OpenRefine sends them (form-encoded queries and extend, JSONP); then the
+JSON API; then bad input, each a clear 4xx with the server going on; then a
+bounded flood of 200 clients and 10,000 requests, every answer right and
+memory flat. Exit status 77 (skipped) without python3-jsonschema or the
+schemas.
+"""
+import concurrent.futures
+import glob
+import json
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import urllib.error
+import urllib.parse
+import urllib.request
+
+try:
+    import jsonschema
+except ImportError:
+    print("python3-jsonschema is missing: not run")
+    sys.exit(77)
+
+TOOL, SCHEMAS, TABLE = sys.argv[1:4]
+MEMORY_CHECK = "--no-memory-check" not in sys.argv[4:]
+if not os.path.isdir(os.path.join(SCHEMAS, "schemas")):
+    print(f"no schemas in {SCHEMAS}: not run")
+    sys.exit(77)
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+# Each schema file registered by its $id, as the schemas refer to each other.
+store = {}
+for path in glob.glob(os.path.join(SCHEMAS, "schemas", "*.json")):
+    with open(path) as f:
+        schema = json.load(f)
+    store[schema["$id"]] = schema
+    store[os.path.basename(path)[:-5]] = schema
+
+
+def validator(name):
+    schema = store[name]
+    return jsonschema.Draft7Validator(
+        schema, resolver=jsonschema.RefResolver(schema["$id"], schema, store=store))
+
+
+def valid(name, document):
+    errors = list(validator(name).iter_errors(document))
+    for error in errors[:3]:
+        print(f"  {name}: {error.message}")
+    return not errors
+
+
+# The set-up first: the specification's own examples, valid and invalid.
+for folder in glob.glob(os.path.join(SCHEMAS, "examples", "*")):
+    name = os.path.basename(folder)
+    if name not in store:
+        continue
+    for path in glob.glob(os.path.join(folder, "valid", "*.json")):
+        with open(path) as f:
+            check(valid(name, json.load(f)), f"the example {path} is valid")
+    for path in glob.glob(os.path.join(folder, "invalid", "*.json")):
+        with open(path) as f:
+            check(bool(list(validator(name).iter_errors(json.load(f)))),
+                  f"the example {path} is refused")
+
+server = subprocess.Popen([TOOL, "serve", "--port", "0", "--table", TABLE],
+                          stderr=subprocess.PIPE, text=True)
+base = None
+for line in server.stderr:
+    found = re.search(r"serving (http://127\.0\.0\.1:\d+)/", line)
+    if found:
+        base = found.group(1)
+        break
+if not base:
+    sys.exit("issn serve did not say where it serves")
+
+
+def request(path, data=None, method=None, headers=None):
+    """Status, headers and body of one request."""
+    body = urllib.parse.urlencode(data).encode() if isinstance(data, dict) else data
+    asked = urllib.request.Request(base + path, data=body, method=method, headers=headers or {})
+    try:
+        with urllib.request.urlopen(asked, timeout=30) as answer:
+            return answer.status, answer.headers, answer.read()
+    except urllib.error.HTTPError as error:
+        return error.code, error.headers, error.read()
+
+
+def rss_kb():
+    with open(f"/proc/{server.pid}/status") as f:
+        return int(re.search(r"VmRSS:\s+(\d+)", f.read()).group(1))
+
+
+try:
+    # The manifest.
+    status, headers, body = request("/reconcile")
+    manifest = json.loads(body)
+    check(status == 200 and valid("manifest", manifest), "the manifest is valid")
+    check("0.2" in manifest["versions"], "the manifest speaks 0.2")
+    check(headers.get("Access-Control-Allow-Origin") == "*", "CORS on the manifest")
+
+    # Messy cells, as OpenRefine sends them: a form field of a POST.
+    cells = ["0028-9604", "ISSN 0028-9604", "0028-960", "0028-9605", "1406736",
+             "0028-0836 = 1476-4687", "0000-0000", "", "no number", "1476-4687",
+             "0028-960x ", "3161234"]
+    queries = {f"q{i}": {"query": text} for i, text in enumerate(cells)}
+    queries["q20"] = {"query": "0028-9604", "type": "issn", "limit": 1}
+    check(valid("reconciliation-query-batch", queries), "the batch is as OpenRefine sends it")
+    for method in ("POST", "GET"):
+        if method == "POST":
+            status, headers, body = request("/reconcile", {"queries": json.dumps(queries)})
+        else:
+            status, headers, body = request(
+                "/reconcile?" + urllib.parse.urlencode({"queries": json.dumps(queries)}))
+        results = json.loads(body)
+        check(status == 200 and valid("reconciliation-result-batch", results),
+              f"the results of a {method} are valid")
+        check(sorted(results) == sorted(queries), f"{method}: keyed as the queries")
+    first = {key: value["result"] for key, value in results.items()}
+    check(first["q0"][0]["id"] == "0028-9604" and first["q0"][0]["match"], "valid: a match")
+    check(first["q1"][0]["match"] and first["q1"][0]["id"] == "0028-9604", "cleaned: a match")
+    check(not first["q2"][0]["match"] and "completed" in first["q2"][0]["description"],
+          "completed: a candidate, no match, the reason")
+    check(not first["q3"][0]["match"] and first["q3"][0]["id"] == "0028-9604",
+          "corrected: a candidate, no match")
+    check([c["id"] for c in first["q4"]] == ["0140-6736", "1474-547X"]
+          and not first["q4"][0]["match"] and "register" in first["q4"][0]["description"],
+          "ambiguous, one reading registered: it, then its other edition")
+    check(sorted(c["id"] for c in first["q5"][:2]) == ["0028-0836", "1476-4687"],
+          "several: each ISSN")
+    check(first["q6"] == [] and first["q7"] == [] and first["q8"] == [],
+          "a placeholder, nothing, or no number: no candidate")
+    check([c["id"] for c in first["q9"]] == ["1476-4687", "0028-0836"]
+          and first["q9"][1]["score"] < first["q9"][0]["score"],
+          "the register's other ISSN of its ISSN-L, a lower candidate")
+    check(first["q10"][0]["id"] == "0028-9604", "a lower-case x and a blank")
+    check([c["id"] for c in first["q11"]] == ["3161-2342", "0316-1234"]
+          and not first["q11"][0]["match"], "ambiguous: both readings")
+    check(len(first["q20"]) == 1, "the query's limit")
+
+    # JSONP, as older clients ask.
+    status, headers, body = request("/reconcile?" + urllib.parse.urlencode(
+        {"queries": json.dumps({"q0": {"query": "0028-9604"}}), "callback": "jQuery123_456"}))
+    text = body.decode()
+    check(status == 200 and text.startswith("/**/jQuery123_456(") and text.endswith(");"),
+          "JSONP wraps the answer")
+    inner = json.loads(text[len("/**/jQuery123_456("):-2])
+    check(valid("reconciliation-result-batch", inner), "JSONP's answer is valid")
+    status, _, _ = request("/reconcile?callback=alert(1)//")
+    check(status == 400, "a callback that is no function's name is refused")
+
+    # Data extension: properties proposed, then fetched.
+    status, _, body = request("/reconcile/properties?type=issn")
+    proposal = json.loads(body)
+    check(status == 200 and valid("data-extension-property-proposal", proposal),
+          "the property proposal is valid")
+    check({p["id"] for p in proposal["properties"]} == {"ean13", "issn-l", "registered"},
+          "ISSN-L, registered and EAN-13 proposed")
+    extend = {"ids": ["1476-4687", "2434-561X"],
+              "properties": [{"id": "issn-l"}, {"id": "registered"}, {"id": "ean13"}]}
+    check(valid("data-extension-query", extend), "the extension query is as OpenRefine sends it")
+    status, _, body = request("/reconcile", {"extend": json.dumps(extend)})
+    extended = json.loads(body)
+    check(status == 200 and valid("data-extension-response", extended),
+          "the extension response is valid")
+    rows = extended["rows"]
+    check(rows["1476-4687"]["issn-l"] == [{"id": "0028-0836", "name": "0028-0836"}],
+          "the ISSN-L of an online edition")
+    check(rows["1476-4687"]["registered"] == [{"str": "yes"}]
+          and rows["2434-561X"]["registered"] == [{"str": "no"}], "registered or not")
+    check(rows["1476-4687"]["ean13"] == [{"str": "9771476468007"}], "the EAN-13")
+    status, _, body = request("/reconcile/preview?id=0028-0836")
+    check(status == 200 and b"ISSN 0028-0836" in body and b"ISSN-L 0028-0836" in body,
+          "the preview card")
+
+    # The JSON API.
+    status, _, body = request("/api/fix", json.dumps({"texts": ["ISSN 0028-960", "junk"]}).encode())
+    answers = json.loads(body)["answers"]
+    check(status == 200 and answers[0]["answer"] == "0028-9604"
+          and answers[0]["outcome"] == "completed" and answers[1]["outcome"] == "none",
+          "/api/fix answers as fix does")
+    for path, text, word in (("/api/check", "0028-9604", "valid"),
+                             ("/api/explain", "0028-9605", "wrong check character 5: expected 4")):
+        status, _, body = request(path, json.dumps([text]).encode())
+        check(status == 200 and json.loads(body)["answers"][0]["answer"] == word,
+              f"{path} answers as the command does")
+
+    # Bad input: a clear 4xx, a JSON message, and the server goes on.
+    bad = [
+        ("/reconcile", {"queries": "{not json"}, 400),
+        ("/reconcile", {"queries": "[1, 2]"}, 400),
+        ("/reconcile", {"queries": json.dumps({"q0": {"text": "0028-9604"}})}, 400),
+        ("/reconcile", {"queries": json.dumps({"q0": {"query": "x" * 5000}})}, 400),
+        ("/reconcile", {"extend": json.dumps({"ids": ["0028-9604"]})}, 400),
+        ("/reconcile", {"extend": json.dumps({"ids": ["0028-9604"],
+                                              "properties": [{"id": "title"}]})}, 400),
+        ("/api/fix", b"{\"texts\": [1]}", 400),
+        ("/api/fix", b"\xff\xfe not json", 400),
+        ("/no/such/page", None, 404),
+        ("/reconcile/preview", None, 400),
+    ]
+    for path, data, expected in bad:
+        status, headers, body = request(path, data)
+        check(status == expected and "error" in json.loads(body)
+              and headers.get("Access-Control-Allow-Origin") == "*",
+              f"{path} {str(data)[:40]}: {expected} with a message")
+    too_many = {f"q{i}": {"query": "0028-9604"} for i in range(50001)}
+    status, _, body = request("/reconcile", {"queries": json.dumps(too_many)})
+    check(status == 400 and "at most" in json.loads(body)["error"], "a batch past the limit")
+    status, _, body = request("/api/fix", b"[" + b"\"0028-9604\"," * ((17 << 20) // 12) + b"\"\"]")
+    check(status == 413, "a body past 16 MiB is refused")
+    for raw in (b"GET /../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n",
+                b"POST /reconcile HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nqueries=",
+                b"GET /reconcile HTTP/1.1\r\nHo"):
+        with socket.create_connection(("127.0.0.1", int(base.rsplit(":", 1)[1])), timeout=30) as s:
+            s.sendall(raw)
+            s.shutdown(socket.SHUT_WR)
+            answer = s.recv(65536)
+        check(b"passwd" not in answer.split(b"\r\n\r\n", 1)[-1] or b"404" in answer,
+              f"a raw request {raw[:30]!r} reads no file")
+    status, _, _ = request("/reconcile")
+    check(status == 200, "the server goes on after requests cut off halfway")
+
+    # A bounded flood: 200 clients, 10,000 requests, every answer right.
+    before = rss_kb()
+    batch = {"q0": {"query": "0028-960"}, "q1": {"query": "ISSN 1476-4687"}}
+
+    def one(i):
+        status, _, body = request("/reconcile", {"queries": json.dumps(batch)})
+        results = json.loads(body)
+        return (status == 200 and results["q0"]["result"][0]["id"] == "0028-9604"
+                and results["q1"]["result"][0]["id"] == "1476-4687")
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=200) as pool:
+        right = sum(pool.map(one, range(10000)))
+    after = rss_kb()
+    check(right == 10000, f"every answer of the flood right ({right} of 10,000)")
+    if MEMORY_CHECK:
+        check(after - before < 32 * 1024,
+              f"memory flat through the flood ({before} kB, then {after} kB)")
+    print(f"flood: 10,000 requests from 200 clients, {right} right; {before} kB before, {after} kB after")
+finally:
+    server.send_signal(signal.SIGTERM)
+    try:
+        status = server.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        server.kill()
+        status = None
+    check(status == 0, f"SIGTERM stops the server cleanly (exit {status})")
+
+if failures:
+    print(f"{len(failures)} failed")
+    sys.exit(1)
+print("issn serve: every answer as expected")

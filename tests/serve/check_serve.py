@@ -17,10 +17,12 @@ import glob
 import json
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import urllib.error
 import urllib.parse
 import urllib.request
@@ -81,8 +83,11 @@ for folder in glob.glob(os.path.join(SCHEMAS, "examples", "*")):
             check(bool(list(validator(name).iter_errors(json.load(f)))),
                   f"the example {path} is refused")
 
+# Its runs' folders go to a temporary folder of the test's own, which must
+# be empty once the server has stopped.
+work = tempfile.mkdtemp(prefix="check-serve-")
 server = subprocess.Popen([TOOL, "serve", "--port", "0", "--table", TABLE],
-                          stderr=subprocess.PIPE, text=True)
+                          stderr=subprocess.PIPE, text=True, env=dict(os.environ, TMPDIR=work))
 base = None
 for line in server.stderr:
     found = re.search(r"serving (http://127\.0\.0\.1:\d+)/", line)
@@ -203,6 +208,51 @@ try:
         check(status == 200 and json.loads(body)["answers"][0]["answer"] == word,
               f"{path} answers as the command does")
 
+    # Whole files, as the command line answers them, byte for byte.
+    here = os.path.dirname(os.path.abspath(__file__))
+    fixtures = os.path.join(here, "..", "fixtures")
+    csv = b"title,issn\r\nNature,0028-0836\r\nThe Lancet,\"ISSN 0140-673\"\r\nJunk,xyz\r\n"
+    kbart = os.path.join(fixtures, "kbart", "Northwind_Global_AllJournals_2026-11-01.txt")
+    with open(kbart, "rb") as f:
+        kbart_bytes = f.read()
+    runs = [("command=fix&format=csv&column=issn", csv, ["--csv", "fix", "--column", "issn"],
+             "answered", None),
+            ("command=check", b"0028-9604\n0028-9605\n", ["check"], "answered", None),
+            ("command=kbart&fix=1&fix-complete=1", kbart_bytes,
+             ["kbart", "--fix-complete"], "report", "mended")]
+    has_marc = subprocess.run([TOOL, "help", "marc"], capture_output=True, text=True)
+    if "without YAZ" not in has_marc.stdout:
+        with open(os.path.join(fixtures, "serials.xml"), "rb") as f:
+            runs.append(("command=marc&fix=1", f.read(), ["marc"], "report", "mended"))
+    for query, data, arguments, output, mended in runs:
+        status, _, body = request("/api/run?" + query, data)
+        answer = json.loads(body)
+        expected_mended = os.path.join(work, "expected-mended")
+        command = [TOOL, "--table", TABLE] + arguments
+        if mended:
+            command[4:4] = ["--fix", expected_mended]
+        expected = subprocess.run(command + ["-"], input=data, capture_output=True)
+        check(status == 200 and answer["status"] == expected.returncode,
+              f"/api/run?{query}: the command line's exit status")
+        _, _, got = request(answer["files"][output])
+        check(got == expected.stdout, f"/api/run?{query}: {output} as the command line's")
+        if mended:
+            _, _, got = request(answer["files"][mended])
+            with open(expected_mended, "rb") as f:
+                check(got == f.read(), f"/api/run?{query}: mended as the command line's")
+            os.remove(expected_mended)
+    status, _, body = request("/api/run?command=fix&format=csv&column=nope", csv)
+    check(status == 200 and json.loads(body)["status"] == 2
+          and "no column 'nope'" in json.loads(body)["summary"], "a column the file lacks")
+    for query, expected in (("command=rm", 400), ("command=fix&format=csv", 400),
+                            ("command=fix&format=xls&column=a", 400)):
+        status, _, body = request("/api/run?" + query, b"x")
+        check(status == expected and "error" in json.loads(body), f"/api/run?{query} refused")
+    status, _, _ = request("/api/files/999/answered")
+    check(status == 404, "a file of no run")
+    status, _, _ = request("/api/files/1/../../etc/passwd")
+    check(status in (400, 404), "a file outside the runs")
+
     # Bad input: a clear 4xx, a JSON message, and the server goes on.
     bad = [
         ("/reconcile", {"queries": "{not json"}, 400),
@@ -227,6 +277,8 @@ try:
     check(status == 400 and "at most" in json.loads(body)["error"], "a batch past the limit")
     status, _, body = request("/api/fix", b"[" + b"\"0028-9604\"," * ((17 << 20) // 12) + b"\"\"]")
     check(status == 413, "a body past 16 MiB is refused")
+    status, _, body = request("/reconcile", b"x", method="GET")
+    check(status == 400, "a GET with a body is refused")
     for raw in (b"GET /../../etc/passwd HTTP/1.1\r\nHost: x\r\n\r\n",
                 b"POST /reconcile HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nqueries=",
                 b"GET /reconcile HTTP/1.1\r\nHo"):
@@ -265,6 +317,9 @@ finally:
         server.kill()
         status = None
     check(status == 0, f"SIGTERM stops the server cleanly (exit {status})")
+    left = [os.path.join(root, name) for root, _, names in os.walk(work) for name in names]
+    check(not [name for name in left if "issn-serve-" in name], f"the runs' files removed ({left})")
+    shutil.rmtree(work, ignore_errors=True)
 
 if failures:
     print(f"{len(failures)} failed")

@@ -916,7 +916,12 @@ QString commandHelp(CommandKind command)
                    "               extension, and the other ISSNs of an ISSN-L as candidates\n"
                    "  /api/fix     POST {\"texts\": [...]}: fix's answers, outcomes and reasons\n"
                    "  /api/check   the same for check, /api/explain for explain\n"
-                   "A batch holds at most 50,000 queries of 4,096 bytes, a body 16 MiB.\n"
+                   "  /api/run     POST a whole file: ?command=fix&format=csv&column=issn (format\n"
+                   "               lines, csv or tsv; marc and kbart with fix=1 for the mended\n"
+                   "               file): run as the command line runs it; the exit status,\n"
+                   "               notes and the files' addresses (/api/files/N/answered, ...)\n"
+                   "A batch holds at most 50,000 queries of 4,096 bytes, a body 16 MiB, a\n"
+                   "whole file 1 GiB; four files are answered at a time.\n"
                    "Example:\n"
                    "  curl -s localhost:8765/api/fix -d '{\"texts\": [\"ISSN 0028-960\"]}'\n")
             + (haveServe() ? QString()

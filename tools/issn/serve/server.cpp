@@ -1,14 +1,18 @@
 #include "serve/server.h"
 
 #include "answer/issnltable.h"
+#include "serve/jobs.h"
 #include "serve/jsonapi.h"
 #include "serve/reconciliation.h"
 
 #include <httplib.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <csignal>
@@ -16,12 +20,17 @@
 #include <map>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
-// A request's body past this is refused (413) before it is read whole.
+// A request's body past this is refused (413) before it is read whole; an
+// upload of a whole file (/api/run), which goes to a file, past the
+// second.
 const std::size_t maxBody = std::size_t(16) << 20;
+const std::size_t maxUpload = std::size_t(1) << 30;
 
 void say(const std::string &text)
 {
@@ -38,6 +47,26 @@ void sendJson(httplib::Response &response, const nlohmann::json &body, int statu
 void sendError(httplib::Response &response, int status, const std::string &message)
 {
     sendJson(response, { { "error", message }, { "status", status } }, status);
+}
+
+// The body, read by the route rather than by the library (which holds a
+// URL-encoded form to 8 KiB), up to most bytes: false past them.
+bool readBody(const httplib::ContentReader &reader, std::string *body, std::size_t most)
+{
+    bool fits = true;
+    reader([&](const char *data, std::size_t size) {
+        fits = body->size() + size <= most;
+        if (fits)
+            body->append(data, size);
+        return fits;
+    });
+    return fits;
+}
+
+void tooLarge(httplib::Response &response, std::size_t most)
+{
+    sendError(
+        response, 413, "the request's body is larger than " + std::to_string(most >> 20) + " MiB");
 }
 
 // A JSONP callback's name: a JavaScript identifier path (jQuery's
@@ -144,6 +173,11 @@ class Server
 public:
     Server(const Invocation &invocation, const DADValidatorPlugin &validator)
         : m_invocation(invocation)
+        , m_jobs(QCoreApplication::applicationFilePath().toLocal8Bit().constData(),
+              invocation.tablePath.isNull() ? std::string()
+                                            : std::string(QFile::encodeName(
+                                                QFileInfo(invocation.tablePath).absoluteFilePath())
+                                                              .constData()))
     {
         m_service.validator = &validator;
         m_service.output = invocation.output;
@@ -223,7 +257,19 @@ private:
 
     void route()
     {
-        m_server.set_payload_max_length(maxBody);
+        // Bodies are read, and bounded, by the routes that take them.
+        m_server.set_payload_max_length(maxUpload);
+        m_server.set_pre_routing_handler(
+            [](const httplib::Request &request, httplib::Response &response) {
+                const bool body = request.has_header("Content-Length")
+                    ? request.get_header_value("Content-Length") != "0"
+                    : request.has_header("Transfer-Encoding");
+                if (request.method != "POST" && body) {
+                    sendError(response, 400, request.method + " takes no body");
+                    return httplib::Server::HandlerResponse::Handled;
+                }
+                return httplib::Server::HandlerResponse::Unhandled;
+            });
         m_server.set_read_timeout(10, 0);
         m_server.set_write_timeout(10, 0);
         m_server.set_keep_alive_max_count(1000);
@@ -257,13 +303,9 @@ private:
             [this](const httplib::Request &request, httplib::Response &response,
                 const httplib::ContentReader &reader) {
                 Fields fields = queryFields(request);
-                std::size_t read = 0;
-                const auto bounded = [&read](std::size_t more) {
-                    read += more;
-                    return read <= maxBody;
-                };
                 if (request.is_multipart_form_data()) {
                     std::string name;
+                    std::size_t read = 0;
                     reader(
                         [&](const httplib::MultipartFormData &part) {
                             name = part.name;
@@ -271,24 +313,21 @@ private:
                             return true;
                         },
                         [&](const char *data, std::size_t size) {
+                            read += size;
                             fields[name].append(data, size);
-                            return bounded(size);
+                            return read <= maxBody;
                         });
+                    if (read > maxBody)
+                        return tooLarge(response, maxBody);
                 } else {
                     std::string body;
-                    reader([&](const char *data, std::size_t size) {
-                        body.append(data, size);
-                        return bounded(size);
-                    });
+                    if (!readBody(reader, &body, maxBody))
+                        return tooLarge(response, maxBody);
                     if (request.get_header_value("Content-Type")
                             .find("application/x-www-form-urlencoded")
                         == 0)
                         addUrlEncoded(body, &fields);
                 }
-                if (read > maxBody)
-                    return sendError(response, 413,
-                        "the request's body is larger than " + std::to_string(maxBody >> 20)
-                            + " MiB");
                 reconcile(request, fields, response);
             });
         m_server.Get("/reconcile/properties",
@@ -315,8 +354,12 @@ private:
         for (const auto &entry : api) {
             const CommandKind command = entry.command;
             m_server.Post(entry.path,
-                [this, command](const httplib::Request &request, httplib::Response &response) {
-                    const nlohmann::json body = nlohmann::json::parse(request.body, nullptr, false);
+                [this, command](const httplib::Request &request, httplib::Response &response,
+                    const httplib::ContentReader &reader) {
+                    std::string text;
+                    if (!readBody(reader, &text, maxBody))
+                        return tooLarge(response, maxBody);
+                    const nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
                     if (body.is_discarded())
                         return sendError(response, 400, "the body is not JSON");
                     nlohmann::json answers;
@@ -326,6 +369,83 @@ private:
                     sendJson(response, answers);
                 });
         }
+        m_server.Post("/api/run",
+            [this](const httplib::Request &request, httplib::Response &response,
+                const httplib::ContentReader &reader) { runJob(request, response, reader); });
+        m_server.Get(R"(/api/files/(\d+)/(answered|report|mended))",
+            [this](const httplib::Request &request, httplib::Response &response) {
+                const std::string path = m_jobs.path(request.matches[1], request.matches[2]);
+                struct stat file;
+                if (path.empty() || ::stat(path.c_str(), &file) != 0)
+                    return sendError(response, 404, "no such file: it may have been left");
+                sendFile(response, path, std::size_t(file.st_size), request.matches[2]);
+            });
+    }
+
+    // A whole file answered: the body written to the run's folder as it
+    // comes, then the program run over it.
+    void runJob(const httplib::Request &request, httplib::Response &response,
+        const httplib::ContentReader &reader)
+    {
+        std::string id;
+        const std::string upload = m_jobs.begin(&id);
+        std::FILE *file = upload.empty() ? 0 : std::fopen(upload.c_str(), "wb");
+        if (!file) {
+            m_jobs.forget(id);
+            return sendError(response, 500, "no room for the upload in the temporary folder");
+        }
+        std::size_t read = 0;
+        bool written = true;
+        reader([&](const char *data, std::size_t size) {
+            read += size;
+            written = written && read <= maxUpload && std::fwrite(data, 1, size, file) == size;
+            return written;
+        });
+        written = std::fclose(file) == 0 && written;
+        if (!written) {
+            m_jobs.forget(id);
+            return read > maxUpload ? tooLarge(response, maxUpload)
+                                    : sendError(response, 500, "the upload could not be kept");
+        }
+        JobRequest job;
+        job.command = request.get_param_value("command");
+        job.format = request.get_param_value("format");
+        for (std::size_t i = 0; i < request.get_param_value_count("column"); ++i)
+            job.columns.push_back(request.get_param_value("column", i));
+        job.fix = request.get_param_value("fix") == "1";
+        job.fixComplete = request.get_param_value("fix-complete") == "1";
+        job.fixCorrect = request.get_param_value("fix-correct") == "1";
+        JobResult result;
+        std::string error;
+        if (!m_jobs.run(id, job, &result, &error)) {
+            m_jobs.forget(id);
+            return sendError(response, error.compare(0, 4, "busy") == 0 ? 503 : 400, error);
+        }
+        nlohmann::json files = nlohmann::json::object();
+        for (const std::string &name : result.files)
+            files[name] = "/api/files/" + result.id + "/" + name;
+        sendJson(response,
+            { { "status", result.status }, { "summary", result.summary }, { "notes", result.notes },
+                { "files", files } });
+    }
+
+    // A run's file, sent as it is read from the disk, not held whole.
+    static void sendFile(httplib::Response &response, const std::string &path, std::size_t size,
+        const std::string &name)
+    {
+        response.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+        response.set_content_provider(size, "application/octet-stream",
+            [path](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                std::FILE *file = std::fopen(path.c_str(), "rb");
+                if (!file)
+                    return false;
+                std::vector<char> chunk(std::min<std::size_t>(length, 1 << 16));
+                const bool placed = std::fseek(file, long(offset), SEEK_SET) == 0;
+                const std::size_t got
+                    = placed ? std::fread(chunk.data(), 1, chunk.size(), file) : 0;
+                std::fclose(file);
+                return got > 0 && sink.write(chunk.data(), got);
+            });
     }
 
     // A reconciliation request: a query batch, an extension query, or
@@ -355,6 +475,7 @@ private:
 
     const Invocation &m_invocation;
     IssnLTable m_table;
+    Jobs m_jobs;
     Service m_service;
     std::string m_base;
     httplib::Server m_server;

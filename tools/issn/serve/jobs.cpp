@@ -1,0 +1,219 @@
+#include "serve/jobs.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+void removeFolder(const std::string &folder)
+{
+    DIR *dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            ::unlink((folder + "/" + name).c_str());
+    }
+    ::closedir(dir);
+    ::rmdir(folder.c_str());
+}
+
+bool isOneOf(const std::string &value, const char *const *words)
+{
+    for (; *words; ++words) {
+        if (value == *words)
+            return true;
+    }
+    return false;
+}
+
+// The file's lines.
+std::vector<std::string> linesOf(const std::string &path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path.c_str());
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+Jobs::Jobs(const std::string &program, const std::string &table)
+    : m_program(program)
+    , m_table(table)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/issn-serve-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()))
+        m_root = name.data();
+}
+
+Jobs::~Jobs()
+{
+    if (m_root.empty())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::string &id : m_done)
+        removeFolder(m_root + "/" + id);
+    ::rmdir(m_root.c_str());
+}
+
+std::string Jobs::begin(std::string *id)
+{
+    if (m_root.empty())
+        return std::string();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        *id = std::to_string(++m_next);
+    }
+    const std::string folder = m_root + "/" + *id;
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        return std::string();
+    return folder + "/upload";
+}
+
+bool Jobs::run(
+    const std::string &id, const JobRequest &request, JobResult *result, std::string *error)
+{
+    static const char *const commands[] = { "check", "fix", "explain", "link", "marc", "kbart", 0 };
+    static const char *const formats[] = { "lines", "csv", "tsv", 0 };
+    if (!isOneOf(request.command, commands)) {
+        *error = "command must be check, fix, explain, link, marc or kbart";
+        return false;
+    }
+    const bool records = request.command == "marc" || request.command == "kbart";
+    const std::string format = request.format.empty() ? "lines" : request.format;
+    if (!records && !isOneOf(format, formats)) {
+        *error = "format must be lines, csv or tsv";
+        return false;
+    }
+    if (!records && format != "lines" && request.columns.empty()) {
+        *error = "csv and tsv need a column (column=NAME, as many as wanted)";
+        return false;
+    }
+    const std::string folder = m_root + "/" + id;
+    std::vector<std::string> arguments;
+    arguments.push_back(m_program);
+    if (!m_table.empty()) {
+        arguments.push_back("--table");
+        arguments.push_back(m_table);
+    }
+    if (format == "csv" && !records)
+        arguments.push_back("--csv");
+    if (format == "tsv" && !records)
+        arguments.push_back("--tsv-in");
+    arguments.push_back(request.command);
+    // --column=NAME: a name that begins with '-' is never taken for an option.
+    for (const std::string &column : request.columns) {
+        if (!records)
+            arguments.push_back("--column=" + column);
+    }
+    if (records && request.fix) {
+        arguments.push_back("--fix");
+        arguments.push_back(folder + "/mended");
+        if (request.fixComplete)
+            arguments.push_back("--fix-complete");
+        if (request.fixCorrect)
+            arguments.push_back("--fix-correct");
+    }
+    arguments.push_back("-");
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_running >= maxRunning) {
+            *error = "busy: " + std::to_string(maxRunning) + " files are being answered already";
+            return false;
+        }
+        ++m_running;
+    }
+    const std::string output = folder + (records ? "/report" : "/answered");
+    const std::string notes = folder + "/notes";
+    // Made before the fork: the child only opens, moves and runs.
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(0);
+    const std::string upload = folder + "/upload";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open(upload.c_str(), O_RDONLY);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(notes.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0
+            || ::dup2(err, 2) < 0)
+            ::_exit(127);
+        // The server's threads wait for SIGINT and SIGTERM; the run takes
+        // them as the command line does.
+        sigset_t all;
+        sigemptyset(&all);
+        ::sigprocmask(SIG_SETMASK, &all, 0);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    const bool ran = child > 0 && ::waitpid(child, &status, 0) == child;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_running;
+        m_done.push_back(id);
+        while (m_done.size() > kept) {
+            removeFolder(m_root + "/" + m_done.front());
+            m_done.erase(m_done.begin());
+        }
+    }
+    ::unlink(upload.c_str());
+    if (!ran) {
+        *error = std::string("the run could not be started: ") + std::strerror(errno);
+        return false;
+    }
+    result->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result->notes = linesOf(notes);
+    result->id = id;
+    const std::string prefix = "issn " + request.command + ": ";
+    for (std::string &note : result->notes) {
+        if (note.compare(0, prefix.size(), prefix) == 0)
+            note.erase(0, prefix.size());
+    }
+    result->summary = result->notes.empty() ? std::string() : result->notes.back();
+    result->files.push_back(records ? "report" : "answered");
+    struct stat mended;
+    if (records && request.fix && ::stat((folder + "/mended").c_str(), &mended) == 0)
+        result->files.push_back("mended");
+    return true;
+}
+
+std::string Jobs::path(const std::string &id, const std::string &name) const
+{
+    static const char *const names[] = { "answered", "report", "mended", 0 };
+    if (!isOneOf(name, names))
+        return std::string();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::string &done : m_done) {
+        if (done == id)
+            return m_root + "/" + id + "/" + name;
+    }
+    return std::string();
+}
+
+void Jobs::forget(const std::string &id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const std::string &done : m_done) {
+        if (done == id)
+            return; // run: its files stay to be downloaded
+    }
+    removeFolder(m_root + "/" + id);
+}

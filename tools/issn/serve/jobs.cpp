@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,6 +156,13 @@ bool Jobs::run(
         if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0
             || ::dup2(err, 2) < 0)
             ::_exit(127);
+            // Nothing of the server's (its listening socket, its clients')
+            // stays open in the run.
+#if defined(SYS_close_range)
+        if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+#endif
+            for (int fd = 3; fd < 4096; ++fd)
+                ::close(fd);
         // The server's threads wait for SIGINT and SIGTERM; the run takes
         // them as the command line does.
         sigset_t all;

@@ -369,6 +369,28 @@ private:
                     sendJson(response, answers);
                 });
         }
+        // The page, compiled in: no network, no other server.
+        const struct
+        {
+            const char *path;
+            const char *resource;
+            const char *type;
+        } assets[] = { { "/", ":/serve/index.html", "text/html; charset=utf-8" },
+            { "/page.css", ":/serve/page.css", "text/css; charset=utf-8" },
+            { "/page.js", ":/serve/page.js", "text/javascript; charset=utf-8" } };
+        for (const auto &asset : assets) {
+            QFile file(QString::fromLatin1(asset.resource));
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            const std::string content(bytes.constData(), std::size_t(bytes.size()));
+            const std::string type = asset.type;
+            m_server.Get(
+                asset.path, [content, type](const httplib::Request &, httplib::Response &response) {
+                    response.set_header("Cache-Control", "no-cache");
+                    response.set_header("Content-Security-Policy",
+                        "default-src 'self'; style-src 'self'; script-src 'self'");
+                    response.set_content(content, type.c_str());
+                });
+        }
         m_server.Post("/api/run",
             [this](const httplib::Request &request, httplib::Response &response,
                 const httplib::ContentReader &reader) { runJob(request, response, reader); });
@@ -483,8 +505,16 @@ private:
 
 } // namespace
 
+// The page's files are Qt resources of this library (serve.qrc), which a
+// static library's program must ask for by name.
+static void useServeResources()
+{
+    Q_INIT_RESOURCE(serve);
+}
+
 int runServer(const Invocation &invocation, const DADValidatorPlugin &validator)
 {
+    useServeResources();
     Server server(invocation, validator);
     return server.run();
 }

@@ -248,6 +248,13 @@ try:
                             ("command=fix&format=xls&column=a", 400)):
         status, _, body = request("/api/run?" + query, b"x")
         check(status == expected and "error" in json.loads(body), f"/api/run?{query} refused")
+    # A file that is not what it says: an image as MARC records, as KBART.
+    image = b"\x89PNG\r\n\x1a\n" + bytes(range(256)) * 8
+    for query in ("command=marc&fix=1", "command=kbart", "command=fix&format=csv&column=issn"):
+        status, _, body = request("/api/run?" + query, image)
+        answer = json.loads(body)
+        check(status == 200 and answer["status"] in (1, 2) and answer["summary"],
+              f"/api/run?{query} of an image: the program's word on it ({answer.get('summary')})")
     status, _, _ = request("/api/files/999/answered")
     check(status == 404, "a file of no run")
     status, _, _ = request("/api/files/1/../../etc/passwd")

@@ -171,8 +171,26 @@ bool Jobs::run(
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    // A run is bounded in time as a request is: past the bound it is
+    // stopped, and said to be.
     int status = 0;
-    const bool ran = child > 0 && ::waitpid(child, &status, 0) == child;
+    bool ran = child > 0;
+    bool late = false;
+    for (long waited = 0; ran;) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0) {
+            ran = false;
+            break;
+        }
+        if (!late && waited >= long(maxSeconds) * 1000) {
+            late = true;
+            ::kill(child, SIGKILL);
+        }
+        ::usleep(10000);
+        waited += 10;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         --m_running;
@@ -185,6 +203,10 @@ bool Jobs::run(
     ::unlink(upload.c_str());
     if (!ran) {
         *error = std::string("the run could not be started: ") + std::strerror(errno);
+        return false;
+    }
+    if (late) {
+        *error = "the run took longer than " + std::to_string(maxSeconds) + " s and was stopped";
         return false;
     }
     result->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

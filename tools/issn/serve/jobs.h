@@ -55,6 +55,7 @@ public:
 
     static const std::size_t maxRunning = 4;
     static const std::size_t kept = 16; // runs whose files stay to be downloaded
+    static const unsigned maxSeconds = 600; // a run past this is stopped
 
 private:
     std::string m_program;

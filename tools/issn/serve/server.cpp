@@ -41,7 +41,10 @@ void say(const std::string &text)
 void sendJson(httplib::Response &response, const nlohmann::json &body, int status = 200)
 {
     response.status = status;
-    response.set_content(body.dump(), "application/json; charset=utf-8");
+    // Bytes that are not UTF-8 (a note naming a header of a binary file)
+    // are sent as U+FFFD, not refused.
+    response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+        "application/json; charset=utf-8");
 }
 
 void sendError(httplib::Response &response, int status, const std::string &message)
@@ -140,7 +143,8 @@ void answerJson(const Fields &fields, httplib::Response &response, const nlohman
         sendError(response, 400, "callback is not a JavaScript function's name");
         return;
     }
-    response.set_content("/**/" + callback->second + "(" + body.dump() + ");",
+    response.set_content("/**/" + callback->second + "("
+            + body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");",
         "application/javascript; charset=utf-8");
 }
 
@@ -291,6 +295,12 @@ private:
                     ? "the request's body is larger than " + std::to_string(maxBody >> 20) + " MiB"
                     : "the request cannot be answered (HTTP " + std::to_string(status) + ")");
         });
+        // What a route did not foresee is the request's failure, not the
+        // server's.
+        m_server.set_exception_handler(
+            [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+                sendError(response, 500, "the request could not be answered");
+            });
         m_server.Options(".*",
             [](const httplib::Request &, httplib::Response &response) { response.status = 204; });
         m_server.Get(
@@ -441,7 +451,11 @@ private:
         std::string error;
         if (!m_jobs.run(id, job, &result, &error)) {
             m_jobs.forget(id);
-            return sendError(response, error.compare(0, 4, "busy") == 0 ? 503 : 400, error);
+            return sendError(response,
+                error.compare(0, 4, "busy") == 0                     ? 503
+                    : error.find("longer than") != std::string::npos ? 504
+                                                                     : 400,
+                error);
         }
         nlohmann::json files = nlohmann::json::object();
         for (const std::string &name : result.files)

@@ -86,7 +86,7 @@ for folder in glob.glob(os.path.join(SCHEMAS, "examples", "*")):
 # Its runs' folders go to a temporary folder of the test's own, which must
 # be empty once the server has stopped.
 work = tempfile.mkdtemp(prefix="check-serve-")
-server = subprocess.Popen([TOOL, "serve", "--port", "0", "--table", TABLE],
+server = subprocess.Popen([TOOL, "serve", "--port", "0", "--table", TABLE, "--ocr"],
                           stderr=subprocess.PIPE, text=True, env=dict(os.environ, TMPDIR=work))
 base = None
 for line in server.stderr:
@@ -125,7 +125,7 @@ try:
     # Messy cells, as OpenRefine sends them: a form field of a POST.
     cells = ["0028-9604", "ISSN 0028-9604", "0028-960", "0028-9605", "1406736",
              "0028-0836 = 1476-4687", "0000-0000", "", "no number", "1476-4687",
-             "0028-960x ", "3161234"]
+             "0028-960x ", "3161234", "0O28-96O4"]
     queries = {f"q{i}": {"query": text} for i, text in enumerate(cells)}
     queries["q20"] = {"query": "0028-9604", "type": "issn", "limit": 1}
     check(valid("reconciliation-query-batch", queries), "the batch is as OpenRefine sends it")
@@ -160,6 +160,9 @@ try:
     check([c["id"] for c in first["q11"]] == ["3161-2342", "0316-1234"]
           and not first["q11"][0]["match"], "ambiguous: both readings")
     check(len(first["q20"]) == 1, "the query's limit")
+    check(first["q12"][0]["id"] == "0028-9604" and not first["q12"][0]["match"]
+          and first["q12"][0]["description"].startswith("misread"),
+          "--ocr: a misread number, a candidate without a match")
 
     # JSONP, as older clients ask.
     status, headers, body = request("/reconcile?" + urllib.parse.urlencode(

@@ -476,14 +476,14 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
     const OutputSettings &output = invocation->output;
     const bool readsIssns = invocation->command == FixCommand
         || invocation->command == ExplainCommand || invocation->command == MarcCommand
-        || invocation->command == KbartCommand;
+        || invocation->command == KbartCommand || invocation->command == ServeCommand;
     if (output.noCorrect && invocation->command != FixCommand) {
         *error = QString::fromLatin1("--no-correct goes with the fix command");
         return false;
     }
     if ((output.ocr || output.assumeComplete || output.assumeZero) && !readsIssns) {
-        *error = QString::fromLatin1(
-            "--ocr, --assume-complete and --assume-zero go with fix, explain, marc and kbart");
+        *error = QString::fromLatin1("--ocr, --assume-complete and --assume-zero go with fix, "
+                                     "explain, marc, kbart and serve");
         return false;
     }
     if (output.assumeComplete && output.assumeZero) {
@@ -906,14 +906,16 @@ QString commandHelp(CommandKind command)
             "  issn kbart --fix mended.txt Provider_Global_All_2026-12-01.txt\n");
     case ServeCommand:
         return QString::fromLatin1(
-                   "Usage: issn serve [--port N] [--listen ADDRESS] [--table FILE]\n"
+                   "Usage: issn serve [--port N] [--listen ADDRESS] [--table FILE] [--ocr]\n"
+                   "                  [--assume-complete | --assume-zero]\n"
                    "Serves HTTP on 127.0.0.1 (port 8765; --port 0: one the system chooses;\n"
                    "another address only as --listen names it), says its address on standard\n"
                    "error, and stops on Ctrl-C (SIGINT) or SIGTERM. It serves:\n"
                    "  /reconcile   a reconciliation service (Reconciliation Service API 0.2,\n"
                    "               which OpenRefine speaks): a cell's text matched as fix\n"
-                   "               answers it; with --table, ISSN-L and registered by data\n"
-                   "               extension, and the other ISSNs of an ISSN-L as candidates\n"
+                   "               answers it (--ocr, --assume-zero as for fix); with --table,\n"
+                   "               ISSN-L and registered by data extension, and the other\n"
+                   "               ISSNs of an ISSN-L as candidates\n"
                    "  /api/fix     POST {\"texts\": [...]}: fix's answers, outcomes and reasons\n"
                    "  /api/check   the same for check, /api/explain for explain\n"
                    "  /api/run     POST a whole file: ?command=fix&format=csv&column=issn (format\n"

@@ -51,9 +51,11 @@ std::vector<std::string> linesOf(const std::string &path)
 
 } // namespace
 
-Jobs::Jobs(const std::string &program, const std::string &table)
+Jobs::Jobs(
+    const std::string &program, const std::string &table, const std::vector<std::string> &reading)
     : m_program(program)
     , m_table(table)
+    , m_reading(reading)
 {
     const char *tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/issn-serve-XXXXXX";
@@ -118,6 +120,8 @@ bool Jobs::run(
     if (format == "tsv" && !records)
         arguments.push_back("--tsv-in");
     arguments.push_back(request.command);
+    if (request.command != "check" && request.command != "link")
+        arguments.insert(arguments.end(), m_reading.begin(), m_reading.end());
     // --column=NAME: a name that begins with '-' is never taken for an option.
     for (const std::string &column : request.columns) {
         if (!records)

@@ -172,6 +172,19 @@ std::string baseOf(const httplib::Request &request, const std::string &fallback)
     return host.empty() ? fallback : "http://" + host;
 }
 
+// The server's way of reading numbers, as the options of a run.
+std::vector<std::string> readingOptions(const OutputSettings &output)
+{
+    std::vector<std::string> options;
+    if (output.ocr)
+        options.push_back("--ocr");
+    if (output.assumeComplete)
+        options.push_back("--assume-complete");
+    if (output.assumeZero)
+        options.push_back("--assume-zero");
+    return options;
+}
+
 class Server
 {
 public:
@@ -181,7 +194,8 @@ public:
               invocation.tablePath.isNull() ? std::string()
                                             : std::string(QFile::encodeName(
                                                 QFileInfo(invocation.tablePath).absoluteFilePath())
-                                                              .constData()))
+                                                              .constData()),
+              readingOptions(invocation.output))
     {
         m_service.validator = &validator;
         m_service.output = invocation.output;

@@ -16,7 +16,6 @@ only; nothing here passes or fails.
 import json
 import os
 import random
-import re
 import shutil
 import signal
 import subprocess
@@ -25,6 +24,9 @@ import tempfile
 import time
 import urllib.parse
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "serve"))
+import serving  # noqa: E402
 
 
 def make_csv(path, lines):
@@ -42,14 +44,7 @@ def main():
     lines = int(sys.argv[2]) if len(sys.argv) > 2 else 1_000_000
     tool = os.path.join(build, "bin", "issn")
     work = tempfile.mkdtemp(prefix="compare-serve-")
-    server = subprocess.Popen([tool, "serve", "--port", "0"], stderr=subprocess.PIPE, text=True,
-                              env=dict(os.environ, TMPDIR=work))
-    base = None
-    for line in server.stderr:
-        found = re.search(r"serving (http://127\.0\.0\.1:\d+)/", line)
-        if found:
-            base = found.group(1)
-            break
+    server, base = serving.start(tool, temporary=work)
     try:
         rng = random.Random(5)
         cells = []

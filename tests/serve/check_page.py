@@ -21,6 +21,8 @@ import sys
 import tempfile
 import urllib.request
 
+import serving
+
 try:
     from selenium import webdriver
     from selenium.webdriver.common.by import By
@@ -45,16 +47,7 @@ def check(condition, what):
 
 
 work = tempfile.mkdtemp(prefix="check-page-")
-server = subprocess.Popen([TOOL, "serve", "--port", "0"], stderr=subprocess.PIPE, text=True,
-                          env=dict(os.environ, TMPDIR=work))
-base = None
-for line in server.stderr:
-    found = re.search(r"serving (http://127\.0\.0\.1:\d+)/", line)
-    if found:
-        base = found.group(1)
-        break
-if not base:
-    sys.exit("issn serve did not say where it serves")
+server, base = serving.start(TOOL, temporary=work)
 
 options = webdriver.ChromeOptions()
 for argument in ("--headless=new", "--no-sandbox", "--disable-dev-shm-usage",

@@ -27,6 +27,8 @@ import urllib.error
 import urllib.parse
 import urllib.request
 
+import serving
+
 try:
     import jsonschema
 except ImportError:
@@ -86,16 +88,7 @@ for folder in glob.glob(os.path.join(SCHEMAS, "examples", "*")):
 # Its runs' folders go to a temporary folder of the test's own, which must
 # be empty once the server has stopped.
 work = tempfile.mkdtemp(prefix="check-serve-")
-server = subprocess.Popen([TOOL, "serve", "--port", "0", "--table", TABLE, "--ocr"],
-                          stderr=subprocess.PIPE, text=True, env=dict(os.environ, TMPDIR=work))
-base = None
-for line in server.stderr:
-    found = re.search(r"serving (http://127\.0\.0\.1:\d+)/", line)
-    if found:
-        base = found.group(1)
-        break
-if not base:
-    sys.exit("issn serve did not say where it serves")
+server, base = serving.start(TOOL, "--table", TABLE, "--ocr", temporary=work)
 
 
 def request(path, data=None, method=None, headers=None):

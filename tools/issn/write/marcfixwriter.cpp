@@ -11,12 +11,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -101,7 +97,7 @@ MarcFixWriter::~MarcFixWriter() = default;
 // read.
 bool MarcFixWriter::openFiles()
 {
-    if (m_out || m_failed || m_done)
+    if (m_out.isOpen() || m_failed || m_done)
         return !m_failed && !m_done;
     const Input &input = m_invocation.inputs.at(0);
     for (const QString &path : { m_invocation.fixPath, m_invocation.badPath }) {
@@ -115,17 +111,10 @@ bool MarcFixWriter::openFiles()
         && QFileInfo(m_invocation.badPath).absoluteFilePath()
             == QFileInfo(m_invocation.fixPath).absoluteFilePath())
         return fail("--fix and --bad name the same file");
-    return open(m_invocation.fixPath, &m_outFd, &m_out)
-        && (m_invocation.badPath.isEmpty() || open(m_invocation.badPath, &m_badFd, &m_bad));
-}
-
-bool MarcFixWriter::open(const QString &path, int *fd, std::unique_ptr<OutputWriter> *writer)
-{
-    *fd = ::open(
-        QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (*fd < 0)
-        return fail("cannot open '" + utf8(path) + "': " + std::strerror(errno));
-    writer->reset(new OutputWriter(*fd));
+    std::string error;
+    if (!m_out.open(m_invocation.fixPath, &error)
+        || (!m_invocation.badPath.isEmpty() && !m_bad.open(m_invocation.badPath, &error)))
+        return fail(error);
     return true;
 }
 
@@ -173,7 +162,7 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
     // follow the record before it, mended or not.
     if (item.verbatim || item.recordBytes)
         finishRecord();
-    writeOut(*m_out, item.verbatim, item.verbatimSize);
+    writeOut(m_out.writer(), item.verbatim, item.verbatimSize);
     if (!item.marcRecord)
         return;
     if (item.recordBytes) {
@@ -414,16 +403,17 @@ void MarcFixWriter::finishRecord()
     }
     const std::string &raw = m_pendingBytes;
     if (!bad && !changing) {
-        writeOut(*m_out, raw.data(), raw.size());
+        writeOut(m_out.writer(), raw.data(), raw.size());
         reportChanges();
         return;
     }
     if (bad) {
-        writeOut(m_bad ? *m_bad : *m_out, raw.data(), raw.size());
+        writeOut(m_bad.isOpen() ? m_bad.writer() : m_out.writer(), raw.data(), raw.size());
         ++m_counts.setAside;
         reportRow("", "", "", "",
-            m_bad ? "record not read whole: written unchanged to " + utf8(m_invocation.badPath)
-                  : "record not read whole: written unchanged");
+            m_bad.isOpen()
+                ? "record not read whole: written unchanged to " + utf8(m_invocation.badPath)
+                : "record not read whole: written unchanged");
         m_changes.clear();
         return;
     }
@@ -432,12 +422,12 @@ void MarcFixWriter::finishRecord()
     const bool rewritten = m_pending.marcxml ? rewriteMarcxml(raw, &mended, &why)
                                              : rewriteIso2709(raw, &mended, &why);
     if (!rewritten) {
-        writeOut(*m_out, raw.data(), raw.size());
+        writeOut(m_out.writer(), raw.data(), raw.size());
         reportRow("", "", "", "", "not mended: " + why + "; written unchanged");
         m_changes.clear();
         return;
     }
-    writeOut(*m_out, mended.data(), mended.size());
+    writeOut(m_out.writer(), mended.data(), mended.size());
     ++m_counts.mendedRecords;
     reportChanges();
 }
@@ -449,19 +439,11 @@ void MarcFixWriter::endInput(const QString &)
     if (!openFiles())
         return;
     finishRecord();
-    for (std::unique_ptr<OutputWriter> *writer : { &m_out, &m_bad }) {
-        if (*writer && !(*writer)->flush() && !m_failed)
-            fail(std::string("cannot write the mended records: ")
-                + std::strerror((*writer)->error()));
+    for (OutputFile *file : { &m_out, &m_bad }) {
+        std::string error;
+        if (!file->finish(&error) && !m_failed)
+            fail("cannot write the mended records: " + error);
     }
-    // A full disk may only show when the file is closed.
-    for (int *fd : { &m_outFd, &m_badFd }) {
-        if (*fd >= 0 && ::close(*fd) != 0 && !m_failed)
-            fail(std::string("cannot write the mended records: ") + std::strerror(errno));
-        *fd = -1;
-    }
-    m_out.reset();
-    m_bad.reset();
     m_done = true;
 }
 

@@ -32,8 +32,8 @@
 #include "run/notes.h"
 #include "run/options.h"
 #include "run/stages.h"
+#include "write/outputfile.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,7 +70,6 @@ private:
     };
 
     bool openFiles();
-    bool open(const QString &path, int *fd, std::unique_ptr<OutputWriter> *writer);
     bool fail(const std::string &error);
     void finishRecord();
     void reportChanges();
@@ -91,10 +90,8 @@ private:
     WriteCounts m_counts; // since last taken
     // OUT, and BAD when --bad names it: buffered, their files closed at
     // the end of the input.
-    std::unique_ptr<OutputWriter> m_out;
-    std::unique_ptr<OutputWriter> m_bad;
-    int m_outFd = -1;
-    int m_badFd = -1;
+    OutputFile m_out;
+    OutputFile m_bad;
     bool m_done = false; // the input has ended, the files are closed
     bool m_havePending = false;
     bool m_pendingBad = false; // not read whole: set aside unchanged

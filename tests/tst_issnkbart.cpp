@@ -243,6 +243,9 @@ void tst_IssnKbart::duplicates_data()
     QTest::newRow("years, months and days are three dates") << (row("A", "0028-0836", "", "1997")
         + row("A", "0028-0836", "", "1997-01") + row("A", "0028-0836", "", "1997-01-01")
         + row("A", "0028-0836", "", "1997")) << (QStringList() << "5 2");
+    QTest::newRow("a month 13 is no next year")
+        << (row("A", "0028-0836", "", "1997-13") + row("A", "0028-0836", "", "1998"))
+        << QStringList();
     QTest::newRow("dates not as the practice writes them, compared as text")
         << (row("A", "0028-0836", "", "ca. 1990", "1997-13-01")
                + row("A", "0028-0836", "", "ca. 1990", "1997-13-01")

@@ -87,26 +87,39 @@ int resembled(const std::string &name, const std::vector<bool> &taken)
     return best;
 }
 
-bool isDigits(const std::string &text, std::size_t at, std::size_t count)
+// The count digits at at, as a number; false where they are not all digits.
+bool digitsAt(const char *text, std::size_t size, std::size_t at, std::size_t count, int *value)
 {
-    if (at + count > text.size())
+    *value = 0;
+    if (at + count > size)
         return false;
     for (std::size_t i = at; i < at + count; ++i) {
         if (text[i] < '0' || text[i] > '9')
             return false;
+        *value = *value * 10 + (text[i] - '0');
     }
     return true;
 }
 
-// "2026-11-01", a real month and day.
+// YYYY, YYYY-MM or YYYY-MM-DD, a real month and day (0 where not given).
+bool readDate(const char *text, std::size_t size, int *year, int *month, int *day)
+{
+    *month = 0;
+    *day = 0;
+    return (size == 4 || size == 7 || size == 10) && digitsAt(text, size, 0, 4, year)
+        && (size < 7
+            || (text[4] == '-' && digitsAt(text, size, 5, 2, month) && *month >= 1 && *month <= 12))
+        && (size < 10
+            || (text[7] == '-' && digitsAt(text, size, 8, 2, day) && *day >= 1 && *day <= 31));
+}
+
+// "2026-11-01".
 bool isDate(const std::string &text)
 {
-    if (text.size() != 10 || !isDigits(text, 0, 4) || text[4] != '-' || !isDigits(text, 5, 2)
-        || text[7] != '-' || !isDigits(text, 8, 2))
-        return false;
-    const int month = (text[5] - '0') * 10 + (text[6] - '0');
-    const int day = (text[8] - '0') * 10 + (text[9] - '0');
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    return text.size() == 10 && readDate(text.data(), text.size(), &year, &month, &day);
 }
 
 } // namespace
@@ -213,6 +226,27 @@ bool isKbartFileName(const std::string &name)
         if (parts[i].empty() || parts[i].find(' ') != std::string::npos)
             return false;
     }
+    return true;
+}
+
+bool packedCoverageDate(const char *text, std::size_t size, std::uint64_t *packed)
+{
+    while (size && text[0] == ' ') {
+        ++text;
+        --size;
+    }
+    while (size && text[size - 1] == ' ')
+        --size;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (size == 0) {
+        *packed = 0;
+        return true;
+    }
+    if (!readDate(text, size, &year, &month, &day))
+        return false;
+    *packed = std::uint64_t((year * 13 + month) * 32 + day) + 1;
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,11 @@ KbartColumns readKbartHeader(
 // ProviderName_Region-or-Consortium_PackageName_YYYY-MM-DD.txt.
 bool isKbartFileName(const std::string &name);
 extern const char kbartFileNameForm[];
+
+// A coverage date (date_first_issue_online, date_last_issue_online), the
+// blanks around it aside, as a number of 22 bits for the duplicate check:
+// 0 for none; false for one not written YYYY, YYYY-MM or YYYY-MM-DD.
+bool packedCoverageDate(const char *text, std::size_t size, std::uint64_t *packed);
 
 // What a row's publication_type says.
 enum class KbartPublication { Serial, Monograph, Other };

@@ -5,12 +5,9 @@
 #include "write/outputfile.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,38 +41,6 @@ KbartField trimmed(KbartField field)
     return field;
 }
 
-bool digitsAt(const KbartField &field, std::size_t at, std::size_t count, int *value)
-{
-    *value = 0;
-    for (std::size_t i = at; i < at + count; ++i) {
-        const char c = field.data[i];
-        if (c < '0' || c > '9')
-            return false;
-        *value = *value * 10 + (c - '0');
-    }
-    return true;
-}
-
-// A coverage date as a number of 22 bits, 0 for none: YYYY, YYYY-MM or
-// YYYY-MM-DD, as the practice writes them; false for anything else.
-bool packedDate(KbartField field, std::uint64_t *packed)
-{
-    field = trimmed(field);
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    if (field.size == 0) {
-        *packed = 0;
-        return true;
-    }
-    if ((field.size != 4 && field.size != 7 && field.size != 10) || !digitsAt(field, 0, 4, &year)
-        || (field.size >= 7 && (field.data[4] != '-' || !digitsAt(field, 5, 2, &month) || !month))
-        || (field.size == 10 && (field.data[7] != '-' || !digitsAt(field, 8, 2, &day) || !day)))
-        return false;
-    *packed = std::uint64_t((year * 13 + month) * 32 + day) + 1;
-    return true;
-}
-
 } // namespace
 
 KbartWriter::KbartWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
@@ -95,12 +60,6 @@ KbartWriter::KbartWriter(const Invocation &invocation, const DADValidatorPlugin 
     m_report.append(header, sizeof header - 1);
 }
 
-KbartWriter::~KbartWriter()
-{
-    if (m_outFd >= 0)
-        ::close(m_outFd);
-}
-
 void KbartWriter::write(const Item &item, const Answer &answer)
 {
     if (item.kind == Item::Header) {
@@ -108,10 +67,8 @@ void KbartWriter::write(const Item &item, const Answer &answer)
         return;
     }
     if (!item.kbartRow || item.kind == Item::PassThrough || item.kind == Item::Verbatim) {
-        if (m_fixing && item.record && openOut()) {
-            writeOut(item.record->raw.data(), item.record->raw.size());
-            writeOut(item.record->ending.data(), item.record->ending.size());
-        }
+        if (m_fixing && item.record && openOut())
+            copyRow(*item.record);
         return;
     }
     m_answers[item.cell] = answer;
@@ -135,10 +92,8 @@ void KbartWriter::writeHeader(const Item &item)
             finding.suggestion, kbartFindingMeanings[KbartHeader].word,
             (m_fixing ? "left as is: " : "") + finding.reason);
     }
-    if (m_fixing && openOut()) {
-        writeOut(item.record->raw.data(), item.record->raw.size());
-        writeOut(item.record->ending.data(), item.record->ending.size());
-    }
+    if (m_fixing && openOut())
+        copyRow(*item.record);
 }
 
 std::string KbartWriter::value(const Item &item, KbartCell cell) const
@@ -178,6 +133,7 @@ void KbartWriter::finishRow(const Item &item)
 
 void KbartWriter::checkIdentifier(const Item &item, KbartCell cell)
 {
+    m_after[cell].clear();
     if (!m_asked[cell])
         return;
     const Answer &answer = m_answers[cell];
@@ -193,9 +149,11 @@ void KbartWriter::checkIdentifier(const Item &item, KbartCell cell)
         const std::string written = value(item, cell);
         const std::string issn = utf8(shownText(answer));
         std::string why;
-        const std::string after = m_fixing ? mended(cell, &why) : std::string();
+        m_after[cell] = m_fixing ? mended(cell, &why) : std::string();
         const std::string reason = utf8(answer.reason);
-        const std::string said = !m_fixing ? reason : after.empty() ? "left as is: " + reason : why;
+        const std::string said = !m_fixing ? reason
+            : m_after[cell].empty()        ? "left as is: " + reason
+                                           : why;
         if (answer.outcome == Valid) {
             ++m_counts.findings[KbartForm];
             reportRow(item, column, written, issn, kbartFindingMeanings[KbartForm].word, said);
@@ -264,8 +222,10 @@ void KbartWriter::checkDuplicate(const Item &item)
     }
     std::uint64_t first = 0;
     std::uint64_t last = 0;
-    packed = packed && packedDate(row.fields[KbartFirstDateField], &first)
-        && packedDate(row.fields[KbartLastDateField], &last);
+    const KbartField &firstDate = row.fields[KbartFirstDateField];
+    const KbartField &lastDate = row.fields[KbartLastDateField];
+    packed = packed && packedCoverageDate(firstDate.data, firstDate.size, &first)
+        && packedCoverageDate(lastDate.data, lastDate.size, &last);
     unsigned long long line = 0;
     bool again = false;
     if (packed) {
@@ -315,49 +275,39 @@ std::string KbartWriter::mended(KbartCell cell, std::string *why) const
     return std::string();
 }
 
+// The row as read, its mended identifiers (checkIdentifier() made them)
+// written in place of the fields the reader found in its bytes.
 void KbartWriter::writeMended(const Item &item)
 {
     if (!openOut())
         return;
     const Record &record = *item.record;
-    std::string after[KbartCellCount];
+    const KbartField *fields = item.kbartRow->fields;
+    // The two identifiers in the order they stand in the row.
+    KbartCell order[KbartCellCount] = { KbartPrintCell, KbartOnlineCell };
+    if (fields[KbartOnlineField].data < fields[KbartPrintField].data)
+        std::swap(order[0], order[1]);
+    const char *from = record.raw.data();
     bool changed = false;
-    for (int cell = 0; cell < KbartCellCount; ++cell) {
-        std::string why;
-        if (m_asked[cell] && m_answers[cell].problem
-            && item.kbartRow->publication != KbartPublication::Monograph)
-            after[cell] = mended(KbartCell(cell), &why);
-        changed = changed || !after[cell].empty();
+    for (const KbartCell cell : order) {
+        const KbartField &field = fields[kbartFieldOf(cell)];
+        if (m_after[cell].empty())
+            continue;
+        writeOut(from, std::size_t(field.data - from));
+        writeOut(m_after[cell].data(), m_after[cell].size());
+        from = field.data + field.size;
+        ++m_counts.mended;
+        changed = true;
     }
-    if (!changed) {
-        writeOut(record.raw.data(), record.raw.size());
-        writeOut(record.ending.data(), record.ending.size());
-        return;
-    }
-    // The row's fields as read, apart by tabs (no quoting in KBART), the
-    // mended ones written anew.
-    const KbartColumns &columns = *item.kbartRow->columns;
-    std::string row;
-    std::size_t from = 0;
-    for (int column = 0;; ++column) {
-        const std::size_t tab = record.raw.find('\t', from);
-        const std::size_t end = tab == std::string::npos ? record.raw.size() : tab;
-        const std::string *replacement = column == columns.print && !after[0].empty() ? &after[0]
-            : column == columns.online && !after[1].empty()                           ? &after[1]
-                                                                                      : 0;
-        if (replacement) {
-            row += *replacement;
-            ++m_counts.mended;
-        } else {
-            row.append(record.raw, from, end - from);
-        }
-        if (tab == std::string::npos)
-            break;
-        row += '\t';
-        from = tab + 1;
-    }
-    ++m_counts.mendedRows;
-    writeOut(row.data(), row.size());
+    writeOut(from, std::size_t(record.raw.data() + record.raw.size() - from));
+    writeOut(record.ending.data(), record.ending.size());
+    if (changed)
+        ++m_counts.mendedRows;
+}
+
+void KbartWriter::copyRow(const Record &record)
+{
+    writeOut(record.raw.data(), record.raw.size());
     writeOut(record.ending.data(), record.ending.size());
 }
 
@@ -398,30 +348,28 @@ void KbartWriter::reportRow(const Item &item, const char *column, const std::str
 // be the input, which opening it would empty before it is read.
 bool KbartWriter::openOut()
 {
-    if (m_out || m_failed || m_done)
+    if (m_out.isOpen() || m_failed || m_done)
         return !m_failed && !m_done;
-    const QByteArray path = QFile::encodeName(m_invocation.fixPath);
     if (isTheInput(m_invocation.inputs.at(0), m_invocation.fixPath)) {
         fail("'" + utf8(m_invocation.fixPath)
             + "' is the input itself; the mended list goes to another file");
         return false;
     }
-    m_outFd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_outFd < 0) {
-        fail("cannot open '" + utf8(m_invocation.fixPath) + "': " + std::strerror(errno));
+    std::string error;
+    if (!m_out.open(m_invocation.fixPath, &error)) {
+        fail(error);
         return false;
     }
-    m_out.reset(new OutputWriter(m_outFd));
     return true;
 }
 
 void KbartWriter::writeOut(const char *data, std::size_t size)
 {
-    if (m_failed || !m_out || size == 0)
+    if (m_failed || !m_out.isOpen() || size == 0)
         return;
-    m_out->append(data, size);
-    if (m_out->failed())
-        fail(std::string("cannot write the mended list: ") + std::strerror(m_out->error()));
+    m_out.writer().append(data, size);
+    if (m_out.writer().failed())
+        fail(std::string("cannot write the mended list: ") + std::strerror(m_out.writer().error()));
 }
 
 void KbartWriter::fail(const std::string &error)
@@ -446,13 +394,9 @@ void KbartWriter::endInput(const QString &)
     // rather than an older file of that name left standing.
     if (!openOut())
         return;
-    if (!m_out->flush() && !m_failed)
-        fail(std::string("cannot write the mended list: ") + std::strerror(m_out->error()));
-    // A full disk may only show when the file is closed.
-    if (::close(m_outFd) != 0 && !m_failed)
-        fail(std::string("cannot write the mended list: ") + std::strerror(errno));
-    m_outFd = -1;
-    m_out.reset();
+    std::string error;
+    if (!m_out.finish(&error))
+        fail("cannot write the mended list: " + error);
     m_done = true;
 }
 

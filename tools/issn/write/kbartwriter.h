@@ -11,10 +11,10 @@
 #include "run/notes.h"
 #include "run/options.h"
 #include "run/stages.h"
+#include "write/outputfile.h"
 #include "write/seenrows.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -25,7 +25,6 @@ public:
     // (--table); the validator makes the check characters of its ISSN-Ls.
     KbartWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
         OutputWriter &out, Notes &notes);
-    ~KbartWriter() override;
 
     void write(const Item &item, const Answer &answer) override;
     void endInput(const QString &input) override;
@@ -39,6 +38,7 @@ private:
     void checkDuplicate(const Item &item);
     std::string mended(KbartCell cell, std::string *why) const;
     void writeMended(const Item &item);
+    void copyRow(const Record &record);
     void reportRow(const Item &item, const char *column, const std::string &value,
         const std::string &answer, const char *outcome, const std::string &reason);
     void found(const Item &item, KbartFinding finding, const char *column, const std::string &value,
@@ -58,6 +58,8 @@ private:
     // The row's answers, kept until its last cell comes.
     Answer m_answers[KbartCellCount];
     bool m_asked[KbartCellCount] = {};
+    // --fix: each identifier as it is written back, empty where it stays.
+    std::string m_after[KbartCellCount];
     // The duplicate check: for every serial row of the input so far, its
     // identifiers and coverage dates, and the line of the first row that
     // had them; packed in two numbers where they are ISSNs (their bodies)
@@ -67,8 +69,7 @@ private:
     std::unordered_map<std::string, unsigned long long> m_seenText;
     KbartCounts m_counts;
     bool m_failed = false;
-    int m_outFd = -1;
-    std::unique_ptr<OutputWriter> m_out;
+    OutputFile m_out;
     bool m_done = false;
 };
 

@@ -36,7 +36,12 @@ public:
         return line;
     }
 
-    void clear() { std::vector<Slot>().swap(m_slots), m_used = 0; }
+    // Every key forgotten, and the table's memory with them.
+    void clear()
+    {
+        std::vector<Slot>().swap(m_slots);
+        m_used = 0;
+    }
 
 private:
     struct Slot

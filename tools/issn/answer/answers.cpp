@@ -669,6 +669,13 @@ std::size_t qualifierAt(const std::string &value)
     return letters && at > 0 ? at : std::string::npos;
 }
 
+QString fixReason(const Answer &answer, const Explainer &explainer, const QString &text)
+{
+    if (answer.outcome == Valid || !answer.reason.isEmpty())
+        return answer.reason;
+    return explainer.explain(text);
+}
+
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
     const Explainer &explainer, IssnRole role, const QString &written)
 {

@@ -189,6 +189,11 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
 Answer fixAnswer(
     const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input);
 
+// Why fix's answer for text is not text as written: the answer's own reason
+// where it gives one, else explain's words; empty for a text valid as
+// written.
+QString fixReason(const Answer &answer, const Explainer &explainer, const QString &text);
+
 // The ISBD punctuation that ends the value (" ;", " :", " =", " .", " /"),
 // or an empty string.
 QString isbdPunctuation(const QString &value);

@@ -287,7 +287,6 @@ Answer answerKbartIdentifier(const DADValidatorPlugin &validator, const OutputSe
         return fixed;
     }
     fixed.problem = true;
-    if (fixed.reason.isEmpty())
-        fixed.reason = explainer.explain(value);
+    fixed.reason = fixReason(fixed, explainer, value);
     return fixed;
 }

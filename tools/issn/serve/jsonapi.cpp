@@ -40,10 +40,7 @@ bool answerTexts(const Service &service, CommandKind command, const nlohmann::js
             { "answer", std::string(shownText(answer).toUtf8().constData()) },
             { "outcome", outcomeWord(command, answer.outcome) } };
         if (command == FixCommand) {
-            const QString reason = answer.reason.isEmpty() && answer.outcome != Valid
-                ? explainer.explain(text)
-                : answer.reason;
-            one["reason"] = std::string(reason.toUtf8().constData());
+            one["reason"] = std::string(fixReason(answer, explainer, text).toUtf8().constData());
         }
         list.push_back(one);
     }

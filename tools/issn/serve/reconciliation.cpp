@@ -53,13 +53,14 @@ nlohmann::json candidatesFor(
     const DADValidatorPlugin &validator = *service.validator;
     const Answer answer = ::answer(FixCommand, validator, explainer, service.output, text);
     nlohmann::json result = nlohmann::json::array();
-    const char *word = outcomeWord(FixCommand, answer.outcome);
-    const std::string reason
-        = utf8(answer.reason.isEmpty() && answer.outcome != Valid ? explainer.explain(text)
-                                                                  : answer.reason);
+    const bool readings = answer.outcome == Ambiguous || answer.outcome == Several;
+    if (answer.text.isEmpty() && !readings)
+        return result; // no candidate: nothing to word
+    const std::string reason = utf8(fixReason(answer, explainer, text));
     const std::string said = answer.outcome == Valid
         ? std::string("valid as written")
-        : std::string(word) + (reason.empty() ? std::string() : ": " + reason);
+        : std::string(outcomeWord(FixCommand, answer.outcome))
+            + (reason.empty() ? std::string() : ": " + reason);
     if (!answer.text.isEmpty()) {
         const std::string issn = utf8(shownText(answer));
         const bool match = answer.outcome == Valid || answer.outcome == Cleaned;
@@ -79,7 +80,7 @@ nlohmann::json candidatesFor(
                             false, "another ISSN of ISSN-L " + linkIssn + " (another edition)"));
             }
         }
-    } else if (answer.outcome == Ambiguous || answer.outcome == Several) {
+    } else {
         const QStringList readings = answer.detail.split(QLatin1Char(' '));
         for (int i = 0; i < readings.size(); ++i) {
             if (!readings.at(i).isEmpty())

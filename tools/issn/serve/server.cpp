@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
@@ -480,21 +481,28 @@ private:
     }
 
     // A run's file, sent as it is read from the disk, not held whole.
+    // A run's file, sent as it is read from the disk, not held whole: opened
+    // once, so that a download outlives the run's files being removed (the
+    // oldest runs' go as new ones come).
     static void sendFile(httplib::Response &response, const std::string &path, std::size_t size,
         const std::string &name)
     {
+        const std::shared_ptr<std::FILE> file(std::fopen(path.c_str(), "rb"), [](std::FILE *f) {
+            if (f)
+                std::fclose(f);
+        });
+        if (!file)
+            return sendError(response, 404, "no such file: it may have been left");
         response.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
         response.set_content_provider(size, "application/octet-stream",
-            [path](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
-                std::FILE *file = std::fopen(path.c_str(), "rb");
-                if (!file)
+            [file](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                char chunk[1 << 16];
+                if (std::ftell(file.get()) != long(offset)
+                    && std::fseek(file.get(), long(offset), SEEK_SET) != 0)
                     return false;
-                std::vector<char> chunk(std::min<std::size_t>(length, 1 << 16));
-                const bool placed = std::fseek(file, long(offset), SEEK_SET) == 0;
                 const std::size_t got
-                    = placed ? std::fread(chunk.data(), 1, chunk.size(), file) : 0;
-                std::fclose(file);
-                return got > 0 && sink.write(chunk.data(), got);
+                    = std::fread(chunk, 1, std::min<std::size_t>(length, sizeof chunk), file.get());
+                return got > 0 && sink.write(chunk, got);
             });
     }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <pthread.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -186,6 +187,17 @@ std::vector<std::string> readingOptions(const OutputSettings &output)
     return options;
 }
 
+// Debian's cpp-httplib is built to listen with a backlog of 5 connections
+// waiting to be accepted: a burst of clients past it (a flood of 200 on a
+// busy machine) had connections reset. The listening socket, which the
+// library keeps to itself, is listened on again with the system's largest
+// backlog, as Linux allows.
+class Listener : public httplib::Server
+{
+public:
+    bool widenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
+};
+
 class Server
 {
 public:
@@ -211,7 +223,7 @@ public:
         const int port = m_invocation.port == 0
             ? m_server.bind_to_any_port(address)
             : (m_server.bind_to_port(address, m_invocation.port) ? m_invocation.port : -1);
-        if (port <= 0) {
+        if (port <= 0 || !m_server.widenBacklog()) {
             say("cannot listen on " + address + " port " + std::to_string(m_invocation.port)
                 + " (in use, or not an address of this machine)");
             return 2;
@@ -536,7 +548,7 @@ private:
     Jobs m_jobs;
     Service m_service;
     std::string m_base;
-    httplib::Server m_server;
+    Listener m_server;
 };
 
 } // namespace

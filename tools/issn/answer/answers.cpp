@@ -63,8 +63,8 @@ QString shownLine(const QStringList &issns)
 Answer noAnswer(Outcome outcome, const QString &reason, const QString &detail = QString())
 {
     Answer answer(QString(), outcome);
-    answer.reason = reason;
-    answer.detail = detail;
+    answer.setReason(reason);
+    answer.setDetail(detail);
     return answer;
 }
 
@@ -137,7 +137,7 @@ Answer fixEight(PluginAnswers &number, const TextShape &shape, const OutputSetti
         return issnAnswer(issn, Cleaned, settings);
     if (settings.noCorrect) {
         Answer withheld(QString(), NoResult);
-        withheld.correctionWithheld = true;
+        withheld.setCorrectionWithheld(true);
         return withheld;
     }
     return issnAnswer(issn, Corrected, settings);
@@ -228,11 +228,11 @@ Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, cons
     }
     if (settings.noCorrect) {
         Answer withheld = noAnswer(NoResult, where);
-        withheld.correctionWithheld = true;
+        withheld.setCorrectionWithheld(true);
         return withheld;
     }
     Answer answer(issn, Misread);
-    answer.reason = where + QLatin1String(": read as ") + issn;
+    answer.setReason(where + QLatin1String(": read as ") + issn);
     return answer;
 }
 
@@ -276,7 +276,7 @@ Answer fixSpreadsheetNumber(
         const QString issn = shown(validator.validate(padded), settings);
         if (settings.assumeZero) {
             Answer restored(issn, Restored);
-            restored.reason = QString::fromLatin1("%1 leading zeros put back").arg(lost);
+            restored.setReason(QString::fromLatin1("%1 leading zeros put back").arg(lost));
             return restored;
         }
         static const char *const counts[] = { "four", "five", "six" };
@@ -459,9 +459,9 @@ Answer withRegister(
     Answer fixed, PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings)
 {
     if (!fixed.text.isEmpty()) {
-        fixed.registered
-            = registered(settings, fixed.text) ? Answer::Registered : Answer::NotRegistered;
-        if (fixed.outcome != Corrected || fixed.registered == Answer::Registered)
+        fixed.setRegistered(
+            registered(settings, fixed.text) ? Answer::Registered : Answer::NotRegistered);
+        if (fixed.outcome != Corrected || fixed.registered() == Answer::Registered)
             return fixed;
         const QStringList candidates
             = registeredNeighbours(asked.validator(), asked.text(), shape, settings);
@@ -469,11 +469,11 @@ Answer withRegister(
             return fixed;
         if (candidates.size() == 1) {
             Answer confirmed(candidates.at(0), FromRegister);
-            confirmed.registered = Answer::Registered;
-            confirmed.reason = QLatin1String("the correction ") + shownText(fixed)
+            confirmed.setRegistered(Answer::Registered);
+            confirmed.setReason(QLatin1String("the correction ") + shownText(fixed)
                 + QLatin1String(" is not registered; the one registered ISSN a typing slip away "
                                 "is ")
-                + candidates.at(0);
+                + candidates.at(0));
             return confirmed;
         }
         return noAnswer(Ambiguous,
@@ -483,7 +483,7 @@ Answer withRegister(
             shownLine(candidates));
     }
     if (fixed.outcome == Ambiguous) {
-        const QStringList readings = fixed.detail.split(QLatin1Char(' '));
+        const QStringList readings = fixed.detail().split(QLatin1Char(' '));
         QStringList held;
         for (int i = 0; i < readings.size(); ++i) {
             if (registered(settings, readings.at(i)))
@@ -491,8 +491,9 @@ Answer withRegister(
         }
         if (held.size() == 1) {
             Answer confirmed(held.at(0), FromRegister);
-            confirmed.registered = Answer::Registered;
-            confirmed.reason = fixed.reason + QLatin1String("; the register holds ") + held.at(0);
+            confirmed.setRegistered(Answer::Registered);
+            confirmed.setReason(
+                fixed.reason() + QLatin1String("; the register holds ") + held.at(0));
             return confirmed;
         }
     }
@@ -508,7 +509,7 @@ __attribute__((noinline)) Answer fixOther(
     // A spreadsheet's number begins with a digit, white space aside.
     if (!text.isEmpty() && (isAsciiDigit(text.at(0)) || text.at(0).isSpace())) {
         Answer spreadsheet = fixSpreadsheetNumber(validator, text, settings);
-        if (spreadsheet.outcome != NoResult || !spreadsheet.reason.isEmpty())
+        if (spreadsheet.outcome != NoResult || !spreadsheet.reason().isEmpty())
             return spreadsheet;
     }
     return fixInText(validator, text, settings);
@@ -527,15 +528,16 @@ __attribute__((noinline, cold)) Answer withInvisible(
                              .rightJustified(4, QLatin1Char('0'));
     const QString said
         = QLatin1String("an invisible U+") + code + QLatin1String(" inside the number, dropped");
-    if (answer.outcome != Cleaned && answer.reason.isEmpty()) {
+    if (answer.outcome != Cleaned && answer.reason().isEmpty()) {
         QString visible;
         for (int i = 0; i < text.size(); ++i) {
             if (!isInvisible(text.at(i)))
                 visible += text.at(i);
         }
-        answer.reason = Explainer(validator).explain(visible);
+        answer.setReason(Explainer(validator).explain(visible));
     }
-    answer.reason = answer.reason.isEmpty() ? said : said + QLatin1String("; ") + answer.reason;
+    answer.setReason(
+        answer.reason().isEmpty() ? said : said + QLatin1String("; ") + answer.reason());
     return answer;
 }
 
@@ -615,7 +617,7 @@ Answer fromEan(
     if (issn.isNull())
         return Answer(QString(), NoResult);
     Answer answer = issnAnswer(issn, Valid, settings);
-    answer.detail = addOn;
+    answer.setDetail(addOn);
     return answer;
 }
 
@@ -671,8 +673,8 @@ std::size_t qualifierAt(const std::string &value)
 
 QString fixReason(const Answer &answer, const Explainer &explainer, const QString &text)
 {
-    if (answer.outcome == Valid || !answer.reason.isEmpty())
-        return answer.reason;
+    if (answer.outcome == Valid || !answer.reason().isEmpty())
+        return answer.reason();
     return explainer.explain(text);
 }
 
@@ -690,18 +692,19 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     Answer fixed = fix(asked, settings);
     const char *known = knownWrong(role);
     // A known-wrong number is a problem only when it is no ISSN at all.
-    fixed.problem = known ? fixed.outcome == NoResult : fixed.outcome != Valid;
-    fixed.failing = fixed.problem && decidesStatus(role);
-    if (fixed.outcome != Valid && fixed.reason.isEmpty())
-        fixed.reason = explainer.explain(asked);
+    fixed.setProblem(known ? fixed.outcome == NoResult : fixed.outcome != Valid);
+    fixed.failing = fixed.problem() && decidesStatus(role);
+    if (fixed.outcome != Valid && fixed.reason().isEmpty())
+        fixed.setReason(explainer.explain(asked));
     if (known)
-        fixed.reason = fixed.reason.isEmpty()
-            ? QString::fromLatin1(known)
-            : QString::fromLatin1(known) + QLatin1String("; ") + fixed.reason;
+        fixed.setReason(fixed.reason().isEmpty()
+                ? QString::fromLatin1(known)
+                : QString::fromLatin1(known) + QLatin1String("; ") + fixed.reason());
     if (!punctuation.isEmpty()) {
         const QString said = QString::fromLatin1("ISBD punctuation '%1' after the ISSN, dropped")
                                  .arg(punctuation.trimmed());
-        fixed.reason = fixed.reason.isEmpty() ? said : said + QLatin1String("; ") + fixed.reason;
+        fixed.setReason(
+            fixed.reason().isEmpty() ? said : said + QLatin1String("; ") + fixed.reason());
     }
     return fixed;
 }
@@ -779,6 +782,12 @@ std::string printedIssnBytes(const QString &issn)
     return printed;
 }
 
+const AnswerDetails &Answer::none()
+{
+    static const AnswerDetails nothing;
+    return nothing;
+}
+
 QString shownText(const Answer &answer)
 {
     return answer.hyphenate ? printedIssn(answer.text) : answer.text;
@@ -812,7 +821,7 @@ Answer link(
         alone.table = 0;
         const Answer fixed = fix(asked, alone);
         if (fixed.outcome != Valid && fixed.outcome != Cleaned) {
-            Answer none = noAnswer(fixed.outcome, fixed.reason, fixed.detail);
+            Answer none = noAnswer(fixed.outcome, fixed.reason(), fixed.detail());
             none.failing = true;
             return none;
         }
@@ -821,7 +830,7 @@ Answer link(
     const int linkBody = settings.table->linkOf(body);
     if (linkBody < 0) {
         Answer none(QString(), Unregistered);
-        none.registered = Answer::NotRegistered;
+        none.setRegistered(Answer::NotRegistered);
         return none;
     }
     QString linkText;
@@ -837,7 +846,7 @@ Answer link(
         linkText = issnOfBody(validator, linkBody, settings);
     }
     Answer linked(linkText, Linked);
-    linked.registered = Answer::Registered;
+    linked.setRegistered(Answer::Registered);
     return linked;
 }
 
@@ -860,8 +869,8 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
             // validate, as fix does.
             const int body
                 = printedForm(input) ? issnBody(input) : issnBody(validator.validate(input));
-            checked.registered
-                = settings.table->isRegistered(body) ? Answer::Registered : Answer::NotRegistered;
+            checked.setRegistered(
+                settings.table->isRegistered(body) ? Answer::Registered : Answer::NotRegistered);
         }
         return checked;
     }
@@ -884,7 +893,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
         PluginAnswers asked(validator, input);
         const Answer fixed = fix(asked, settings);
         const bool valid = fixed.outcome == Valid;
-        return Answer(fixed.reason.isEmpty() ? explainer.explain(asked) : fixed.reason,
+        return Answer(fixed.reason().isEmpty() ? explainer.explain(asked) : fixed.reason(),
             valid ? Valid : NoResult);
     }
     case FindCommand: {
@@ -895,7 +904,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
                 valid << found.at(i).issn;
         }
         Answer result(valid.join(QLatin1String(" ")), valid.isEmpty() ? NoResult : Valid);
-        result.found.assign(found.begin(), found.end());
+        result.setFound(std::vector<FoundNumber>(found.begin(), found.end()));
         return result;
     }
     case MarcCommand:

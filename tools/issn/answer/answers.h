@@ -11,6 +11,8 @@
 #include <dadvalidatorplugin.h>
 
 #include <QtCore/QList>
+#include <QtCore/QSharedData>
+#include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
 
 #include <string>
@@ -135,6 +137,23 @@ struct FoundNumber
     QString issn;
 };
 
+// What few answers carry besides their text and outcome: made the first
+// time one of them is set, so that the answers of most lines (a valid ISSN,
+// one cleaned, completed or corrected, nothing) are made and destroyed
+// without them (bench/compare_libraries.py, issn fix's instructions a
+// line).
+struct AnswerDetails : QSharedData
+{
+    bool correctionWithheld = false;
+    QString detail;
+    QString reason;
+    bool problem = false;
+    std::vector<FoundNumber> found;
+    int registered = 0; // an Answer::Register
+    int missingLink = -1;
+    bool registerProblem = false;
+};
+
 struct Answer
 {
     // By value and swapped in: an answer made from a string just made takes
@@ -156,23 +175,54 @@ struct Answer
     // Whether it makes the exit status 1: no answer; for a MARC subfield, a
     // problem in a subfield that decides the status.
     bool failing;
-    bool correctionWithheld = false; // fix --no-correct: a correction not given
+
+    // Whether the answer carries anything of what follows.
+    bool hasDetails() const { return m_details.constData() != 0; }
+
+    // fix --no-correct: a correction not given.
+    bool correctionWithheld() const { return given().correctionWithheld; }
+    void setCorrectionWithheld(bool withheld) { details().correctionWithheld = withheld; }
     // from-ean: the add-on, shown in a third --tsv column; fix: the
     // candidates of an ambiguous text, the ISSNs of one with several.
-    QString detail;
+    const QString &detail() const { return given().detail; }
+    void setDetail(const QString &detail) { details().detail = detail; }
     // Why the value is not valid as written, where the outcome alone says
     // it (misread, ambiguous, ...); else left to the explanation.
-    QString reason;
-    bool problem = false; // marc: a row --only-problems keeps
-    // find: every number found, valid or not. A vector, whose destructor
-    // is inline: QList's was a call for every answer.
-    std::vector<FoundNumber> found;
+    const QString &reason() const { return given().reason; }
+    void setReason(const QString &reason) { details().reason = reason; }
+    // marc and kbart: a row --only-problems keeps, a problem in the report.
+    bool problem() const { return given().problem; }
+    void setProblem(bool problem) { details().problem = problem; }
+    // find: every number found, valid or not.
+    const std::vector<FoundNumber> &found() const { return given().found; }
+    void setFound(const std::vector<FoundNumber> &found) { details().found = found; }
     // With a table: whether the answer is a registered ISSN.
-    enum Register { NotAsked, Registered, NotRegistered } registered = NotAsked;
+    enum Register { NotAsked, Registered, NotRegistered };
+    Register registered() const { return Register(given().registered); }
+    void setRegistered(Register registered) { details().registered = registered; }
     // marc with a table: the register's ISSN-L (its body) for the record's
     // own 022 $a where the record has no 022 $l, else -1.
-    int missingLink = -1;
-    bool registerProblem = false; // marc with a table: a finding that is a problem
+    int missingLink() const { return given().missingLink; }
+    void setMissingLink(int body) { details().missingLink = body; }
+    // marc with a table: a finding that is a problem.
+    bool registerProblem() const { return given().registerProblem; }
+    void setRegisterProblem(bool problem) { details().registerProblem = problem; }
+
+private:
+    AnswerDetails &details()
+    {
+        if (!m_details.constData())
+            m_details = new AnswerDetails;
+        return *m_details;
+    }
+    // The details, or those of an answer that has none.
+    const AnswerDetails &given() const
+    {
+        return m_details.constData() ? *m_details.constData() : none();
+    }
+    static const AnswerDetails &none();
+
+    QSharedDataPointer<AnswerDetails> m_details;
 };
 
 // The answer's text as it is shown: the ISSN printed where it is to be

@@ -275,18 +275,18 @@ Answer answerKbartIdentifier(const DADValidatorPlugin &validator, const OutputSe
         // serial's number in a monograph's row. Nothing else is asked.
         if (fixed.outcome != Valid && fixed.outcome != Cleaned)
             return Answer(QString(), NoResult);
-        fixed.problem = true;
+        fixed.setProblem(true);
         return fixed;
     }
     if (fixed.outcome == Valid) {
         if (printedForm(value))
             return fixed;
-        fixed.problem = true;
-        fixed.reason = QLatin1String("not as the practice writes an ISSN: NNNN-NNNC, nine "
-                                     "characters, the hyphen in the middle, a capital X");
+        fixed.setProblem(true);
+        fixed.setReason(QLatin1String("not as the practice writes an ISSN: NNNN-NNNC, nine "
+                                      "characters, the hyphen in the middle, a capital X"));
         return fixed;
     }
-    fixed.problem = true;
-    fixed.reason = fixReason(fixed, explainer, value);
+    fixed.setProblem(true);
+    fixed.setReason(fixReason(fixed, explainer, value));
     return fixed;
 }

@@ -23,10 +23,12 @@ QString printedBody(const DADValidatorPlugin &validator, const OutputSettings &s
 
 void add(Answer *answer, const QString &finding, bool problem)
 {
-    answer->reason
-        = answer->reason.isEmpty() ? finding : answer->reason + QLatin1String("; ") + finding;
-    answer->problem = answer->problem || problem;
-    answer->registerProblem = answer->registerProblem || problem;
+    answer->setReason(
+        answer->reason().isEmpty() ? finding : answer->reason() + QLatin1String("; ") + finding);
+    if (problem) {
+        answer->setProblem(true);
+        answer->setRegisterProblem(true);
+    }
 }
 
 } // namespace
@@ -51,10 +53,10 @@ void addRegisterFindings(const DADValidatorPlugin &validator, const OutputSettin
         if (!table.isRegistered(body))
             add(answer, QLatin1String("unregistered: the register does not hold it"), true);
         else if (!hasL && body == recordBody) {
-            answer->missingLink = table.linkOf(body);
+            answer->setMissingLink(table.linkOf(body));
             add(answer,
                 QLatin1String("no 022 $l; the register's ISSN-L is ")
-                    + printedBody(validator, settings, answer->missingLink),
+                    + printedBody(validator, settings, answer->missingLink()),
                 false);
         }
         return;

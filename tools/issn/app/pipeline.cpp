@@ -228,11 +228,11 @@ private:
         // rather than made again; the explainer keeps what it asked.
         if (m_invocation.reasons && item.kind == Item::Text) {
             if (m_invocation.command != FixCommand)
-                result.reason = ::answer(
+                result.setReason(::answer(
                     ExplainCommand, m_validator, m_explainer, m_invocation.output, item.text)
-                                    .text;
-            else if (result.reason.isEmpty())
-                result.reason = m_explainer.explain(item.text);
+                                     .text);
+            else if (result.reason().isEmpty())
+                result.setReason(m_explainer.explain(item.text));
         }
         m_writer->write(item, result);
         m_tally.count(result, item.cell);
@@ -296,10 +296,10 @@ private:
                 + QString(m_validator.strip(text).right(1)).toUtf8().constData()
                 + " replaced, giving " + shownText(result).toUtf8().constData()
                 + "; the number may name another serial (--no-correct refuses)");
-        if (result.correctionWithheld)
+        if (result.correctionWithheld())
             m_notes.note("'" + written + "': "
-                + (result.reason.isEmpty() ? std::string("wrong check character")
-                                           : std::string(result.reason.toUtf8().constData()))
+                + (result.reason().isEmpty() ? std::string("wrong check character")
+                                             : std::string(result.reason().toUtf8().constData()))
                 + ", not corrected (--no-correct)");
     }
 

@@ -26,12 +26,13 @@ public:
         Counts &counts = m_columns[column];
         ++counts.answered;
         ++counts.outcomes[answer.outcome];
-        if (answer.problem)
-            ++counts.problems[answer.outcome];
-        counts.withheld += answer.correctionWithheld ? 1 : 0;
-        counts.registered += answer.registered == Answer::Registered ? 1 : 0;
-        counts.unregistered += answer.registered == Answer::NotRegistered ? 1 : 0;
         m_failing = m_failing || answer.failing;
+        if (answer.hasDetails()) {
+            counts.problems[answer.outcome] += answer.problem() ? 1 : 0;
+            counts.withheld += answer.correctionWithheld() ? 1 : 0;
+            counts.registered += answer.registered() == Answer::Registered ? 1 : 0;
+            counts.unregistered += answer.registered() == Answer::NotRegistered ? 1 : 0;
+        }
     }
 
     // A writer's counts (stages.h), added to those of the inputs before.

@@ -81,7 +81,7 @@ nlohmann::json candidatesFor(
             }
         }
     } else {
-        const QStringList readings = answer.detail.split(QLatin1Char(' '));
+        const QStringList readings = answer.detail().split(QLatin1Char(' '));
         for (int i = 0; i < readings.size(); ++i) {
             if (!readings.at(i).isEmpty())
                 result.push_back(

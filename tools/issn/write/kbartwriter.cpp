@@ -139,18 +139,18 @@ void KbartWriter::checkIdentifier(const Item &item, KbartCell cell)
     const Answer &answer = m_answers[cell];
     const char *column = kbartCellNames[cell];
     if (item.kbartRow->publication == KbartPublication::Monograph) {
-        if (answer.problem)
+        if (answer.problem())
             found(item, KbartIssnInMonograph, column, value(item, cell), utf8(shownText(answer)),
                 "an ISSN, a serial's number, where a monograph's row holds an ISBN");
         return;
     }
     ++m_counts.identifiers;
-    if (answer.problem) {
+    if (answer.problem()) {
         const std::string written = value(item, cell);
         const std::string issn = utf8(shownText(answer));
         std::string why;
         m_after[cell] = m_fixing ? mended(cell, &why) : std::string();
-        const std::string reason = utf8(answer.reason);
+        const std::string reason = utf8(answer.reason());
         const std::string said = !m_fixing ? reason
             : m_after[cell].empty()        ? "left as is: " + reason
                                            : why;
@@ -257,7 +257,7 @@ void KbartWriter::checkDuplicate(const Item &item)
 std::string KbartWriter::mended(KbartCell cell, std::string *why) const
 {
     const Answer &answer = m_answers[cell];
-    const std::string reason = utf8(answer.reason);
+    const std::string reason = utf8(answer.reason());
     const std::string issn = utf8(shownText(answer));
     if (answer.outcome == Valid) {
         *why = "written in the practice's form";

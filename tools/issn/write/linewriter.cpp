@@ -44,7 +44,7 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
     const char *word = m_withOutcome ? outcomeWord(FixCommand, answer.outcome) : "";
     const std::size_t wordSize = std::strlen(word);
     const std::size_t room
-        = 2 * rawSize + answerRoom(answer) + wordSize + utf8Room(answer.detail) + 16;
+        = 2 * rawSize + answerRoom(answer) + wordSize + utf8Room(answer.detail()) + 16;
     // Written through a pointer of its own (see OutputWriter::reserve()).
     char *out = putEscaped(m_out.reserve(room), raw, rawSize);
     *out++ = '\t';
@@ -55,14 +55,14 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
     }
     if (m_withDetail) {
         *out++ = '\t';
-        out = putUtf8(out, answer.detail);
+        out = putUtf8(out, answer.detail());
     }
     // With the register's table: whether the answer is a registered ISSN.
     if (m_withRegister) {
         *out++ = '\t';
-        if (answer.registered == Answer::Registered)
+        if (answer.registered() == Answer::Registered)
             out = putBytes(out, "registered", 10);
-        else if (answer.registered == Answer::NotRegistered)
+        else if (answer.registered() == Answer::NotRegistered)
             out = putBytes(out, "unregistered", 12);
     }
     *out++ = '\n';
@@ -73,8 +73,8 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
 void LineWriter::writeFoundRows(const Answer &answer)
 {
     const std::string line = std::to_string(m_texts);
-    for (std::size_t i = 0; i < answer.found.size(); ++i) {
-        const FoundNumber &found = answer.found[i];
+    for (std::size_t i = 0; i < answer.found().size(); ++i) {
+        const FoundNumber &found = answer.found()[i];
         const bool valid = !found.issn.isNull();
         m_out.append(line.data(), line.size());
         m_out.append('\t');

@@ -187,13 +187,13 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
         std::vector<std::string>() };
     if (changeFor(subfield, answer, &change))
         m_changes.push_back(change);
-    if (answer.missingLink >= 0 && subfield.role == IssnRole::Issn) {
+    if (answer.missingLink() >= 0 && subfield.role == IssnRole::Issn) {
         if (!m_invocation.fixLink) {
             ++m_counts.linksMissing;
             return;
         }
         const std::string link
-            = utf8(printedIssn(issnOfBody(m_validator, answer.missingLink, m_invocation.output)));
+            = utf8(printedIssn(issnOfBody(m_validator, answer.missingLink(), m_invocation.output)));
         const Change added = { &subfield, AddLink, link,
             "added from the register: the ISSN-L of 022 $a " + subfield.value, std::string(),
             std::vector<std::string>() };
@@ -210,10 +210,10 @@ bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer
     const std::string printed
         = (answer.text.size() == 8 ? printedIssnBytes(answer.text) : utf8(answer.text))
         + (qualifier == std::string::npos ? isbdPunctuationOf(subfield.value) : std::string());
-    if (answer.outcome == Valid && !answer.problem && !answer.registerProblem
+    if (answer.outcome == Valid && !answer.problem() && !answer.registerProblem()
         && printed == subfield.value)
         return false;
-    const std::string reason = utf8(answer.reason);
+    const std::string reason = utf8(answer.reason());
     change->after = printed;
     if (qualifier != std::string::npos)
         change->kept = subfield.value.substr(qualifier);
@@ -242,7 +242,7 @@ bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer
         && printed + change->kept == subfield.value) {
         // Written as it should be (a number as printed, its qualifier after
         // it): what the register says of it is a problem left in place.
-        if (!answer.registerProblem && (!answer.problem || answer.outcome == Cleaned))
+        if (!answer.registerProblem() && (!answer.problem() || answer.outcome == Cleaned))
             return false;
         change->action = Leave;
         change->after.clear();
@@ -251,7 +251,7 @@ bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer
     } else if (answer.outcome == Valid) {
         // Valid, but not as ISSNs are printed (no hyphen, a lower-case x).
         change->why = "written as ISSNs are printed"
-            + (answer.reason.isEmpty() ? std::string() : ": " + reason);
+            + (answer.reason().isEmpty() ? std::string() : ": " + reason);
     } else if (answer.outcome == Cleaned) {
         change->why = "cleaned: " + reason;
     } else if (is022a) {
@@ -275,7 +275,7 @@ bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer
                 : std::string("moved to $y: ") + outcomeWord(FixCommand, answer.outcome)
                     + ", no ISSN is written in its place: " + reason;
         }
-    } else if (answer.problem) {
+    } else if (answer.problem()) {
         // Outside 022 $a nothing is completed, corrected or moved.
         change->action = Leave;
         change->after.clear();

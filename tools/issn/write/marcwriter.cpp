@@ -21,7 +21,7 @@ MarcWriter::MarcWriter(const Invocation &invocation, OutputWriter &out)
 void MarcWriter::write(const Item &item, const Answer &answer)
 {
     if (item.kind == Item::PassThrough || item.kind == Item::Verbatim
-        || (m_onlyProblems && !answer.problem))
+        || (m_onlyProblems && !answer.problem()))
         return;
     const MarcRecord &record = *item.marcRecord;
     const IssnSubfield &subfield = *item.subfield;
@@ -46,12 +46,12 @@ void MarcWriter::write(const Item &item, const Answer &answer)
     static const char damagedSaid[] = "record damaged: ";
     const std::size_t damageSize = record.damage.empty()
         ? 0
-        : sizeof damagedSaid - 1 + record.damage.size() + (answer.reason.isEmpty() ? 0 : 2);
+        : sizeof damagedSaid - 1 + record.damage.size() + (answer.reason().isEmpty() ? 0 : 2);
     // Every column escaped alike: a tag or a damage text read from a broken
     // directory may hold a tab, a line feed or a backslash too.
     const std::size_t room = m_recordColumns.size() + 2 * subfield.tag.size()
         + 2 * subfield.value.size() + answerRoom(answer) + wordSize + 2 * damageSize
-        + 2 * utf8Room(answer.reason) + 8;
+        + 2 * utf8Room(answer.reason()) + 8;
     char *out = putBytes(m_out.reserve(room), m_recordColumns.data(), m_recordColumns.size());
     out = putEscaped(out, subfield.tag.data(), subfield.tag.size());
     *out++ = '\t';
@@ -66,10 +66,10 @@ void MarcWriter::write(const Item &item, const Answer &answer)
     if (damageSize) {
         out = putBytes(out, damagedSaid, sizeof damagedSaid - 1);
         out = putEscaped(out, record.damage.data(), record.damage.size());
-        if (!answer.reason.isEmpty())
+        if (!answer.reason().isEmpty())
             out = putBytes(out, "; ", 2);
     }
-    out = escapedInPlace(out, putUtf8(out, answer.reason));
+    out = escapedInPlace(out, putUtf8(out, answer.reason()));
     *out++ = '\n';
     m_out.commit(out);
 }

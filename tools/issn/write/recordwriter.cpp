@@ -27,10 +27,11 @@ void RecordWriter::keepCell(const Item &item, const Answer &answer)
     if (m_withOutcome)
         m_cells.push_back(outcomeWord(m_command, answer.outcome));
     if (m_withReasons) {
-        m_cells.push_back(answer.reason.toUtf8().constData());
+        m_cells.push_back(answer.reason().toUtf8().constData());
         // Candidates of an ambiguous text, the ISSNs of one with several.
         const bool candidates = answer.outcome == Ambiguous || answer.outcome == Several;
-        m_cells.push_back(candidates ? answer.detail.split(QLatin1Char(' '))
+        m_cells.push_back(candidates ? answer.detail()
+                                           .split(QLatin1Char(' '))
                                            .join(QLatin1String("; "))
                                            .toUtf8()
                                            .constData()

@@ -50,8 +50,11 @@ __attribute__((always_inline)) inline Answer issnAnswer(
 // step's instructions).
 Answer validAnswer(PluginAnswers &asked, const OutputSettings &settings)
 {
-    if (!settings.compact && printedForm(asked.text()))
-        return Answer(asked.text(), Valid);
+    if (!settings.compact && printedForm(asked.text())) {
+        Answer answer(asked.text(), Valid);
+        answer.asRead = true;
+        return answer;
+    }
     return issnAnswer(asked.validated(), Valid, settings);
 }
 
@@ -541,16 +544,23 @@ __attribute__((noinline, cold)) Answer withInvisible(
     return answer;
 }
 
+// fix's answer for a text the plug-in says is valid.
+__attribute__((always_inline)) inline Answer fixValid(
+    PluginAnswers &asked, const OutputSettings &settings)
+{
+    // A valid text holds nothing but ISSN characters and separators.
+    const QString &text = asked.text();
+    if (isPlaceholder(text, 0, text.size()))
+        return placeholder(text.trimmed());
+    return validAnswer(asked, settings);
+}
+
 __attribute__((always_inline)) inline Answer fixWithoutRegister(
     PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings)
 {
     const QString &text = asked.text();
-    if (asked.isValid()) {
-        // A valid text holds nothing but ISSN characters and separators.
-        if (isPlaceholder(text, 0, text.size()))
-            return placeholder(text.trimmed());
-        return validAnswer(asked, settings);
-    }
+    if (asked.isValid())
+        return fixValid(asked, settings);
     switch (shape.kind) {
     case TextShape::Empty: return noAnswer(Empty, QLatin1String("empty"));
     // The words around the number hold no ISSN characters (no digit, no
@@ -567,6 +577,9 @@ __attribute__((always_inline)) inline Answer fixWithoutRegister(
 __attribute__((always_inline)) inline Answer fix(
     PluginAnswers &asked, const OutputSettings &settings)
 {
+    // A valid text, most of a catalogue's, has no shape to read.
+    if (asked.isValid() && !settings.table)
+        return fixValid(asked, settings);
     const TextShape shape = asked.isValid() ? TextShape() : readShape(asked.text());
     if (shape.invisibleAt >= 0
         && (shape.kind == TextShape::Eight || shape.kind == TextShape::Seven))

@@ -156,10 +156,16 @@ struct AnswerDetails : QSharedData
 
 struct Answer
 {
-    // By value and swapped in: an answer made from a string just made takes
-    // it over without a reference count's locked increment and decrement
-    // (Qt 4's QString has no move constructor).
-    Answer(QString t, Outcome o)
+    Answer(const QString &t, Outcome o)
+        : text(t)
+        , outcome(o)
+        , failing(((answeringOutcomes >> o) & 1u) == 0)
+    {
+    }
+    // A string just made is swapped in: taken over without a reference
+    // count's locked increment and decrement (Qt 4's QString has no move
+    // constructor).
+    Answer(QString &&t, Outcome o)
         : outcome(o)
         , failing(((answeringOutcomes >> o) & 1u) == 0)
     {
@@ -172,6 +178,10 @@ struct Answer
     // MARC report print it so as they write it, instead of every answer
     // making a second string (see issnAnswer() in answers.cpp).
     bool hyphenate = false;
+    // text is the text asked about, as it stands: a writer that has the
+    // bytes it was read from may copy them instead of writing the string
+    // (bench/compare_libraries.py, issn fix's instructions a line).
+    bool asRead = false;
     // Whether it makes the exit status 1: no answer; for a MARC subfield, a
     // problem in a subfield that decides the status.
     bool failing;

@@ -30,6 +30,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
@@ -60,8 +61,10 @@ public:
             m_writer.reset(new KbartWriter(m_invocation, validator, m_out, m_notes));
         if (!m_writer && invocation.format != Invocation::Lines)
             m_writer.reset(new RecordWriter(invocation, m_out));
-        if (!m_writer)
-            m_writer.reset(new LineWriter(invocation, m_out));
+        if (!m_writer) {
+            m_lineWriter = new LineWriter(invocation, m_out);
+            m_writer.reset(m_lineWriter);
+        }
     }
 
     // The one input loop: every input in the order given, each that cannot
@@ -161,32 +164,50 @@ private:
 
     void read(int fd, const QString &input, qint64 size)
     {
-        std::unique_ptr<Reader> reader(makeReader(fd, input));
-        Progress progress(commandName(m_invocation.command),
-            !m_invocation.quiet && m_invocation.format == Invocation::Lines, input, size);
-        Item item;
         m_lastInput = input;
         const Tally before = m_tally;
-        while (!stopped() && reader->next(&item)) {
-            item.input = &input;
-            answer(item);
-            m_lastLine = item.line;
-            if (!item.note.empty())
-                m_notes.note(Notes::place(input, item.line) + ": " + item.note);
-            if (progress.due(m_tally.answered()))
-                progress.show(m_tally.answered(), reader->consumed());
+        if (m_lineWriter) {
+            LineSource reader(fd, input, m_invocation, m_out, m_tally, m_notes);
+            readItems(reader, *m_lineWriter, input, size);
+        } else {
+            std::unique_ptr<Reader> reader(makeReader(fd, input));
+            readItems(*reader, *m_writer, input, size);
         }
-        if (reader->fatal())
-            m_tally.fatal = true;
-        else if (reader->error())
-            cannotRead(input, reader->error(), reader->errorDetail());
-        reader.reset();
         m_writer->endInput(input);
         m_tally.add(m_writer->takeCounts());
         // A report over several files sums up each, then all.
         if ((m_invocation.command == MarcCommand || m_invocation.command == KbartCommand)
             && m_invocation.inputs.size() > 1)
             m_notes.note(Notes::place(input, 0) + ": " + m_tally.since(before).summary());
+    }
+
+    // The items of one input, answered and written. Of the reader's and the
+    // writer's own class: with LineSource and LineWriter, which are final,
+    // their calls are made directly and inline
+    // (bench/compare_libraries.py, issn fix's and check's instructions a
+    // line).
+    template <class Source, class Sink>
+    void readItems(Source &reader, Sink &writer, const QString &input, qint64 size)
+    {
+        Progress progress(commandName(m_invocation.command),
+            !m_invocation.quiet && m_invocation.format == Invocation::Lines, input, size);
+        Item item;
+        item.input = &input;
+        // The tally's fatal is set between inputs, never inside one.
+        while (!m_out.failed() && !interruption() && reader.next(&item)) {
+            answer(item, writer);
+            m_lastLine = item.line;
+            if (!item.note.empty()) {
+                m_notes.note(Notes::place(input, item.line) + ": " + item.note);
+                item.note.clear();
+            }
+            if (progress.due(m_tally.answered()))
+                progress.show(m_tally.answered(), reader.consumed());
+        }
+        if (reader.fatal())
+            m_tally.fatal = true;
+        else if (reader.error())
+            cannotRead(input, reader.error(), reader.errorDetail());
     }
 
     Reader *makeReader(int fd, const QString &input)
@@ -197,29 +218,34 @@ private:
 #endif
         if (m_invocation.command == KbartCommand)
             return new KbartSource(fd, input, m_invocation, m_out, m_tally, m_notes);
-        if (m_invocation.format != Invocation::Lines)
-            return new RecordSource(fd, input, m_invocation, m_out, m_tally, m_notes, m_layout);
-        return new LineSource(fd, input, m_invocation, m_out, m_tally, m_notes);
+        return new RecordSource(fd, input, m_invocation, m_out, m_tally, m_notes, m_layout);
     }
 
     // The answer step for one item, its answer written and counted. Inline
     // in the input loop, the one hot caller (bench/compare_libraries.py,
     // issn fix's instructions a line).
-    __attribute__((always_inline)) inline void answer(const Item &item)
+    template <class Sink>
+    __attribute__((always_inline)) inline void answer(const Item &item, Sink &writer)
     {
-        if (item.kind == Item::Header || item.kind == Item::PassThrough
-            || item.kind == Item::Verbatim) {
-            m_writer->write(item, Answer(QString(), NoResult));
+        // Lines are texts to answer or too long to: no header, no record,
+        // nothing to pass through, which the loop over lines then never
+        // asks about (bench/compare_libraries.py, issn fix's instructions a
+        // line).
+        const bool records = !std::is_same<Sink, LineWriter>::value;
+        if (records
+            && (item.kind == Item::Header || item.kind == Item::PassThrough
+                || item.kind == Item::Verbatim)) {
+            writer.write(item, Answer(QString(), NoResult));
             return;
         }
-        Answer result = item.kind == Item::NoAnswer                  ? Answer(QString(), NoResult)
-            : !__builtin_expect(!item.subfield && !item.kbartRow, 1) ? answerInRecord(item)
+        Answer result = item.kind == Item::NoAnswer       ? Answer(QString(), NoResult)
+            : records && (item.subfield || item.kbartRow) ? answerInRecord(item)
             : m_invocation.command == FixCommand
             ? fixAnswer(m_validator, m_invocation.output, item.text)
             : ::answer(
                 m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text);
 #if defined(ISSN_HAVE_MARC)
-        if (item.subfield && m_invocation.output.table)
+        if (records && item.subfield && m_invocation.output.table)
             addRegisterFindings(
                 m_validator, m_invocation.output, *item.marcRecord, *item.subfield, &result);
 #endif
@@ -234,7 +260,7 @@ private:
             else if (result.reason().isEmpty())
                 result.setReason(m_explainer.explain(item.text));
         }
-        m_writer->write(item, result);
+        writer.write(item, result);
         m_tally.count(result, item.cell);
         if (!item.input) {
             sayAboutArgument(item.text, result);
@@ -272,7 +298,7 @@ private:
     {
         Item item;
         item.text = text;
-        answer(item);
+        answer(item, *m_writer);
     }
 
     // What is said of a text given on the command line: a correction, since
@@ -337,6 +363,7 @@ private:
     Tally m_tally;
     Explainer m_explainer;
     std::unique_ptr<Writer> m_writer;
+    LineWriter *m_lineWriter = 0; // m_writer, where lines are read and written
     RecordLayout m_layout; // the header all the record inputs share
     // The last line or record answered, for an interrupted run's message.
     QString m_lastInput;

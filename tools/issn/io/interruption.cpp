@@ -2,13 +2,15 @@
 
 #include <csignal>
 
-namespace {
-
+namespace interruptionState {
 volatile std::sig_atomic_t caught = 0;
+}
+
+namespace {
 
 extern "C" void noteSignal(int signal)
 {
-    caught = signal;
+    interruptionState::caught = signal;
 }
 
 } // namespace
@@ -26,9 +28,4 @@ void catchInterruptions()
         if (sigaction(signal, 0, &before) == 0 && before.sa_handler != SIG_IGN)
             sigaction(signal, &action, 0);
     }
-}
-
-int interruption()
-{
-    return caught;
 }

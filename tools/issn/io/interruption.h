@@ -5,9 +5,19 @@
 #ifndef ISSN_TOOL_INTERRUPTION_H
 #define ISSN_TOOL_INTERRUPTION_H
 
+#include <csignal>
+
 // Installs the handlers (without SA_RESTART, so that a waiting read returns).
 void catchInterruptions();
-// The signal that asked the run to stop, or 0.
-int interruption();
+// The signal that asked the run to stop, or 0. Inline: the input loop asks
+// after every item (bench/compare_libraries.py, issn fix's and check's
+// instructions a line).
+namespace interruptionState {
+extern volatile std::sig_atomic_t caught;
+}
+inline int interruption()
+{
+    return interruptionState::caught;
+}
 
 #endif // ISSN_TOOL_INTERRUPTION_H

@@ -10,25 +10,12 @@ LineSource::LineSource(int fd, const QString &input, const Invocation &invocatio
 {
 }
 
-bool LineSource::next(Item *item)
+bool LineSource::passOver(Item *item)
 {
-    const char *data = 0;
-    std::size_t size = 0;
-    if (!m_lines.next(&data, &size))
-        return false;
-    item->line = ++m_line;
-    item->raw = data;
-    item->rawSize = size;
-    item->note.clear();
-    if (m_lines.lineTooLong()) {
-        ++m_tally.tooLong;
-        item->note = "longer than " + std::to_string(m_invocation.maxLineBytes)
-            + " bytes (--max-line); no answer";
-        item->kind = Item::NoAnswer;
-        item->text.clear();
-        return true;
-    }
-    item->kind = Item::Text;
-    m_decoder.decode(data, size, m_input, m_line, &item->text);
+    ++m_tally.tooLong;
+    item->note = "longer than " + std::to_string(m_invocation.maxLineBytes)
+        + " bytes (--max-line); no answer";
+    item->kind = Item::NoAnswer;
+    item->text.clear();
     return true;
 }

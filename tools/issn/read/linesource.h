@@ -9,17 +9,37 @@
 #include "run/options.h"
 #include "run/stages.h"
 
-class LineSource : public Reader
+class LineSource final : public Reader
 {
 public:
     LineSource(int fd, const QString &input, const Invocation &invocation, OutputWriter &out,
         Tally &tally, Notes &notes);
 
-    bool next(Item *item) override;
+    // Inline, for the input loop that knows its reader reads lines
+    // (bench/compare_libraries.py, issn fix's and check's instructions a
+    // line).
+    bool next(Item *item) override
+    {
+        const char *data = 0;
+        std::size_t size = 0;
+        if (!m_lines.next(&data, &size))
+            return false;
+        item->line = ++m_line;
+        item->raw = data;
+        item->rawSize = size;
+        if (__builtin_expect(m_lines.lineTooLong(), 0))
+            return passOver(item);
+        item->kind = Item::Text;
+        m_decoder.decode(data, size, m_input, m_line, &item->text);
+        return true;
+    }
     int error() const override { return m_lines.error(); }
     unsigned long long consumed() const override { return m_lines.consumed(); }
 
 private:
+    // A line past --max-line: counted, said, not answered.
+    bool passOver(Item *item);
+
     LineReader m_lines;
     QString m_input;
     const Invocation &m_invocation;

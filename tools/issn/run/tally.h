@@ -26,7 +26,7 @@ public:
         Counts &counts = m_columns[column];
         ++counts.answered;
         ++counts.outcomes[answer.outcome];
-        m_failing = m_failing || answer.failing;
+        m_failing |= answer.failing;
         if (answer.hasDetails()) {
             counts.problems[answer.outcome] += answer.problem() ? 1 : 0;
             counts.withheld += answer.correctionWithheld() ? 1 : 0;

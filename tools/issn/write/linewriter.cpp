@@ -6,6 +6,7 @@
 LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
     : m_invocation(invocation)
     , m_out(out)
+    , m_tsv(invocation.tsv)
     , m_withOutcome(
           invocation.tsv && (invocation.command == FixCommand || invocation.command == LinkCommand))
     , m_withRegister(invocation.tsv && !invocation.tablePath.isNull()
@@ -13,18 +14,6 @@ LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
     , m_withDetail(invocation.tsv
           && (invocation.command == FromEanCommand || invocation.command == FixCommand))
 {
-}
-
-void LineWriter::write(const Item &item, const Answer &answer)
-{
-    ++m_texts;
-    // Without --tsv, the answer alone: nothing else is asked or made
-    // (bench/compare_libraries.py, issn check's instructions a line).
-    if (m_invocation.tsv)
-        return writeRow(item, answer);
-    char *out = putAnswer(m_out.reserve(answerRoom(answer) + 1), answer);
-    *out++ = '\n';
-    m_out.commit(out);
 }
 
 void LineWriter::writeRow(const Item &item, const Answer &answer)

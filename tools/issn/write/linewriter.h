@@ -11,12 +11,33 @@
 
 #include <QtCore/QByteArray>
 
-class LineWriter : public Writer
+class LineWriter final : public Writer
 {
 public:
     LineWriter(const Invocation &invocation, OutputWriter &out);
 
-    void write(const Item &item, const Answer &answer) override;
+    void write(const Item &item, const Answer &answer) override
+    {
+        ++m_texts;
+        // Without --tsv, the answer alone: nothing else is asked or made.
+        // Inline, for the input loop that knows its writer writes lines
+        // (bench/compare_libraries.py, issn fix's and check's instructions
+        // a line).
+        if (m_tsv)
+            return writeRow(item, answer);
+        // An answer that is the line as read is the line's bytes, where
+        // they are as many as its characters: ASCII, nothing dropped (a
+        // byte order mark) or replaced in decoding.
+        if (answer.asRead && item.raw && item.rawSize == std::size_t(answer.text.size())) {
+            char *out = putBytes(m_out.reserve(item.rawSize + 1), item.raw, item.rawSize);
+            *out++ = '\n';
+            m_out.commit(out);
+            return;
+        }
+        char *out = putAnswer(m_out.reserve(answerRoom(answer) + 1), answer);
+        *out++ = '\n';
+        m_out.commit(out);
+    }
 
 private:
     // With --tsv: the input as read, the answer, and what --tsv adds.
@@ -25,6 +46,7 @@ private:
 
     const Invocation &m_invocation;
     OutputWriter &m_out;
+    bool m_tsv;
     bool m_withOutcome; // fix --tsv
     bool m_withRegister; // check and fix --tsv with a table
     bool m_withDetail; // from-ean --tsv

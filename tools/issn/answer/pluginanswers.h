@@ -1,6 +1,7 @@
-// What the plug-in answers for one text, each question asked at most once:
-// the fix step's outcome and the explanation's reasons are read off the same
-// answers. The plug-in keeps no state, so an answer once given stands.
+// What the plug-in answers for one text, isValid and validate asked at most
+// once: the fix step's outcome and the explanation's reasons are read off
+// the same answers. The plug-in keeps no state, so an answer once given
+// stands.
 #ifndef ISSN_TOOL_PLUGINANSWERS_H
 #define ISSN_TOOL_PLUGINANSWERS_H
 
@@ -40,23 +41,18 @@ public:
         return m_validated;
     }
 
-    const QString &stripped()
-    {
-        if (!(m_asked & AskedStrip)) {
-            m_stripped = m_validator.strip(m_text);
-            m_asked |= AskedStrip;
-        }
-        return m_stripped;
-    }
+    // The text stripped to ISSN characters. Not kept, which every answer
+    // would pay for: asked once by the explanation, and by fix only of a
+    // number in digits of another script.
+    QString stripped() const { return m_validator.strip(m_text); }
 
 private:
-    enum { AskedIsValid = 1, AskedValidate = 2, AskedStrip = 4 };
+    enum { AskedIsValid = 1, AskedValidate = 2 };
     const DADValidatorPlugin &m_validator;
     const QString &m_text;
     unsigned m_asked = 0;
     bool m_valid = false;
     QString m_validated;
-    QString m_stripped;
 };
 
 #endif // ISSN_TOOL_PLUGINANSWERS_H

@@ -18,6 +18,7 @@ LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
 
 void LineWriter::writeRow(const Item &item, const Answer &answer)
 {
+    ++m_texts;
     if (m_invocation.command == FindCommand) {
         writeFoundRows(answer);
         return;

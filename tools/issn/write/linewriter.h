@@ -18,7 +18,6 @@ public:
 
     void write(const Item &item, const Answer &answer) override
     {
-        ++m_texts;
         // Without --tsv, the answer alone: nothing else is asked or made.
         // Inline, for the input loop that knows its writer writes lines
         // (bench/compare_libraries.py, issn fix's and check's instructions
@@ -50,7 +49,7 @@ private:
     bool m_withOutcome; // fix --tsv
     bool m_withRegister; // check and fix --tsv with a table
     bool m_withDetail; // from-ean --tsv
-    unsigned long long m_texts = 0; // find --tsv numbers its rows by text
+    unsigned long long m_texts = 0; // --tsv: the texts written, by which find numbers its rows
 };
 
 #endif // ISSN_TOOL_LINEWRITER_H

@@ -221,6 +221,12 @@ void tst_IssnTool::standardInput_data()
         << words("fix") << QByteArray("\n0028-9604\n\n") << QByteArray("\n0028-9604\n\n") << 1;
     QTest::newRow("CR LF line ends") << words("fix") << QByteArray("0028-9604\r\n0028-960\r\n")
                                      << QByteArray("0028-9604\n0028-9604\n") << 0;
+    // A valid ISSN answered as written is copied from the line's bytes:
+    // never with the byte order mark read before it.
+    QTest::newRow("byte order mark not in the answer") << words("fix")
+                                                       << QByteArray("\xef\xbb\xbf"
+                                                                     "0028-9604\n0028-9604\n")
+                                                       << QByteArray("0028-9604\n0028-9604\n") << 0;
     QTest::newRow("last line without end") << words("check") << QByteArray("0028-9604\n0028-9604")
                                            << QByteArray("valid\nvalid\n") << 0;
     QTest::newRow("empty input") << words("fix") << QByteArray() << QByteArray() << 0;

@@ -705,7 +705,8 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     Answer fixed = fix(asked, settings);
     const char *known = knownWrong(role);
     // A known-wrong number is a problem only when it is no ISSN at all.
-    fixed.setProblem(known ? fixed.outcome == NoResult : fixed.outcome != Valid);
+    if (known ? fixed.outcome == NoResult : fixed.outcome != Valid)
+        fixed.setProblem(true);
     fixed.failing = fixed.problem() && decidesStatus(role);
     if (fixed.outcome != Valid && fixed.reason().isEmpty())
         fixed.setReason(explainer.explain(asked));

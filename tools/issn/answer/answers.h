@@ -205,7 +205,7 @@ struct Answer
     void setProblem(bool problem) { details().problem = problem; }
     // find: every number found, valid or not.
     const std::vector<FoundNumber> &found() const { return given().found; }
-    void setFound(const std::vector<FoundNumber> &found) { details().found = found; }
+    void setFound(std::vector<FoundNumber> found) { details().found.swap(found); }
     // With a table: whether the answer is a registered ISSN.
     enum Register { NotAsked, Registered, NotRegistered };
     Register registered() const { return Register(given().registered); }

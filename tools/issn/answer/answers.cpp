@@ -555,12 +555,11 @@ __attribute__((always_inline)) inline Answer fixValid(
     return validAnswer(asked, settings);
 }
 
+// fix's answer for a text the plug-in says is not valid, read as shape.
 __attribute__((always_inline)) inline Answer fixWithoutRegister(
     PluginAnswers &asked, const TextShape &shape, const OutputSettings &settings)
 {
     const QString &text = asked.text();
-    if (asked.isValid())
-        return fixValid(asked, settings);
     switch (shape.kind) {
     case TextShape::Empty: return noAnswer(Empty, QLatin1String("empty"));
     // The words around the number hold no ISSN characters (no digit, no
@@ -578,9 +577,11 @@ __attribute__((always_inline)) inline Answer fix(
     PluginAnswers &asked, const OutputSettings &settings)
 {
     // A valid text, most of a catalogue's, has no shape to read.
-    if (asked.isValid() && !settings.table)
-        return fixValid(asked, settings);
-    const TextShape shape = asked.isValid() ? TextShape() : readShape(asked.text());
+    if (asked.isValid())
+        return settings.table
+            ? withRegister(fixValid(asked, settings), asked, TextShape(), settings)
+            : fixValid(asked, settings);
+    const TextShape shape = readShape(asked.text());
     if (shape.invisibleAt >= 0
         && (shape.kind == TextShape::Eight || shape.kind == TextShape::Seven))
         return withInvisible(settings.table

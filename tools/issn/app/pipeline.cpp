@@ -159,7 +159,14 @@ private:
 
     bool stopped() const
     {
-        return m_tally.fatal || m_out.failed() || interruption();
+        return m_tally.fatal || stoppedInInput();
+    }
+
+    // What stops a run inside an input: the output gone, a signal. The
+    // tally's fatal is set between inputs, never inside one.
+    bool stoppedInInput() const
+    {
+        return m_out.failed() || interruption();
     }
 
     void read(int fd, const QString &input, qint64 size)
@@ -193,8 +200,7 @@ private:
             !m_invocation.quiet && m_invocation.format == Invocation::Lines, input, size);
         Item item;
         item.input = &input;
-        // The tally's fatal is set between inputs, never inside one.
-        while (!m_out.failed() && !interruption() && reader.next(&item)) {
+        while (!stoppedInInput() && reader.next(&item)) {
             answer(item, writer);
             m_lastLine = item.line;
             if (!item.note.empty()) {

@@ -41,7 +41,6 @@ KbartSource::KbartSource(int fd, const QString &input, const Invocation &invocat
 bool KbartSource::next(Item *item)
 {
     item->text.clear();
-    item->note.clear();
     if (m_onlinePending) {
         m_onlinePending = false;
         handCell(item, KbartOnlineCell);

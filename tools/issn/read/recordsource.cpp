@@ -76,7 +76,6 @@ void RecordSource::keepAnsweredFields()
 bool RecordSource::next(Item *item)
 {
     item->text.clear();
-    item->note.clear();
     if (m_nextCell < m_layout.columns.size() && m_nextCell > 0) {
         handCell(item);
         return true;

@@ -6,7 +6,6 @@
 LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
     : m_invocation(invocation)
     , m_out(out)
-    , m_tsv(invocation.tsv)
     , m_withOutcome(
           invocation.tsv && (invocation.command == FixCommand || invocation.command == LinkCommand))
     , m_withRegister(invocation.tsv && !invocation.tablePath.isNull()

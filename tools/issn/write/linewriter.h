@@ -22,18 +22,15 @@ public:
         // Inline, for the input loop that knows its writer writes lines
         // (bench/compare_libraries.py, issn fix's and check's instructions
         // a line).
-        if (m_tsv)
+        if (m_invocation.tsv)
             return writeRow(item, answer);
         // An answer that is the line as read is the line's bytes, where
         // they are as many as its characters: ASCII, nothing dropped (a
         // byte order mark) or replaced in decoding.
-        if (answer.asRead && item.raw && item.rawSize == std::size_t(answer.text.size())) {
-            char *out = putBytes(m_out.reserve(item.rawSize + 1), item.raw, item.rawSize);
-            *out++ = '\n';
-            m_out.commit(out);
-            return;
-        }
-        char *out = putAnswer(m_out.reserve(answerRoom(answer) + 1), answer);
+        const bool copied
+            = answer.asRead && item.raw && item.rawSize == std::size_t(answer.text.size());
+        char *out = copied ? putBytes(m_out.reserve(item.rawSize + 1), item.raw, item.rawSize)
+                           : putAnswer(m_out.reserve(answerRoom(answer) + 1), answer);
         *out++ = '\n';
         m_out.commit(out);
     }
@@ -45,7 +42,6 @@ private:
 
     const Invocation &m_invocation;
     OutputWriter &m_out;
-    bool m_tsv;
     bool m_withOutcome; // fix --tsv
     bool m_withRegister; // check and fix --tsv with a table
     bool m_withDetail; // from-ean --tsv

@@ -1,4 +1,5 @@
 #include "read/kbartsource.h"
+#include "read/recorditem.h"
 
 #include <QtCore/QFileInfo>
 
@@ -58,13 +59,8 @@ bool KbartSource::readRow(Item *item)
         }
         return false;
     }
-    item->record = &m_record;
+    startRecordItem(m_record, item);
     item->kbartRow = &m_row;
-    item->line = m_record.line;
-    item->raw = m_record.raw.data();
-    item->rawSize = m_record.raw.size();
-    item->cell = 0;
-    item->lastCell = true;
     m_row.headerFindings = 0;
     if (m_record.piece || m_record.tooLong) {
         // Past --max-line: written as it comes, not read.

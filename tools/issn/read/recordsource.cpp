@@ -1,4 +1,5 @@
 #include "read/recordsource.h"
+#include "read/recorditem.h"
 
 #include <QtCore/QByteArray>
 
@@ -90,13 +91,8 @@ bool RecordSource::readRecord(Item *item)
             return false;
         if (!m_layout.known)
             m_layout.encoding = m_records.encoding();
-        item->record = &m_record;
+        startRecordItem(m_record, item);
         item->layout = &m_layout;
-        item->line = m_record.line;
-        item->raw = m_record.raw.data();
-        item->rawSize = m_record.raw.size();
-        item->cell = 0;
-        item->lastCell = true;
         m_nextCell = 0;
         if (m_record.piece) {
             // Part of a record past the limit: written as it comes.

@@ -64,6 +64,11 @@ std::size_t firstNotUtf8(const char *data, std::size_t size)
     return size;
 }
 
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().constData();
+}
+
 std::string quotedBytes(const std::string &bytes)
 {
     std::string quoted;

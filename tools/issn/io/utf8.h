@@ -19,6 +19,10 @@ bool isUtf8(const char *data, std::size_t size);
 // character, or size.
 std::size_t firstNotUtf8(const char *data, std::size_t size);
 
+// The text in UTF-8, for the std::string the writers and notes work in; up
+// to a U+0000, as the C string it is read from ends there.
+std::string utf8(const QString &text);
+
 // The bytes as a note quotes them, on one line and in UTF-8: tab, line
 // breaks and backslash written \t \n \r \\, and where they are not UTF-8,
 // every byte from 0x80 written \xHH.

@@ -3,17 +3,13 @@
 #include "answer/ean13.h"
 #include "answer/explanation.h"
 #include "answer/issnltable.h"
+#include "io/utf8.h"
 
 #include <QtCore/QStringList>
 
 namespace {
 
 const char issnType[] = "issn";
-
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().constData();
-}
 
 nlohmann::json issnTypes()
 {

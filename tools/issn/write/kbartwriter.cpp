@@ -2,6 +2,7 @@
 
 #include "answer/issnltable.h"
 #include "io/records.h"
+#include "io/utf8.h"
 #include "write/outputfile.h"
 
 #include <QtCore/QFile>
@@ -10,11 +11,6 @@
 #include <cstring>
 
 namespace {
-
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().constData();
-}
 
 // Whether the answer is an ISSN the text holds as it stands, not one made
 // by completing or correcting it: only such are compared with each other

@@ -37,11 +37,6 @@ std::string escapedXml(const std::string &text)
     return out;
 }
 
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().constData();
-}
-
 // The white space that indents what begins at at in a MARCXML record.
 std::string spaceBefore(const std::string &raw, std::size_t at)
 {

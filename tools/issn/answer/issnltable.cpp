@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #if defined(ISSN_HAVE_LIBZIP)
-#include <zip.h>
+#include "answer/ziparchive.h"
+
+#include <memory>
 #endif
 
 namespace {
@@ -542,58 +544,44 @@ bool IssnLTable::parse(const QString &path, std::string *error)
     }
     if (zipped) {
 #if defined(ISSN_HAVE_LIBZIP)
-        int code = 0;
-        zip_t *archive = zip_open(file.constData(), ZIP_RDONLY, &code);
-        if (!archive) {
-            zip_error_t zipError;
-            zip_error_init_with_code(&zipError, code);
-            *error
-                = std::string("not a zip file that can be read: ") + zip_error_strerror(&zipError);
-            zip_error_fini(&zipError);
+        const std::unique_ptr<ZipArchive> archive(openZipArchive(file.constData(), error));
+        if (!archive)
             return false;
-        }
         // The member by its name, whatever its date and case: the
         // ISSN-to-ISSN-L table, else the ISSN-L-to-ISSN one.
-        zip_int64_t chosen = -1;
-        const zip_int64_t entries = zip_get_num_entries(archive, 0);
-        for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
-            for (zip_int64_t i = 0; i < entries && chosen < 0; ++i) {
-                const char *entry = zip_get_name(archive, zip_uint64_t(i), 0);
-                const std::string lowered = entry ? lower(entry) : std::string();
-                const std::string wanted = pass == 0 ? "issn-to-issn-l" : "issn-l-to-issn";
+        const std::vector<std::string> names = archive->names();
+        std::size_t chosen = names.size();
+        for (int pass = 0; pass < 2 && chosen == names.size(); ++pass) {
+            const std::string wanted = pass == 0 ? "issn-to-issn-l" : "issn-l-to-issn";
+            for (std::size_t i = 0; i < names.size() && chosen == names.size(); ++i) {
+                const std::string lowered = lower(names[i]);
                 if (lowered.find(wanted) != std::string::npos && endsWithNoCase(lowered, ".txt")) {
                     chosen = i;
-                    member = entry;
+                    member = names[i];
                 }
             }
         }
-        if (chosen < 0) {
-            zip_close(archive);
+        if (chosen == names.size()) {
             *error = "the zip file holds no member named like *ISSN-to-ISSN-L*.txt or "
                      "*ISSN-L-to-ISSN*.txt";
             return false;
         }
-        zip_file_t *in = zip_fopen_index(archive, zip_uint64_t(chosen), 0);
-        bool ok = in != 0;
-        while (ok) {
-            const zip_int64_t got = zip_fread(in, chunk.data(), chunk.size());
-            if (got < 0) {
-                *error = "cannot read " + member + " in the zip file: " + zip_file_strerror(in);
-                ok = false;
-            } else if (got == 0) {
-                break;
-            } else if (!reader.feed(chunk.data(), std::size_t(got))) {
-                *error = member + ": " + reader.error();
-                ok = false;
-            }
-        }
-        if (!in)
-            *error = "cannot open " + member + " in the zip file: " + zip_strerror(archive);
-        if (in)
-            zip_fclose(in);
-        zip_close(archive);
-        if (!ok)
+        struct Feeding
+        {
+            TableReader &reader;
+            bool refused;
+        } feeding = { reader, false };
+        const ZipArchive::Feed feed = [](void *context, const char *data, std::size_t size) {
+            Feeding &to = *static_cast<Feeding *>(context);
+            to.refused = !to.reader.feed(data, size);
+            return !to.refused;
+        };
+        if (!archive->read(chosen, feed, &feeding, error))
             return false;
+        if (feeding.refused) {
+            *error = member + ": " + reader.error();
+            return false;
+        }
 #else
         *error = "this issn was built without libzip: unzip the table and give its "
                  "ISSN-to-ISSN-L .txt";

@@ -2,10 +2,8 @@
 // way the host application does and asks it, through the validator interface
 // only, about ISSNs given as arguments or read from standard input.
 #include "app/pipeline.h"
-#if defined(ISSN_HAVE_SERVE)
-#include "serve/server.h"
-#endif
 #include "app/pluginlocator.h"
+#include "io/toolmodule.h"
 #include "run/options.h"
 
 #include <QtCore/QCoreApplication>
@@ -22,6 +20,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,36 @@ int printInfo(const QPluginLoader &loader, const DADValidatorPlugin &validator)
                    .arg(QString::fromLocal8Bit(std::strerror(errno))));
     return 2;
 }
+
+#if defined(ISSN_HAVE_SERVE)
+// issn serve is a program of its own (io/toolmodule.h), run in this one's
+// place with the plug-in this one loaded and the arguments as they came.
+int serve(int argc, char **argv, const QString &plugin)
+{
+    std::string error;
+    const std::string program = toolModulePath(ISSN_SERVE_PROGRAM, &error);
+    if (program.empty()) {
+        printError(QString::fromLocal8Bit(error.c_str()));
+        return 2;
+    }
+    std::vector<std::string> words;
+    words.push_back(program);
+    words.push_back(QCoreApplication::applicationFilePath().toLocal8Bit().constData());
+    words.push_back(plugin.toLocal8Bit().constData());
+    for (int i = 1; i < argc; ++i)
+        words.push_back(argv[i]);
+    std::vector<char *> serveArgv;
+    for (std::size_t i = 0; i < words.size(); ++i)
+        serveArgv.push_back(&words[i][0]);
+    serveArgv.push_back(0);
+    std::fflush(stdout);
+    ::execv(program.c_str(), serveArgv.data());
+    printError(QString::fromLatin1("cannot run %1: %2")
+                   .arg(QString::fromLocal8Bit(program.c_str()),
+                       QString::fromLocal8Bit(std::strerror(errno))));
+    return 2;
+}
+#endif
 
 } // namespace
 
@@ -123,7 +154,7 @@ int main(int argc, char **argv)
         return printInfo(loader, *validator);
 #if defined(ISSN_HAVE_SERVE)
     if (invocation.command == ServeCommand)
-        return runServer(invocation, *validator);
+        return serve(argc, argv, loader.fileName());
 #endif
     return runPipeline(invocation, *validator);
 }

@@ -17,6 +17,7 @@
 #include "write/recordwriter.h"
 #if defined(ISSN_HAVE_MARC)
 #include "answer/marcregister.h"
+#include "marc/marc8.h"
 #include "read/marcsource.h"
 #include "write/marcfixwriter.h"
 #include "write/marcwriter.h"
@@ -26,6 +27,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -382,6 +384,16 @@ private:
 
 int runPipeline(const Invocation &invocation, const DADValidatorPlugin &validator)
 {
+#if defined(ISSN_HAVE_MARC)
+    // Without its MARC-8 converter, a record that is not in UTF-8 could
+    // not be read as it stands: that is told before anything is written.
+    std::string marc8Error;
+    if (invocation.command == MarcCommand && !marc8Converter(&marc8Error)) {
+        std::fprintf(stderr, "issn %s: cannot read MARC-8 records: %s\n",
+            commandName(invocation.command), marc8Error.c_str());
+        return 2;
+    }
+#endif
     catchInterruptions();
     Pipeline pipeline(invocation, validator);
     return pipeline.run();

@@ -51,9 +51,10 @@ std::vector<std::string> linesOf(const std::string &path)
 
 } // namespace
 
-Jobs::Jobs(
-    const std::string &program, const std::string &table, const std::vector<std::string> &reading)
+Jobs::Jobs(const std::string &program, const std::string &plugin, const std::string &table,
+    const std::vector<std::string> &reading)
     : m_program(program)
+    , m_plugin(plugin)
     , m_table(table)
     , m_reading(reading)
 {
@@ -111,6 +112,8 @@ bool Jobs::run(
     const std::string folder = m_root + "/" + id;
     std::vector<std::string> arguments;
     arguments.push_back(m_program);
+    arguments.push_back("--plugin");
+    arguments.push_back(m_plugin);
     if (!m_table.empty()) {
         arguments.push_back("--table");
         arguments.push_back(m_table);

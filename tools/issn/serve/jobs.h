@@ -36,10 +36,11 @@ struct JobResult
 class Jobs
 {
 public:
-    // program: the issn program; table: the register's table, or empty;
-    // reading: the server's --ocr, --assume-complete or --assume-zero,
-    // given to the commands that take them.
-    Jobs(const std::string &program, const std::string &table,
+    // program: the issn program; plugin: the plug-in the server answers
+    // with, which the runs load too; table: the register's table, or
+    // empty; reading: the server's --ocr, --assume-complete or
+    // --assume-zero, given to the commands that take them.
+    Jobs(const std::string &program, const std::string &plugin, const std::string &table,
         const std::vector<std::string> &reading);
     ~Jobs();
 
@@ -62,6 +63,7 @@ public:
 
 private:
     std::string m_program;
+    std::string m_plugin;
     std::string m_table;
     std::vector<std::string> m_reading;
     std::string m_root; // a folder of this server's own in the temporary folder

@@ -7,7 +7,6 @@
 
 #include <httplib.h>
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
@@ -201,9 +200,10 @@ public:
 class Server
 {
 public:
-    Server(const Invocation &invocation, const DADValidatorPlugin &validator)
+    Server(const Invocation &invocation, const DADValidatorPlugin &validator,
+        const std::string &program, const std::string &plugin)
         : m_invocation(invocation)
-        , m_jobs(QCoreApplication::applicationFilePath().toLocal8Bit().constData(),
+        , m_jobs(program, plugin,
               invocation.tablePath.isNull() ? std::string()
                                             : std::string(QFile::encodeName(
                                                 QFileInfo(invocation.tablePath).absoluteFilePath())
@@ -560,9 +560,10 @@ static void useServeResources()
     Q_INIT_RESOURCE(serve);
 }
 
-int runServer(const Invocation &invocation, const DADValidatorPlugin &validator)
+int runServer(const Invocation &invocation, const DADValidatorPlugin &validator,
+    const std::string &program, const std::string &plugin)
 {
     useServeResources();
-    Server server(invocation, validator);
+    Server server(invocation, validator, program, plugin);
     return server.run();
 }

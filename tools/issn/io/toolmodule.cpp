@@ -1,0 +1,68 @@
+#include "io/toolmodule.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLibrary>
+#include <QtCore/QStringList>
+
+#include <climits>
+#include <unistd.h>
+
+namespace {
+
+// The running program's file, however it was started (a fuzz target or a
+// benchmark of the build tree as well as the tool).
+QString programFile()
+{
+    char path[PATH_MAX];
+    const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path);
+    return size > 0 && std::size_t(size) < sizeof path ? QString::fromLocal8Bit(path, int(size))
+                                                       : QString();
+}
+
+QStringList moduleDirectories()
+{
+    const QString program = programFile();
+    QStringList directories;
+    if (!program.isEmpty())
+        directories << QDir::cleanPath(QFileInfo(program).absolutePath()
+            + QLatin1String("/" ISSN_INSTALL_MODULE_DIR_FROM_TOOL));
+    if (program.startsWith(QString::fromLocal8Bit(ISSN_BUILD_TREE "/")))
+        directories << QString::fromLocal8Bit(ISSN_BUILD_MODULE_DIR);
+    directories << QString::fromLocal8Bit(ISSN_INSTALL_MODULE_DIR);
+    directories.removeDuplicates();
+    return directories;
+}
+
+} // namespace
+
+std::string toolModulePath(const char *file, std::string *error)
+{
+    const QStringList directories = moduleDirectories();
+    for (int i = 0; i < directories.size(); ++i) {
+        const QString path = directories.at(i) + QLatin1Char('/') + QString::fromLatin1(file);
+        if (QFileInfo(path).isFile())
+            return path.toLocal8Bit().constData();
+    }
+    *error = std::string("the tool's ") + file + " is not installed (looked for it in "
+        + directories.join(QLatin1String(", ")).toLocal8Bit().constData() + ")";
+    return std::string();
+}
+
+void *toolModuleFunction(const char *file, const char *entry, std::string *error)
+{
+    const std::string path = toolModulePath(file, error);
+    if (path.empty())
+        return 0;
+    // Not unloaded when it goes: the module stays for the rest of the run.
+    QLibrary module(QString::fromLocal8Bit(path.c_str()));
+    if (!module.load()) {
+        *error = "cannot load the tool's module " + path + ": "
+            + module.errorString().toLocal8Bit().constData();
+        return 0;
+    }
+    void *function = reinterpret_cast<void *>(module.resolve(entry));
+    if (!function)
+        *error = "the tool's module " + path + " has no " + entry;
+    return function;
+}

@@ -1,0 +1,43 @@
+// issn serve's own program, which issn runs in its place for "issn serve":
+// apart from the tool, so that the HTTP server's libraries, and the TLS
+// libraries they bring, are loaded by the runs that serve and by no other
+// (io/toolmodule.h).
+//
+// issn-serve ISSN PLUGIN ARGUMENTS...
+//   ISSN: the issn program, which answers uploaded files; PLUGIN: the
+//   plug-in issn loaded; ARGUMENTS: issn's own, "serve" among them.
+#include "app/pluginlocator.h"
+#include "run/options.h"
+#include "serve/server.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QStringList>
+
+#include <csignal>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication application(argc, argv);
+    if (argc < 3) {
+        std::fputs("issn-serve: run by issn for 'issn serve' (see 'issn help serve')\n", stderr);
+        return 2;
+    }
+    Invocation invocation;
+    QString error;
+    if (!parseInvocation(QCoreApplication::arguments().mid(3), &invocation, &error)
+        || invocation.command != ServeCommand) {
+        std::fprintf(stderr, "issn: %s (see 'issn --help')\n",
+            error.isEmpty() ? "not a serve command" : error.toUtf8().constData());
+        return 2;
+    }
+    QPluginLoader loader;
+    DADValidatorPlugin *validator
+        = loadValidatorPlugin(loader, QString::fromLocal8Bit(argv[2]), &error);
+    if (!validator) {
+        std::fprintf(stderr, "issn: %s\n", error.toUtf8().constData());
+        return 2;
+    }
+    return runServer(invocation, *validator, argv[1], argv[2]);
+}

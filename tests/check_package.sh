@@ -50,6 +50,32 @@ answer="$("$tool" fix "0028-960")"
 echo "unpacked issn fix 0028-960: $answer"
 [ "$answer" = "0028-9604" ]
 "$tool" info | grep -q "^plug-in: $plugin\$" || { echo "the unpacked issn did not load the unpacked plug-in"; "$tool" info; exit 1; }
+# The tool's modules and issn serve's program come with it, where they
+# were built, and the unpacked issn finds the unpacked ones.
+shipped() { [ -n "$(find "$root/usr/lib" -name "$1" -type f -print -quit)" ]; }
+if [ -e "$build/tool-modules/issn_zip.so" ]; then
+    shipped issn_zip.so || { echo "issn-tools lacks the zip module"; exit 1; }
+    table="$source/tests/fixtures/issnl/issnltables.zip"
+    [ "$("$tool" --table "$table" link 0028-0836)" = "$("$build/bin/issn" --table "$table" link 0028-0836)" ] ||
+        { echo "the unpacked issn does not read a zipped table as the built one does"; exit 1; }
+fi
+if [ -e "$build/tool-modules/issn_marc8.so" ]; then
+    shipped issn_marc8.so || { echo "issn-tools lacks the MARC-8 module"; exit 1; }
+    "$tool" --quiet marc "$source/tests/fixtures/serials.xml" >"$scratch/marc.out" 2>"$scratch/marc.err" ||
+        [ $? -eq 1 ] || { cat "$scratch/marc.err"; exit 1; }
+    [ -s "$scratch/marc.out" ] || { echo "the unpacked issn marc wrote nothing"; exit 1; }
+fi
+if [ -e "$build/tool-modules/issn-serve" ]; then
+    shipped issn-serve || { echo "issn-tools lacks issn serve's program"; exit 1; }
+    "$tool" serve --port 0 2>"$scratch/serve.err" &
+    server=$!
+    for _ in $(seq 100); do grep -q "serving http://127.0.0.1:" "$scratch/serve.err" && break; sleep 0.1; done
+    kill $server
+    wait $server || true
+    grep -q "serving http://127.0.0.1:" "$scratch/serve.err" ||
+        { echo "the unpacked issn serve did not start:"; cat "$scratch/serve.err"; exit 1; }
+fi
+echo "unpacked issn: its modules and issn serve's program ok"
 [ -f "$root/usr/share/man/man1/issn.1.gz" ] && [ -f "$root/usr/share/bash-completion/completions/issn" ] ||
     { echo "issn-tools lacks the man page or the bash completion"; exit 1; }
 

@@ -14,8 +14,8 @@ struct Run
 };
 
 // environment: NAME=value settings added to the test's own environment.
-inline Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray(),
-    const QStringList &environment = QStringList())
+inline Run runProgram(const QString &program, const QStringList &arguments,
+    const QByteArray &input = QByteArray(), const QStringList &environment = QStringList())
 {
     QProcess process;
     if (!environment.isEmpty()) {
@@ -27,7 +27,7 @@ inline Run runTool(const QStringList &arguments, const QByteArray &input = QByte
         }
         process.setProcessEnvironment(settings);
     }
-    process.start(QString::fromUtf8(ISSN_TOOL_PATH), arguments);
+    process.start(program, arguments);
     process.waitForStarted();
     process.write(input);
     process.closeWriteChannel();
@@ -37,6 +37,12 @@ inline Run runTool(const QStringList &arguments, const QByteArray &input = QByte
     run.err = process.readAllStandardError();
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return run;
+}
+
+inline Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray(),
+    const QStringList &environment = QStringList())
+{
+    return runProgram(QString::fromUtf8(ISSN_TOOL_PATH), arguments, input, environment);
 }
 
 #endif // ISSN_TOOLRUN_H

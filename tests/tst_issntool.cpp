@@ -115,6 +115,8 @@ private slots:
     void hostileBatches();
     void unreadablePlugin_data();
     void unreadablePlugin();
+    void withoutItsModules_data();
+    void withoutItsModules();
 };
 
 void tst_IssnTool::arguments_data()
@@ -1802,6 +1804,57 @@ void tst_IssnTool::unreadablePlugin()
     QCOMPARE(run.status, 2);
     QCOMPARE(run.out, QByteArray());
     QVERIFY2(run.err.contains("cannot load plug-in"), run.err.constData());
+}
+
+// A tool whose modules are not where it looks for them (a copy of it
+// alone, out of the build tree) says so of what needs them, and writes
+// nothing else.
+void tst_IssnTool::withoutItsModules_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("module");
+    QTest::addColumn<QByteArray>("said");
+
+#if defined(ISSN_MARC8_MODULE)
+    QTest::newRow("MARC records") << (words("marc") << QString::fromUtf8(ISSN_SERIALS_XML))
+                                  << QString::fromLatin1(ISSN_MARC8_MODULE)
+                                  << QByteArray("issn marc: cannot read MARC-8 records: ");
+#endif
+#if defined(ISSN_ZIP_MODULE)
+    QTest::newRow("zipped table") << withTable("issnltables.zip", "link 0028-0836")
+                                  << QString::fromLatin1(ISSN_ZIP_MODULE)
+                                  << QByteArray("issn link: cannot use the ISSN-L table ");
+#endif
+#if defined(ISSN_SERVE_PROGRAM)
+    QTest::newRow("serve") << words("serve --port 0") << QString::fromLatin1(ISSN_SERVE_PROGRAM)
+                           << QByteArray("issn: ");
+#endif
+}
+
+void tst_IssnTool::withoutItsModules()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, module);
+    QFETCH(QByteArray, said);
+    if (QFileInfo(QString::fromUtf8(ISSN_INSTALL_MODULE_DIR "/") + module).exists())
+        ISSN_SKIP("the tool's modules are installed, where a copy of it finds them");
+    const QString folder = QDir::tempPath() + QLatin1String("/issn-without-modules-")
+        + QString::number(QCoreApplication::applicationPid());
+    QVERIFY(QDir().mkpath(folder));
+    const QString copy = folder + QLatin1String("/issn");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(QString::fromUtf8(ISSN_TOOL_PATH), copy));
+    const Run run = runProgram(copy,
+        QStringList() << QLatin1String("--plugin") << QString::fromUtf8(ISSN_PLUGIN_PATH)
+                      << arguments);
+    QFile::remove(copy);
+    QDir().rmdir(folder);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.startsWith(said), run.err.constData());
+    QVERIFY2(run.err.contains("the tool's " + module.toUtf8() + " is not installed"),
+        run.err.constData());
 }
 
 QTEST_MAIN(tst_IssnTool)

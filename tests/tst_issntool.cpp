@@ -1833,6 +1833,9 @@ void tst_IssnTool::withoutItsModules_data()
 
 void tst_IssnTool::withoutItsModules()
 {
+#if !defined(ISSN_MARC8_MODULE) && !defined(ISSN_ZIP_MODULE) && !defined(ISSN_SERVE_PROGRAM)
+    ISSN_SKIP("built without YAZ, libzip and the HTTP server: no module to go without");
+#endif
     QFETCH(QStringList, arguments);
     QFETCH(QString, module);
     QFETCH(QByteArray, said);

@@ -7,6 +7,7 @@
 #include "run/options.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 #include <QtCore/QVariant>
@@ -72,13 +73,13 @@ int serve(int argc, char **argv, const QString &plugin)
     std::string error;
     const std::string program = toolModulePath(ISSN_SERVE_PROGRAM, &error);
     if (program.empty()) {
-        printError(QString::fromLocal8Bit(error.c_str()));
+        printError(QFile::decodeName(error.c_str()));
         return 2;
     }
     std::vector<std::string> words;
     words.push_back(program);
-    words.push_back(QCoreApplication::applicationFilePath().toLocal8Bit().constData());
-    words.push_back(plugin.toLocal8Bit().constData());
+    words.push_back(QFile::encodeName(QCoreApplication::applicationFilePath()).constData());
+    words.push_back(QFile::encodeName(plugin).constData());
     for (int i = 1; i < argc; ++i)
         words.push_back(argv[i]);
     std::vector<char *> serveArgv;
@@ -87,9 +88,9 @@ int serve(int argc, char **argv, const QString &plugin)
     serveArgv.push_back(0);
     std::fflush(stdout);
     ::execv(program.c_str(), serveArgv.data());
-    printError(QString::fromLatin1("cannot run %1: %2")
-                   .arg(QString::fromLocal8Bit(program.c_str()),
-                       QString::fromLocal8Bit(std::strerror(errno))));
+    printError(
+        QString::fromLatin1("cannot run %1: %2")
+            .arg(QFile::decodeName(program.c_str()), QString::fromLocal8Bit(std::strerror(errno))));
     return 2;
 }
 #endif

@@ -1,6 +1,8 @@
 #include "io/toolmodule.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLibrary>
 #include <QtCore/QStringList>
@@ -16,8 +18,9 @@ QString programFile()
 {
     char path[PATH_MAX];
     const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path);
-    return size > 0 && std::size_t(size) < sizeof path ? QString::fromLocal8Bit(path, int(size))
-                                                       : QString();
+    return size > 0 && std::size_t(size) < sizeof path
+        ? QFile::decodeName(QByteArray(path, int(size)))
+        : QString();
 }
 
 QStringList moduleDirectories()
@@ -27,9 +30,9 @@ QStringList moduleDirectories()
     if (!program.isEmpty())
         directories << QDir::cleanPath(QFileInfo(program).absolutePath()
             + QLatin1String("/" ISSN_INSTALL_MODULE_DIR_FROM_TOOL));
-    if (program.startsWith(QString::fromLocal8Bit(ISSN_BUILD_TREE "/")))
-        directories << QString::fromLocal8Bit(ISSN_BUILD_MODULE_DIR);
-    directories << QString::fromLocal8Bit(ISSN_INSTALL_MODULE_DIR);
+    if (program.startsWith(QFile::decodeName(ISSN_BUILD_TREE "/")))
+        directories << QFile::decodeName(ISSN_BUILD_MODULE_DIR);
+    directories << QFile::decodeName(ISSN_INSTALL_MODULE_DIR);
     directories.removeDuplicates();
     return directories;
 }
@@ -42,10 +45,10 @@ std::string toolModulePath(const char *file, std::string *error)
     for (int i = 0; i < directories.size(); ++i) {
         const QString path = directories.at(i) + QLatin1Char('/') + QString::fromLatin1(file);
         if (QFileInfo(path).isFile())
-            return path.toLocal8Bit().constData();
+            return QFile::encodeName(path).constData();
     }
     *error = std::string("the tool's ") + file + " is not installed (looked for it in "
-        + directories.join(QLatin1String(", ")).toLocal8Bit().constData() + ")";
+        + QFile::encodeName(directories.join(QLatin1String(", "))).constData() + ")";
     return std::string();
 }
 
@@ -55,7 +58,7 @@ void *toolModuleFunction(const char *file, const char *entry, std::string *error
     if (path.empty())
         return 0;
     // Not unloaded when it goes: the module stays for the rest of the run.
-    QLibrary module(QString::fromLocal8Bit(path.c_str()));
+    QLibrary module(QFile::decodeName(path.c_str()));
     if (!module.load()) {
         *error = "cannot load the tool's module " + path + ": "
             + module.errorString().toLocal8Bit().constData();

@@ -11,6 +11,7 @@
 #include "serve/server.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QStringList>
 
 #include <csignal>
@@ -33,8 +34,7 @@ int main(int argc, char **argv)
         return 2;
     }
     QPluginLoader loader;
-    DADValidatorPlugin *validator
-        = loadValidatorPlugin(loader, QString::fromLocal8Bit(argv[2]), &error);
+    DADValidatorPlugin *validator = loadValidatorPlugin(loader, QFile::decodeName(argv[2]), &error);
     if (!validator) {
         std::fprintf(stderr, "issn: %s\n", error.toUtf8().constData());
         return 2;

@@ -67,7 +67,10 @@ if [ -e "$build/tool-modules/issn_marc8.so" ]; then
 fi
 if [ -e "$build/tool-modules/issn-serve" ]; then
     shipped issn-serve || { echo "issn-tools lacks issn serve's program"; exit 1; }
-    "$tool" serve --port 0 2>"$scratch/serve.err" &
+    # With a zipped table, which issn serve's program reads with the module
+    # beside it.
+    table="$source/tests/fixtures/issnl/issnltables.zip"
+    "$tool" serve --port 0 --table "$table" 2>"$scratch/serve.err" &
     server=$!
     for _ in $(seq 100); do grep -q "serving http://127.0.0.1:" "$scratch/serve.err" && break; sleep 0.1; done
     kill $server

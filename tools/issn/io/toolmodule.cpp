@@ -27,9 +27,13 @@ QStringList moduleDirectories()
 {
     const QString program = programFile();
     QStringList directories;
-    if (!program.isEmpty())
-        directories << QDir::cleanPath(QFileInfo(program).absolutePath()
-            + QLatin1String("/" ISSN_INSTALL_MODULE_DIR_FROM_TOOL));
+    if (!program.isEmpty()) {
+        const QString folder = QFileInfo(program).absolutePath();
+        directories << QDir::cleanPath(
+            folder + QLatin1String("/" ISSN_INSTALL_MODULE_DIR_FROM_TOOL));
+        // issn serve's program lives among the modules.
+        directories << folder;
+    }
     if (program.startsWith(QFile::decodeName(ISSN_BUILD_TREE "/")))
         directories << QFile::decodeName(ISSN_BUILD_MODULE_DIR);
     directories << QFile::decodeName(ISSN_INSTALL_MODULE_DIR);

@@ -11,10 +11,10 @@
 #include <string>
 
 // Where the tool's module or program named file (a file name, no folder)
-// is: beside an installed program, those installed with it; in the build
-// tree, those built there; then those installed where the program was
-// built to go. Empty, with *error saying where it was looked for, when it
-// is nowhere.
+// is: beside an installed program, those installed with it (issn serve's
+// program, among them, those in its own folder); in the build tree, those
+// built there; then those installed where the program was built to go. Empty, with *error saying
+// where it was looked for, when it is nowhere.
 std::string toolModulePath(const char *file, std::string *error);
 
 // The function named entry of the module file, which stays loaded until

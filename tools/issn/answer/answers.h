@@ -149,7 +149,6 @@ struct AnswerDetails : QSharedData
     QString reason;
     bool problem = false;
     std::vector<FoundNumber> found;
-    int registered = 0; // an Answer::Register
     int missingLink = -1;
     bool registerProblem = false;
 };
@@ -185,6 +184,13 @@ struct Answer
     // Whether it makes the exit status 1: no answer; for a MARC subfield, a
     // problem in a subfield that decides the status.
     bool failing;
+    // With a table: whether the answer is a registered ISSN. Kept here
+    // rather than among the details, which every answer of link and check
+    // with a table would otherwise make (bench/compare_libraries.py, issn
+    // link's instructions a line).
+    enum Register : unsigned char { NotAsked, Registered, NotRegistered };
+    Register registered() const { return m_registered; }
+    void setRegistered(Register registered) { m_registered = registered; }
 
     // Whether the answer carries anything of what follows.
     bool hasDetails() const { return m_details.constData() != 0; }
@@ -206,10 +212,6 @@ struct Answer
     // find: every number found, valid or not.
     const std::vector<FoundNumber> &found() const { return given().found; }
     void setFound(std::vector<FoundNumber> found) { details().found.swap(found); }
-    // With a table: whether the answer is a registered ISSN.
-    enum Register { NotAsked, Registered, NotRegistered };
-    Register registered() const { return Register(given().registered); }
-    void setRegistered(Register registered) { details().registered = registered; }
     // marc with a table: the register's ISSN-L (its body) for the record's
     // own 022 $a where the record has no 022 $l, else -1.
     int missingLink() const { return given().missingLink; }
@@ -232,6 +234,7 @@ private:
     }
     static const AnswerDetails &none();
 
+    Register m_registered = NotAsked;
     QSharedDataPointer<AnswerDetails> m_details;
 };
 

@@ -109,9 +109,11 @@ std::string Tally::outcomesSummary(const Counts &counts) const
               "puts it back)";
     if (counts.withheld)
         summary += " (" + std::to_string(counts.withheld) + " not corrected: --no-correct)";
-    if ((counts.registered || counts.unregistered) && m_command != LinkCommand)
-        summary += "; register: " + std::to_string(counts.registered) + " registered, "
-            + std::to_string(counts.unregistered) + " unregistered";
+    const unsigned long long registered = counts.byRegister[Answer::Registered];
+    const unsigned long long unregistered = counts.byRegister[Answer::NotRegistered];
+    if ((registered || unregistered) && m_command != LinkCommand)
+        summary += "; register: " + std::to_string(registered) + " registered, "
+            + std::to_string(unregistered) + " unregistered";
     return summary;
 }
 
@@ -185,8 +187,8 @@ Tally Tally::since(const Tally &earlier) const
         const Counts &before = earlier.m_columns[i];
         counts.answered -= before.answered;
         counts.withheld -= before.withheld;
-        counts.registered -= before.registered;
-        counts.unregistered -= before.unregistered;
+        for (int i = 0; i < 3; ++i)
+            counts.byRegister[i] -= before.byRegister[i];
         for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
             counts.outcomes[outcome] -= before.outcomes[outcome];
             counts.problems[outcome] -= before.problems[outcome];

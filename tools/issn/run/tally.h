@@ -27,11 +27,10 @@ public:
         ++counts.answered;
         ++counts.outcomes[answer.outcome];
         m_failing |= answer.failing;
+        ++counts.byRegister[answer.registered()];
         if (answer.hasDetails()) {
             counts.problems[answer.outcome] += answer.problem() ? 1 : 0;
             counts.withheld += answer.correctionWithheld() ? 1 : 0;
-            counts.registered += answer.registered() == Answer::Registered ? 1 : 0;
-            counts.unregistered += answer.registered() == Answer::NotRegistered ? 1 : 0;
         }
     }
 
@@ -83,8 +82,9 @@ private:
         unsigned long long outcomes[OutcomeCount] = {};
         unsigned long long problems[OutcomeCount] = {}; // marc: the problem rows
         unsigned long long withheld = 0;
-        unsigned long long registered = 0; // with a table: answers the register holds
-        unsigned long long unregistered = 0;
+        // With a table, answers the register holds and does not hold, by
+        // Answer::Register.
+        unsigned long long byRegister[3] = {};
     };
 
     std::string lineSummary() const;

@@ -188,7 +188,7 @@ struct Answer
     // rather than among the details, which every answer of link and check
     // with a table would otherwise make (bench/compare_libraries.py, issn
     // link's instructions a line).
-    enum Register : unsigned char { NotAsked, Registered, NotRegistered };
+    enum Register : unsigned char { NotAsked, Registered, NotRegistered, RegisterCount };
     Register registered() const { return m_registered; }
     void setRegistered(Register registered) { m_registered = registered; }
 

@@ -187,8 +187,8 @@ Tally Tally::since(const Tally &earlier) const
         const Counts &before = earlier.m_columns[i];
         counts.answered -= before.answered;
         counts.withheld -= before.withheld;
-        for (int i = 0; i < 3; ++i)
-            counts.byRegister[i] -= before.byRegister[i];
+        for (int kind = 0; kind < Answer::RegisterCount; ++kind)
+            counts.byRegister[kind] -= before.byRegister[kind];
         for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
             counts.outcomes[outcome] -= before.outcomes[outcome];
             counts.problems[outcome] -= before.problems[outcome];

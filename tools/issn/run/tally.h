@@ -84,7 +84,7 @@ private:
         unsigned long long withheld = 0;
         // With a table, answers the register holds and does not hold, by
         // Answer::Register.
-        unsigned long long byRegister[3] = {};
+        unsigned long long byRegister[Answer::RegisterCount] = {};
     };
 
     std::string lineSummary() const;

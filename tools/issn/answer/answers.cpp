@@ -539,8 +539,7 @@ __attribute__((noinline, cold)) Answer withInvisible(
         }
         answer.setReason(Explainer(validator).explain(visible));
     }
-    answer.setReason(
-        answer.reason().isEmpty() ? said : said + QLatin1String("; ") + answer.reason());
+    answer.sayFirst(said);
     return answer;
 }
 
@@ -712,15 +711,10 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     if (fixed.outcome != Valid && fixed.reason().isEmpty())
         fixed.setReason(explainer.explain(asked));
     if (known)
-        fixed.setReason(fixed.reason().isEmpty()
-                ? QString::fromLatin1(known)
-                : QString::fromLatin1(known) + QLatin1String("; ") + fixed.reason());
-    if (!punctuation.isEmpty()) {
-        const QString said = QString::fromLatin1("ISBD punctuation '%1' after the ISSN, dropped")
-                                 .arg(punctuation.trimmed());
-        fixed.setReason(
-            fixed.reason().isEmpty() ? said : said + QLatin1String("; ") + fixed.reason());
-    }
+        fixed.sayFirst(QString::fromLatin1(known));
+    if (!punctuation.isEmpty())
+        fixed.sayFirst(QString::fromLatin1("ISBD punctuation '%1' after the ISSN, dropped")
+                           .arg(punctuation.trimmed()));
     return fixed;
 }
 
@@ -795,6 +789,16 @@ std::string printedIssnBytes(const QString &issn)
     if (printed[8] == 'x')
         printed[8] = 'X';
     return printed;
+}
+
+void Answer::sayFirst(const QString &said)
+{
+    setReason(reason().isEmpty() ? said : said + QLatin1String("; ") + reason());
+}
+
+void Answer::sayLast(const QString &said)
+{
+    setReason(reason().isEmpty() ? said : reason() + QLatin1String("; ") + said);
 }
 
 const AnswerDetails &Answer::none()

@@ -206,6 +206,9 @@ struct Answer
     // it (misread, ambiguous, ...); else left to the explanation.
     const QString &reason() const { return given().reason; }
     void setReason(const QString &reason) { details().reason = reason; }
+    // said put before or after the reason there is, "; " between them.
+    void sayFirst(const QString &said);
+    void sayLast(const QString &said);
     // marc and kbart: a row --only-problems keeps, a problem in the report.
     bool problem() const { return given().problem; }
     void setProblem(bool problem) { details().problem = problem; }

@@ -23,8 +23,7 @@ QString printedBody(const DADValidatorPlugin &validator, const OutputSettings &s
 
 void add(Answer *answer, const QString &finding, bool problem)
 {
-    answer->setReason(
-        answer->reason().isEmpty() ? finding : answer->reason() + QLatin1String("; ") + finding);
+    answer->sayLast(finding);
     if (problem) {
         answer->setProblem(true);
         answer->setRegisterProblem(true);

@@ -1,6 +1,7 @@
 #include "write/recordwriter.h"
 
 #include "io/records.h"
+#include "io/utf8.h"
 
 RecordWriter::RecordWriter(const Invocation &invocation, OutputWriter &out)
     : m_out(out)
@@ -23,19 +24,16 @@ void RecordWriter::keepCell(const Item &item, const Answer &answer)
 {
     if (item.cell == 0)
         m_cells.clear();
-    m_cells.push_back(shownText(answer).toUtf8().constData());
+    m_cells.push_back(utf8(shownText(answer)));
     if (m_withOutcome)
         m_cells.push_back(outcomeWord(m_command, answer.outcome));
     if (m_withReasons) {
-        m_cells.push_back(answer.reason().toUtf8().constData());
+        m_cells.push_back(utf8(answer.reason()));
         // Candidates of an ambiguous text, the ISSNs of one with several.
         const bool candidates = answer.outcome == Ambiguous || answer.outcome == Several;
-        m_cells.push_back(candidates ? answer.detail()
-                                           .split(QLatin1Char(' '))
-                                           .join(QLatin1String("; "))
-                                           .toUtf8()
-                                           .constData()
-                                     : std::string());
+        m_cells.push_back(candidates
+                ? utf8(answer.detail().split(QLatin1Char(' ')).join(QLatin1String("; ")))
+                : std::string());
     }
 }
 

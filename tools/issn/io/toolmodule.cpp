@@ -8,6 +8,8 @@
 #include <QtCore/QStringList>
 
 #include <climits>
+#include <map>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -56,20 +58,47 @@ std::string toolModulePath(const char *file, std::string *error)
     return std::string();
 }
 
-void *toolModuleFunction(const char *file, const char *entry, std::string *error)
+namespace {
+
+struct Loaded
 {
-    const std::string path = toolModulePath(file, error);
+    void *function;
+    std::string error;
+};
+
+Loaded load(const char *file, const char *entry)
+{
+    Loaded loaded = { 0, std::string() };
+    const std::string path = toolModulePath(file, &loaded.error);
     if (path.empty())
-        return 0;
+        return loaded;
     // Not unloaded when it goes: the module stays for the rest of the run.
     QLibrary module(QFile::decodeName(path.c_str()));
     if (!module.load()) {
-        *error = "cannot load the tool's module " + path + ": "
+        loaded.error = "cannot load the tool's module " + path + ": "
             + module.errorString().toLocal8Bit().constData();
-        return 0;
+        return loaded;
     }
-    void *function = reinterpret_cast<void *>(module.resolve(entry));
-    if (!function)
-        *error = "the tool's module " + path + " has no " + entry;
-    return function;
+    loaded.function = reinterpret_cast<void *>(module.resolve(entry));
+    if (!loaded.function)
+        loaded.error = "the tool's module " + path + " has no " + entry;
+    return loaded;
+}
+
+} // namespace
+
+void *toolModuleFunction(const char *file, const char *entry, std::string *error)
+{
+    // Looked for and loaded once a run, whichever thread asks first; what
+    // failed, once too.
+    static std::mutex mutex;
+    static std::map<std::string, Loaded> loaded;
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::string key = std::string(file) + '\0' + entry;
+    std::map<std::string, Loaded>::iterator found = loaded.find(key);
+    if (found == loaded.end())
+        found = loaded.insert(std::make_pair(key, load(file, entry))).first;
+    if (!found->second.function && error)
+        *error = found->second.error;
+    return found->second.function;
 }

@@ -17,9 +17,10 @@
 // where it was looked for, when it is nowhere.
 std::string toolModulePath(const char *file, std::string *error);
 
-// The function named entry of the module file, which stays loaded until
-// the program ends; null, with *error saying why, when the module cannot
-// be found or loaded or lacks the function.
+// The function named entry of the module file, which is loaded the first
+// time it is asked for and stays until the program ends; null, with
+// *error (where given) saying why, when the module cannot be found or
+// loaded or lacks the function.
 void *toolModuleFunction(const char *file, const char *entry, std::string *error);
 
 template <class Function>

@@ -2,6 +2,7 @@
 
 #include "answer/ean13.h"
 #include "answer/explanation.h"
+#include "answer/fixanswer.h"
 #include "answer/issnfinder.h"
 #include "answer/issnltable.h"
 #include "answer/textshape.h"
@@ -50,11 +51,8 @@ __attribute__((always_inline)) inline Answer issnAnswer(
 // step's instructions).
 Answer validAnswer(PluginAnswers &asked, const OutputSettings &settings)
 {
-    if (!settings.compact && printedForm(asked.text())) {
-        Answer answer(asked.text(), Valid);
-        answer.asRead = true;
-        return answer;
-    }
+    if (answersAsWritten(asked.text(), settings))
+        return asWritten(asked.text());
     return issnAnswer(asked.validated(), Valid, settings);
 }
 
@@ -595,10 +593,8 @@ __attribute__((always_inline)) inline Answer fix(
 
 } // namespace
 
-Answer fixAnswer(
-    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
+Answer fixAsked(PluginAnswers &asked, const OutputSettings &settings)
 {
-    PluginAnswers asked(validator, input);
     return fix(asked, settings);
 }
 

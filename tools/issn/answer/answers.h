@@ -249,12 +249,6 @@ QString shownText(const Answer &answer);
 Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Explainer &explainer,
     const OutputSettings &settings, const QString &input);
 
-// answer(FixCommand, ...): fix's answer for one text, for the input loop,
-// which knows its command, without answer()'s choice of it
-// (bench/compare_libraries.py, issn fix's instructions a line).
-Answer fixAnswer(
-    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input);
-
 // Why fix's answer for text is not text as written: the answer's own reason
 // where it gives one, else explain's words; empty for a text valid as
 // written.

@@ -1,6 +1,7 @@
 #include "app/pipeline.h"
 #include "run/stages.h"
 
+#include "answer/fixanswer.h"
 #include "answer/issnltable.h"
 #include "answer/kbart.h"
 #include "app/progress.h"

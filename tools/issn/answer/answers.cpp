@@ -593,8 +593,10 @@ __attribute__((always_inline)) inline Answer fix(
 
 } // namespace
 
-Answer fixAsked(PluginAnswers &asked, const OutputSettings &settings)
+Answer fixAsked(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const QString &input, bool valid)
 {
+    PluginAnswers asked(validator, input, valid);
     return fix(asked, settings);
 }
 

@@ -11,8 +11,9 @@
 #include "answer/pluginanswers.h"
 #include "answer/textshape.h"
 
-// fix's answer for a text, whatever the plug-in was already asked about it.
-Answer fixAsked(PluginAnswers &asked, const OutputSettings &settings);
+// fix's answer for a text, valid as the plug-in said of it.
+Answer fixAsked(const DADValidatorPlugin &validator, const OutputSettings &settings,
+    const QString &input, bool valid);
 
 // Whether a valid text is its own answer: it is in the printed form and
 // the printed form is asked for. The answer is then the text as it
@@ -31,13 +32,13 @@ inline Answer asWritten(const QString &valid)
 inline Answer fixAnswer(
     const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &input)
 {
-    PluginAnswers asked(validator, input);
+    const bool valid = validator.isValid(input);
     // With a table the register has its say on every answer; a filler
     // (0000-0000) is valid and no ISSN.
-    if (asked.isValid() && !settings.table && answersAsWritten(input, settings)
+    if (valid && !settings.table && answersAsWritten(input, settings)
         && !isPlaceholder(input, 0, input.size()))
         return asWritten(input);
-    return fixAsked(asked, settings);
+    return fixAsked(validator, settings, input, valid);
 }
 
 #endif // ISSN_TOOL_FIXANSWER_H

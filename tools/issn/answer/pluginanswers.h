@@ -17,6 +17,14 @@ public:
         , m_text(text)
     {
     }
+    // The plug-in's isValid() for text already asked.
+    PluginAnswers(const DADValidatorPlugin &validator, const QString &text, bool valid)
+        : m_validator(validator)
+        , m_text(text)
+        , m_asked(AskedIsValid)
+        , m_valid(valid)
+    {
+    }
 
     const DADValidatorPlugin &validator() const { return m_validator; }
     const QString &text() const { return m_text; }

@@ -13,9 +13,13 @@ Usage: compare_libraries.py BUILD_DIR [LINES]
   the same job (is_valid per line for check); lines per second and the ratios;
   for fix, least_fix_loop too (the least a program does for fix's answers to
   these lines through the interface, without the tool's pipeline). The
-  programs of a command take turns, five rounds, each one's fastest round
-  standing for it; then the peak memory of 'issn fix' on a file a
-  tenth the size, to show it stays flat.
+  programs of a command take turns, eleven rounds (the python-stdnum loop,
+  a hundred times slower, in the first three), each one's fastest round
+  standing for it; beside each ratio of two programs, the median of the
+  ratios within a round, which a machine whose speed drifts from round to
+  round (a shared virtual machine) leaves nearly untouched where the
+  fastest rounds may fall at different moments. Then the peak memory of
+  'issn fix' on a file a tenth the size, to show it stays flat.
 Prints figures only; nothing here passes or fails.
 """
 import filecmp
@@ -135,14 +139,28 @@ def same_answers(path, *commands):
     return all(filecmp.cmp(outputs[0], other, shallow=False) for other in outputs[1:])
 
 
-def fastest_in_turns(commands, path, rounds=5):
-    """The fastest of rounds runs of each command, the commands taking turns
-    round after round, so that a machine's drift touches all of them alike."""
-    best = [float("inf")] * len(commands)
-    for _ in range(rounds):
-        for i, command in enumerate(commands):
-            best[i] = min(best[i], timed(command, path)[0])
-    return best
+def in_turns(commands, path, rounds=11, slow_rounds=3):
+    """The seconds of every round of each command, the commands taking turns
+    round after round, so that a machine's drift touches all of them alike.
+    commands is a list of (command, slow): a slow one runs in the first
+    slow_rounds rounds only."""
+    times = [[] for _ in commands]
+    for round_ in range(rounds):
+        for i, (command, slow) in enumerate(commands):
+            if not slow or round_ < slow_rounds:
+                times[i].append(timed(command, path)[0])
+    return times
+
+
+def median(values):
+    ordered = sorted(values)
+    middle = len(ordered) // 2
+    return ordered[middle] if len(ordered) % 2 else (ordered[middle - 1] + ordered[middle]) / 2
+
+
+def ratio_in_rounds(slower, faster):
+    """The median over the rounds both ran of slower's time over faster's."""
+    return median([s / f for s, f in zip(slower, faster)])
 
 
 def main():
@@ -173,20 +191,23 @@ def main():
                  os.path.join(build, "plugins", "libissnvalidator.so")]
         with_least = same_answers(big, least, [tool, "--quiet", "fix"])
         for command, stdnum in (("check", STDNUM_CHECK), ("fix", STDNUM_FIX)):
-            commands = [[tool, "--quiet", command], java + [command]]
+            commands = [([tool, "--quiet", command], False), (java + [command], False),
+                        (["/usr/bin/python3", "-c", stdnum], True)]
             if command == "fix" and with_least:
-                commands.append(least)
-            times = fastest_in_turns(commands, big)
-            ours_s, jvm_s = times[0], times[1]
-            python_s, _ = timed(["/usr/bin/python3", "-c", stdnum], big)
+                commands.append((least, False))
+            times = in_turns(commands, big)
+            tool_times, jvm, python = times[0], times[1], times[2]
+            ours_s, jvm_s, python_s = min(tool_times), min(jvm), min(python)
             print(f"  issn {command:5}         {ours_s:8.2f} s  {lines / ours_s:12,.0f} lines/s")
             print(f"  JVM, Commons        {jvm_s:8.2f} s  {lines / jvm_s:12,.0f} lines/s"
-                  f"  (issn {jvm_s / ours_s:.1f}x faster)")
+                  f"  (issn {jvm_s / ours_s:.1f}x faster; {ratio_in_rounds(jvm, tool_times):.1f}x in a round)")
             print(f"  python-stdnum loop  {python_s:8.2f} s  {lines / python_s:12,.0f} lines/s"
-                  f"  (issn {python_s / ours_s:.1f}x faster)")
-            if len(times) > 2:
-                print(f"  least loop for fix  {times[2]:8.2f} s  {lines / times[2]:12,.0f} lines/s"
-                      f"  (JVM {jvm_s / times[2]:.1f}x; issn fix {ours_s / times[2]:.2f}x its time)")
+                  f"  (issn {python_s / ours_s:.1f}x faster; {ratio_in_rounds(python, tool_times):.1f}x in a round)")
+            if len(times) > 3:
+                least_s = min(times[3])
+                print(f"  least loop for fix  {least_s:8.2f} s  {lines / least_s:12,.0f} lines/s"
+                      f"  (JVM {jvm_s / least_s:.1f}x; issn fix {ours_s / least_s:.2f}x its time,"
+                      f" {ratio_in_rounds(tool_times, times[3]):.2f}x in a round)")
             elif command == "fix":
                 print("  least_fix_loop's answers differ from issn fix's: not timed")
         _, small_kb = timed([tool, "--quiet", "fix"], small)

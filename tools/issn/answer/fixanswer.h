@@ -8,7 +8,6 @@
 #define ISSN_TOOL_FIXANSWER_H
 
 #include "answer/answers.h"
-#include "answer/pluginanswers.h"
 #include "answer/textshape.h"
 
 // fix's answer for a text, valid as the plug-in said of it.

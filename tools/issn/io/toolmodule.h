@@ -11,10 +11,11 @@
 #include <string>
 
 // Where the tool's module or program named file (a file name, no folder)
-// is: beside an installed program, those installed with it (issn serve's
-// program, among them, those in its own folder); in the build tree, those
-// built there; then those installed where the program was built to go. Empty, with *error saying
-// where it was looked for, when it is nowhere.
+// is. Looked for in order: where the running program's own install puts
+// its modules; the program's own folder (where issn serve's program finds
+// the modules beside it); the build tree's module folder, for a program
+// inside the build tree; the module folder of the install the program was
+// built for. Empty, with *error naming the folders, when it is in none.
 std::string toolModulePath(const char *file, std::string *error);
 
 // The function named entry of the module file, which is loaded the first

@@ -152,6 +152,10 @@ struct MarcReader::Private
     bool byteOrderMark = false; // skipped before the first ISO 2709 record
     bool noLeaderSaid = false;
     Iso2709::Record parsed; // the last ISO 2709 record, its memory used again
+    // The MARC-8 converter, asked for at the first value in MARC-8; null
+    // when it cannot be loaded.
+    const Marc8Converter *marc8 = 0;
+    bool marc8Asked = false;
 
     InputBuffer input; // what has been read of the input
     unsigned long long at = 0; // the next byte to look at
@@ -359,9 +363,12 @@ struct MarcReader::Private
     {
         if (utf8 || isAscii(value))
             return value;
+        if (!marc8Asked) {
+            marc8 = marc8Converter();
+            marc8Asked = true;
+        }
         // Without its converter (the run was told so before it began
         // reading) a MARC-8 value is not passed on as if it were UTF-8.
-        const Marc8Converter *marc8 = marc8Converter();
         return marc8 ? marc8->toUtf8(value) : std::string("\xef\xbf\xbd");
     }
 

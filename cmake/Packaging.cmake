@@ -87,8 +87,11 @@ header and the installed plug-in are.")
 The issn program answers with the ISSN validator plug-in on the command
 line: it checks ISSNs, completes or corrects them and says why a bad one
 is bad, finds them in running text, converts them to and from EAN-13 bar
-codes, answers a column of CSV records and reports on the ISSNs of MARC 21
-records, one at a time or over files of millions of lines.")
+codes, answers a column of CSV records, reports on the ISSNs of MARC 21
+records and mends them, checks KBART title lists, links ISSNs to their
+ISSN-L through the register's table, and serves the same answers to
+OpenRefine and to a page in the browser on the local machine (issn serve),
+one at a time or over files of millions of lines.")
 
     # Each package's copyright and changelog (a native package's, as the
     # version has no Debian revision), in its documentation folder.

@@ -18,7 +18,8 @@ class ISSN_VALIDATOR_EXPORT ISSNValidator : public DADValidatorPlugin
 {
     Q_OBJECT
 #if QT_VERSION >= 0x050000
-    Q_PLUGIN_METADATA(IID DADValidatorPlugin_iid)
+    // What the plug-in is, readable by QPluginLoader::metaData() before it loads.
+    Q_PLUGIN_METADATA(IID DADValidatorPlugin_iid FILE "issnvalidator.json")
 #endif
     Q_INTERFACES(DADValidatorPlugin)
     Q_PROPERTY(QString name READ type)

@@ -246,6 +246,12 @@ void tst_PluginShell::metaData()
     QCOMPARE(meta.value(QLatin1String("IID")).toString(), QString::fromLatin1(validatorIid));
     QCOMPARE(
         meta.value(QLatin1String("className")).toString(), QString::fromLatin1("ISSNValidator"));
+    // The plug-in's own record, so that a host can tell what it validates
+    // without loading it: the same type the loaded object gives.
+    const QJsonObject own = meta.value(QLatin1String("MetaData")).toObject();
+    QCOMPARE(own.value(QLatin1String("type")).toString(), QString::fromLatin1("ISSN"));
+    QVERIFY(!own.value(QLatin1String("description")).toString().isEmpty());
+    QCOMPARE(m_validator->type(), own.value(QLatin1String("type")).toString());
 #ifdef QT_NO_DEBUG
     QCOMPARE(meta.value(QLatin1String("debug")).toBool(), false);
 #endif

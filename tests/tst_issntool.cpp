@@ -759,7 +759,7 @@ QByteArray printedIssnOf(int body)
 }
 
 // A table of millions of rows is indexed on its first use and the index
-// mapped afterwards; a table changed since is read again, not answered from
+// read afterwards; a table changed since is read again, not answered from
 // a stale index.
 void tst_IssnTool::largeTableIndexedOnce()
 {
@@ -790,7 +790,7 @@ void tst_IssnTool::largeTableIndexedOnce()
     QVERIFY2(run.err.contains("(read from its index '"), run.err.constData());
 
     // An index damaged since: an entry past every ISSN (it overflowed the
-    // lookup), then one cut short (mapped, it killed the run with SIGBUS):
+    // lookup), then one cut short (it must not end the run with a signal):
     // named, and built again.
     {
         QFile file(index);

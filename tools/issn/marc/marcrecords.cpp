@@ -24,11 +24,35 @@ const char marcSlim[] = "http://www.loc.gov/MARC21/slim";
 const std::size_t longestIso2709 = 4 * 99999 + 1024;
 const std::size_t longestMarcxml = std::size_t(64) << 20;
 
-// Leader position 6 of bibliographic records: language material, music,
-// maps, visual and mixed materials, computer files, kits.
-bool isBibliographic(char type)
+// What leader position 6 says a record is. MARC 21 names the kinds of
+// bibliographic records (language material, music, maps, visual and mixed
+// materials, computer files, kits) and four others whose tags mean other
+// things: authority (z), holdings (u, v, x, y), classification (w) and
+// community information (q). A code it names nowhere (blank, a damaged
+// byte) says nothing of another kind.
+enum class RecordKind { Bibliographic, Other, Unnamed };
+
+RecordKind recordKind(char type)
 {
-    return std::strchr("acdefgijkmoprt", type) != 0 && type != 0;
+    if (type == 0)
+        return RecordKind::Unnamed;
+    if (std::strchr("acdefgijkmoprt", type))
+        return RecordKind::Bibliographic;
+    if (std::strchr("zuvxywq", type))
+        return RecordKind::Other;
+    return RecordKind::Unnamed;
+}
+
+// A leader byte as a note names it: 'b', blank, or 0x1e.
+std::string leaderByte(char c)
+{
+    static const char hex[] = "0123456789abcdef";
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == ' ')
+        return "blank";
+    if (u > 0x20 && u < 0x7f)
+        return std::string("'") + c + "'";
+    return std::string("0x") + hex[u >> 4] + hex[u & 15];
 }
 
 // Whether the bytes are UTF-8 with more than ASCII in them and no MARC-8
@@ -151,6 +175,8 @@ struct MarcReader::Private
     bool utf8UnderMarc8Said = false;
     bool byteOrderMark = false; // skipped before the first ISO 2709 record
     bool noLeaderSaid = false;
+    bool shortLeaderSaid = false;
+    bool unnamedKindSaid[256] = {}; // by leader position 6's byte
     Iso2709::Record parsed; // the last ISO 2709 record, its memory used again
     // The MARC-8 converter, asked for at the first value in MARC-8; null
     // when it cannot be loaded.
@@ -189,6 +215,40 @@ struct MarcReader::Private
             noLeaderSaid = true;
             record->notes.push_back("no leader: read as a bibliographic record (said once for "
                                     "the input)");
+        }
+    }
+
+    // Whether the record is bibliographic, from its leader's position 6.
+    // Only the kinds MARC 21 names that are not make it skipped: a leader
+    // that names no kind, or is too short to have position 6, is read as
+    // a bibliographic record, as one without a leader is, and said once
+    // for the input (each code once).
+    void readKind(MarcRecord *record)
+    {
+        if (record->leaderSize == 0) {
+            noLeader(record);
+            return;
+        }
+        if (record->leaderSize <= 6) {
+            if (!shortLeaderSaid) {
+                shortLeaderSaid = true;
+                record->notes.push_back("the leader is " + std::to_string(record->leaderSize)
+                    + " bytes long, too short to say the kind of record (position 06): read "
+                      "as a bibliographic record (said once for the input)");
+            }
+            return;
+        }
+        switch (recordKind(record->type)) {
+        case RecordKind::Bibliographic: return;
+        case RecordKind::Other: record->notBibliographic = true; return;
+        case RecordKind::Unnamed: break;
+        }
+        bool &said = unnamedKindSaid[static_cast<unsigned char>(record->type)];
+        if (!said) {
+            said = true;
+            record->notes.push_back("leader position 06 is " + leaderByte(record->type)
+                + ", which names no kind of MARC 21 record: read as a bibliographic record "
+                  "(said once for the input)");
         }
     }
 
@@ -284,8 +344,11 @@ struct MarcReader::Private
         Iso2709::parse(data, size, &parsed, mayHoldIssn);
         record->damage = parsed.damage;
         record->notes.insert(record->notes.end(), parsed.notes.begin(), parsed.notes.end());
-        if (parsed.leader.size == Iso2709::leaderLength)
+        if (parsed.leader.size == Iso2709::leaderLength) {
+            record->leaderSize = Iso2709::leaderLength;
             record->type = parsed.leader[6];
+            readKind(record);
+        }
         // Leader position 9: 'a' is UCS/Unicode (UTF-8), blank MARC-8. A
         // MARC-8 leader over UTF-8 bytes is common; they are read as UTF-8.
         bool utf8 = parsed.leader.size > 9 && parsed.leader[9] == 'a';
@@ -297,7 +360,6 @@ struct MarcReader::Private
                                         "UTF-8 (said once for the input)");
             }
         }
-        record->notBibliographic = !isBibliographic(record->type);
         for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
             const Iso2709::Field &field = parsed.fields[i];
             if (field.control) {
@@ -647,11 +709,9 @@ struct MarcReader::Private
     // A MARCXML record read, its subfields read as a bibliographic
     // record's: of another kind, those that are ISSNs only in bibliographic
     // records go.
-    Result bibliographicOrNot(MarcRecord *record, bool withLeader)
+    Result bibliographicOrNot(MarcRecord *record)
     {
-        if (!withLeader)
-            noLeader(record);
-        record->notBibliographic = !isBibliographic(record->type);
+        readKind(record);
         if (record->notBibliographic) {
             std::vector<IssnSubfield> &kept = record->subfields;
             for (IssnSubfield &subfield : kept)
@@ -685,11 +745,10 @@ struct MarcReader::Private
                     + (encoding.empty() ? ", and the document declares no other encoding"
                                         : ", which the document declares")
                     + ": its bytes that are not are answered with U+FFFD");
-            bool withLeader = true;
-            if (!marcxml.read(data, size, record, &withLeader, problem))
+            if (!marcxml.read(data, size, record, problem))
                 return Unreadable;
             record->placed = true;
-            return bibliographicOrNot(record, withLeader);
+            return bibliographicOrNot(record);
         }
         return readMarcxmlWithLibxml2(start, finish, depth, record, problem);
     }
@@ -721,10 +780,9 @@ struct MarcReader::Private
         document += ">";
         document.append(bytes(start), std::size_t(finish - start));
         document += "</wrapper>";
-        bool withLeader = true;
-        if (!libxml2.read(document, record, &withLeader, problem))
+        if (!libxml2.read(document, record, problem))
             return Unreadable;
-        return bibliographicOrNot(record, withLeader);
+        return bibliographicOrNot(record);
     }
 };
 

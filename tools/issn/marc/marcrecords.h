@@ -65,10 +65,12 @@ struct MarcRecord
     bool placed = false;
     unsigned long long line = 0; // MARCXML: the line it begins on, from 1
     std::string controlNumber; // 001, or empty
+    std::size_t leaderSize = 0; // its leader's bytes, 0 without one
     char type = ' '; // leader position 6
-    // Leader position 6 says it is not a bibliographic record (authority,
-    // holdings, classification, community): its tags mean other things and
-    // it is not checked.
+    // Leader position 6 names a kind that is not bibliographic (authority,
+    // holdings, classification, community information): its tags mean other
+    // things and it is not checked. A code MARC 21 names nowhere leaves it
+    // bibliographic.
     bool notBibliographic = false;
     std::vector<IssnSubfield> subfields;
     // Why it could not be read whole; its subfields are those that could be

@@ -1,0 +1,180 @@
+// issn marc over input as library systems write it, damaged or not MARC at
+// all: the kind of record its leader says, a directory that is not what it
+// should be, and files that hold no MARC record. Each input is made as
+// bytes here, shaped like the exports it stands for.
+#include "toolrun.h"
+
+#include <qtcompat.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtTest/QtTest>
+
+namespace {
+
+const char header[] = "record\t001\ttag\tsubfield\tvalue\tissn\toutcome\treason\n";
+
+struct IsoField
+{
+    QByteArray tag;
+    QByteArray data; // a data field: indicators, then '\x1f' code value ...
+};
+
+// An ISO 2709 record of the fields, each ended with its terminator, under a
+// UTF-8 leader of the record type given.
+QByteArray isoRecord(const QList<IsoField> &fields, char type = 'a')
+{
+    QByteArray directory;
+    QByteArray data;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QByteArray bytes = fields.at(i).data + '\x1e';
+        directory += fields.at(i).tag + QByteArray::number(bytes.size()).rightJustified(4, '0')
+            + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += bytes;
+    }
+    directory += '\x1e';
+    const int base = 24 + directory.size();
+    const int length = base + data.size() + 1;
+    return QByteArray::number(length).rightJustified(5, '0') + 'n' + type + "s a22"
+        + QByteArray::number(base).rightJustified(5, '0') + "   4500" + directory + data + '\x1d';
+}
+
+// A serial of the type with its 001 and a mistyped 022 $a.
+QByteArray mistypedSerial(char type, const char *controlNumber = "k1")
+{
+    return isoRecord(QList<IsoField>() << IsoField { "001", controlNumber }
+                                       << IsoField { "022",
+                                              "  \x1f"
+                                              "a0028-9605" },
+        type);
+}
+
+QByteArray mistypedRow(const char *record, const char *controlNumber = "k1")
+{
+    return QByteArray(record) + '\t' + controlNumber
+        + "\t022\ta\t0028-9605\t0028-9604\tcorrected\twrong check character 5: expected 4\n";
+}
+
+QByteArray marcxml(const QByteArray &leader)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n<record>"
+        + leader
+        + "<controlfield tag=\"001\">k1</controlfield>"
+          "<datafield tag=\"022\" ind1=\"0\" ind2=\" \"><subfield code=\"a\">0028-9605</subfield>"
+          "</datafield></record>\n</collection>\n";
+}
+
+} // namespace
+
+class tst_MarcInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void recordKinds_data();
+    void recordKinds();
+
+private:
+    Run runOn(const QByteArray &input, const QStringList &options = QStringList());
+
+    QDir m_work;
+    int m_files = 0;
+};
+
+void tst_MarcInput::initTestCase()
+{
+    m_work = QDir(QString::fromUtf8(ISSN_TEST_WORK_DIR));
+    QVERIFY(m_work.mkpath(QLatin1String("marcinput")));
+    m_work.cd(QLatin1String("marcinput"));
+}
+
+Run tst_MarcInput::runOn(const QByteArray &input, const QStringList &options)
+{
+    const QString path = m_work.filePath(QString::fromLatin1("input%1").arg(++m_files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Run { QByteArray(), "cannot write " + path.toUtf8(), -1 };
+    file.write(input);
+    file.close();
+    return runTool(QStringList() << QLatin1String("marc") << options << path);
+}
+
+// Only the kinds of record MARC 21 names that are not bibliographic are
+// skipped; a leader that names none is read as a bibliographic record's,
+// and its code said once for the input however many records have it.
+void tst_MarcInput::recordKinds_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QByteArray>("said"); // once in standard error
+    QTest::addColumn<int>("status");
+
+    const QByteArray unnamed = ", which names no kind of MARC 21 record: read as a bibliographic "
+                               "record (said once for the input)";
+    const struct
+    {
+        const char *name;
+        char type;
+        const char *said;
+    } unnamedKinds[] = {
+        { "blank", ' ', "blank" },
+        { "b (once archival control)", 'b', "'b'" },
+        { "h", 'h', "'h'" },
+        { "n", 'n', "'n'" },
+        { "a damaged byte", '\x9c', "0x9c" },
+    };
+    for (const auto &kind : unnamedKinds) {
+        QTest::newRow(kind.name) << (mistypedSerial(kind.type) + mistypedSerial(kind.type))
+                                 << (mistypedRow("1") + mistypedRow("2"))
+                                 << (QByteArray("leader position 06 is ") + kind.said + unnamed)
+                                 << 1;
+    }
+    QTest::newRow("MARCXML, a 5-byte leader")
+        << marcxml("<leader>00000</leader>") << mistypedRow("1")
+        << QByteArray("the leader is 5 bytes long, too short to say the kind of record "
+                      "(position 06): read as a bibliographic record")
+        << 1;
+    QTest::newRow("MARCXML, leader position 06 blank")
+        << marcxml("<leader>00000n s a2200000 a 4500</leader>") << mistypedRow("1")
+        << (QByteArray("leader position 06 is blank") + unnamed) << 1;
+
+    const QByteArray skipped
+        = "; 1 record not bibliographic (authority, holdings, ...), not checked";
+    const struct
+    {
+        const char *name;
+        char type;
+    } otherKinds[] = {
+        { "authority", 'z' },
+        { "holdings, single-part item", 'x' },
+        { "holdings, serial item", 'y' },
+        { "holdings, multipart item", 'v' },
+        { "holdings, unknown", 'u' },
+        { "classification", 'w' },
+        { "community information", 'q' },
+    };
+    for (const auto &kind : otherKinds) {
+        QTest::newRow(kind.name) << (mistypedSerial(kind.type, "o1") + mistypedSerial('a'))
+                                 << mistypedRow("2") << skipped << 1;
+    }
+    QTest::newRow("MARCXML, an authority record")
+        << marcxml("<leader>00000nz  a2200000n  4500</leader>") << QByteArray() << skipped << 0;
+}
+
+void tst_MarcInput::recordKinds()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, rows);
+    QFETCH(QByteArray, said);
+    QFETCH(int, status);
+
+    const Run run = runOn(input);
+    QCOMPARE(run.out, QByteArray(header) + rows);
+    QVERIFY2(run.err.count(said) == 1, run.err.constData());
+    QCOMPARE(run.status, status);
+}
+
+QTEST_MAIN(tst_MarcInput)
+#include "tst_marcinput.moc"

@@ -75,6 +75,8 @@ private slots:
     void initTestCase();
     void recordKinds_data();
     void recordKinds();
+    void seriesDecideStatus_data();
+    void seriesDecideStatus();
 
 private:
     Run runOn(const QByteArray &input, const QStringList &options = QStringList());
@@ -173,6 +175,39 @@ void tst_MarcInput::recordKinds()
     const Run run = runOn(input);
     QCOMPARE(run.out, QByteArray(header) + rows);
     QVERIFY2(run.err.count(said) == 1, run.err.constData());
+    QCOMPARE(run.status, status);
+}
+
+// The controlled series entries' $x decide the exit status, as 022 $a
+// does; 490 $x, the series as transcribed from the piece, is checked but
+// does not.
+void tst_MarcInput::seriesDecideStatus_data()
+{
+    QTest::addColumn<QByteArray>("tag");
+    QTest::addColumn<int>("status");
+
+    const char *const controlled[] = { "440", "800", "810", "811", "830" };
+    for (const char *tag : controlled)
+        QTest::newRow(tag) << QByteArray(tag) << 1;
+    QTest::newRow("490") << QByteArray("490") << 0;
+}
+
+void tst_MarcInput::seriesDecideStatus()
+{
+    QFETCH(QByteArray, tag);
+    QFETCH(int, status);
+
+    const Run run = runOn(isoRecord(QList<IsoField>() << IsoField { "001", "s1" }
+                                                      << IsoField { "022",
+                                                             "  \x1f"
+                                                             "a0028-9604" }
+                                                      << IsoField { tag,
+                                                             "0 \x1f"
+                                                             "aSeries\x1f"
+                                                             "x0040-781" }));
+    QCOMPARE(run.out,
+        QByteArray(header) + "1\ts1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n1\ts1\t" + tag
+            + "\tx\t0040-781\t0040-781X\tcompleted\tcheck character missing: it is X\n");
     QCOMPARE(run.status, status);
 }
 

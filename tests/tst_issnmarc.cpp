@@ -580,11 +580,12 @@ void tst_IssnMarc::realFiles_data()
                       "2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
         << QByteArray("a UTF-8 byte order mark before the first record, skipped\n") << 0;
     // Every column escaped alike: a line feed in a damaged directory's tag
-    // split the row, a backslash in a reason came out raw.
+    // split the row, a backslash in a reason came out raw. The fields
+    // before the damaged entry are read, none after it.
     QByteArray lineFeedTag = isoRecord(QList<IsoField>()
-        << IsoField { "001", "i1" } << IsoField { "0\n2", issnField('a', "0028-9604") }
-        << IsoField { "022", issnField('a', "0028\\9605") });
-    lineFeedTag.replace(24 + 12 + 3, 4, "0900");
+        << IsoField { "001", "i1" } << IsoField { "022", issnField('a', "0028\\9605") }
+        << IsoField { "0\n2", issnField('a', "0028-9604") });
+    lineFeedTag.replace(24 + 2 * 12 + 3, 4, "0900");
     QTest::newRow("a line feed in a tag and a backslash in a reason")
         << lineFeedTag
         << QByteArray(

@@ -65,6 +65,68 @@ QByteArray marcxml(const QByteArray &leader)
           "</datafield></record>\n</collection>\n";
 }
 
+// A serial as a Perl MARC encoder writes it out of a library system that
+// keeps an item field (952) for every issue: its directory entries written
+// "%03s%04d%05d", its record length and base address with "%05d" into the
+// leader's five places. Past 99,999 bytes a starting position takes six
+// digits, and the record length either makes the leader a byte longer
+// (grown) or is written 99999.
+QByteArray overflowedExport(int items, bool grown)
+{
+    QList<IsoField> fields;
+    fields << IsoField { "001", "4242" } << IsoField { "005", "20260301101500.0" }
+           << IsoField { "008", "750101c19699999enkwr p       0   a0eng  " }
+           << IsoField { "022",
+                  "0 \x1f"
+                  "a0028-9605" }
+           << IsoField { "222",
+                  " 0\x1f"
+                  "aNature" }
+           << IsoField { "245",
+                  "00\x1f"
+                  "aNature." }
+           << IsoField { "769",
+                  "0 \x1f"
+                  "tNature supplement\x1f"
+                  "x0028-0836" };
+    for (int i = 0; i < items; ++i) {
+        QByteArray item = "  \x1f"
+                          "00\x1f"
+                          "10\x1f"
+                          "40\x1f"
+                          "70\x1f"
+                          "9"
+            + QByteArray::number(1000 + i)
+            + "\x1f"
+              "aBC\x1f"
+              "bBC\x1f"
+              "cGEN\x1f"
+              "d2020-01-"
+            + QByteArray::number(1 + i % 28).rightJustified(2, '0') + "\x1fp3"
+            + QByteArray::number(i + 1).rightJustified(9, '0')
+            + "\x1fr2020-02-01\x1fw2020-01-01\x1fyCALCU\x1fhvol. " + QByteArray::number(1 + i / 12)
+            + " no. " + QByteArray::number(1 + i % 12);
+        fields << IsoField { "952", item };
+    }
+    QByteArray directory;
+    QByteArray data;
+    for (int i = 0; i < fields.size(); ++i) {
+        const QByteArray bytes = fields.at(i).data + '\x1e';
+        directory += fields.at(i).tag + QByteArray::number(bytes.size()).rightJustified(4, '0')
+            + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += bytes;
+    }
+    const int base = 24 + 12 * fields.size() + 1;
+    const QByteArray length
+        = grown ? QByteArray::number(base + data.size() + 1).rightJustified(5, '0') : "99999";
+    QByteArray leader = "00000cas a2200000 a 4500";
+    leader.replace(0, 5, length);
+    leader.replace(12, 5, QByteArray::number(base).rightJustified(5, '0'));
+    leader.replace(10, 2, "22");
+    leader.replace(20, 4, "4500");
+    return leader + directory + '\x1e' + data + '\x1d';
+}
+
 } // namespace
 
 class tst_MarcInput : public QObject
@@ -75,6 +137,8 @@ private slots:
     void initTestCase();
     void recordKinds_data();
     void recordKinds();
+    void damagedDirectory_data();
+    void damagedDirectory();
     void seriesDecideStatus_data();
     void seriesDecideStatus();
 
@@ -175,6 +239,98 @@ void tst_MarcInput::recordKinds()
     const Run run = runOn(input);
     QCOMPARE(run.out, QByteArray(header) + rows);
     QVERIFY2(run.err.count(said) == 1, run.err.constData());
+    QCOMPARE(run.status, status);
+}
+
+// A directory ends at the first field terminator after the leader; its
+// entries are read up to the first unsound one (pointing outside the
+// record or into a field, or cut short), no field from there on, and the
+// record is counted not read whole.
+void tst_MarcInput::damagedDirectory_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QByteArray>("said"); // once in standard error
+    QTest::addColumn<int>("status");
+
+    // Read from a field terminator inside its items' data, it gave 022
+    // and 769 subfields that were slices of 952s ($a BC, $y CALCU), and a
+    // message for each of a thousand fields, naming the record by a 001
+    // read from an item.
+    QTest::newRow("a Koha export whose lengths overflowed")
+        << overflowedExport(1857, true) << QByteArray()
+        << QByteArray("record 1 (byte offset 0): damaged (its directory, 23267 bytes to its "
+                      "terminator, is not a whole number of 12-byte entries; the directory entry "
+                      "for 000 points into the middle of a field)")
+        << 2;
+    const QByteArray overflowed = "record damaged: its directory, 23266 bytes to its terminator, "
+                                  "is not a whole number of 12-byte entries; the directory entry "
+                                  "for 952 points into the middle of a field";
+    QTest::newRow("starting positions past 99,999, the record length written 99999")
+        << overflowedExport(1857, false)
+        << ("1\t4242\t022\ta\t0028-9605\t0028-9604\tcorrected\t" + overflowed
+               + "; wrong check character 5: expected "
+                 "4\n1\t4242\t769\tx\t0028-0836\t0028-0836\tvalid\t"
+               + overflowed + "\n")
+        << QByteArray("record 1 (byte offset 0, 001 4242): damaged (") << 2;
+
+    const QList<IsoField> serial = QList<IsoField>() << IsoField { "001", "d1" }
+                                                     << IsoField { "022",
+                                                            "  \x1f"
+                                                            "a0028-9605" }
+                                                     << IsoField { "776",
+                                                            "08\x1f"
+                                                            "x0028-960" };
+    const QByteArray damagedRow
+        = "1\td1\t022\ta\t0028-9605\t0028-9604\tcorrected\trecord damaged: ";
+    QByteArray cut = isoRecord(serial);
+    cut.insert(24 + 3 * 12, "24500");
+    QTest::newRow("a directory that ends inside an entry")
+        << cut
+        << (damagedRow
+               + "its directory, 41 bytes to its terminator, is not a whole number of 12-byte "
+                 "entries; wrong check character 5: expected "
+                 "4\n1\td1\t776\tx\t0028-960\t0028-9604\t"
+                 "completed\trecord damaged: its directory, 41 bytes to its terminator, is not a "
+                 "whole number of 12-byte entries; check character missing: it is 4\n")
+        << QByteArray("damaged (its directory, 41 bytes to its terminator") << 2;
+    QByteArray inside = isoRecord(serial);
+    inside.replace(24 + 2 * 12 + 7, 5, "00005"); // 776 two bytes into 022
+    QTest::newRow("an entry pointing into the middle of a field")
+        << inside
+        << (damagedRow
+               + "the directory entry for 776 points into the middle of a field; wrong check "
+                 "character 5: expected 4\n")
+        << QByteArray("damaged (the directory entry for 776 points into the middle of a field)")
+        << 2;
+    // A field written without its terminator, the next right after it: a
+    // departure, not damage.
+    QByteArray unended = isoRecord(serial);
+    const int base = 24 + 3 * 12 + 1;
+    unended.remove(base + 3 + 13, 1); // 022's terminator
+    unended.replace(24 + 12 + 3, 4, "0013");
+    unended.replace(24 + 2 * 12 + 7, 5, "00016");
+    unended.replace(0, 5, QByteArray::number(unended.size()).rightJustified(5, '0'));
+    QTest::newRow("a field without its terminator, the next right after it")
+        << unended
+        << QByteArray(
+               "1\td1\t022\ta\t0028-9605\t0028-9604\tcorrected\twrong check character 5: expected "
+               "4\n1\td1\t776\tx\t0028-960\t0028-9604\tcompleted\tcheck character missing: it is "
+               "4\n")
+        << QByteArray("field 022 does not end with a field terminator") << 1;
+}
+
+void tst_MarcInput::damagedDirectory()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, rows);
+    QFETCH(QByteArray, said);
+    QFETCH(int, status);
+
+    const Run run = runOn(input);
+    QCOMPARE(run.out, QByteArray(header) + rows);
+    QVERIFY2(run.err.count(said) == 1, run.err.constData());
+    QVERIFY2(run.err.contains("1 record not read whole") == (status == 2), run.err.constData());
     QCOMPARE(run.status, status);
 }
 

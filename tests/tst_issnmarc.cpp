@@ -672,8 +672,8 @@ void tst_IssnMarc::findingsEnd_data()
     QTest::newRow("ISO 2709 leader with odd counts")
         << u("iso2709-leader-overread.mrc") << 2 << QStringList();
     // Found by the MARC fuzz target: a '<' as the input's last byte read
-    // one byte past the input.
-    QTest::newRow("a lone '<'") << u("marcxml-lone-lt.xml") << 0 << QStringList();
+    // one byte past the input. It holds no record, which is said.
+    QTest::newRow("a lone '<'") << u("marcxml-lone-lt.xml") << 2 << QStringList();
     // Found by the MARC fuzz target: YAZ's MARC-8 decoder took more than
     // all of a value that ends inside an escape sequence.
     QTest::newRow("MARC-8 escape cut short at a value's end") << u(

@@ -139,6 +139,8 @@ private slots:
     void recordKinds();
     void damagedDirectory_data();
     void damagedDirectory();
+    void noMarcRecord_data();
+    void noMarcRecord();
     void seriesDecideStatus_data();
     void seriesDecideStatus();
 
@@ -332,6 +334,74 @@ void tst_MarcInput::damagedDirectory()
     QVERIFY2(run.err.count(said) == 1, run.err.constData());
     QVERIFY2(run.err.contains("1 record not read whole") == (status == 2), run.err.constData());
     QCOMPARE(run.status, status);
+}
+
+// An input that holds no MARC record is not a file of none: what it holds
+// instead is said, and the exit status is 2. Each was once read as no
+// records (exit 0) or as records cut short.
+void tst_MarcInput::noMarcRecord_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("found"); // what standard error says it is
+
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    QTest::newRow("an OAI-PMH error answer")
+        << (declaration
+               + "<OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\">\n"
+                 "<responseDate>2027-01-04T10:00:00Z</responseDate>\n"
+                 "<request verb=\"ListRecords\" metadataPrefix=\"marc21\">https://catalogue."
+                 "example.org/oai</request>\n<error code=\"noRecordsMatch\">No records match"
+                 "</error>\n</OAI-PMH>\n")
+        << QByteArray("root element is <OAI-PMH> in the namespace "
+                      "http://www.openarchives.org/OAI/2.0/: an OAI-PMH answer with the error "
+                      "noRecordsMatch");
+    QTest::newRow("an SRU answer in Dublin Core")
+        << (declaration
+               + "<zs:searchRetrieveResponse xmlns:zs=\"http://www.loc.gov/zing/srw/\">"
+                 "<zs:numberOfRecords>1</zs:numberOfRecords><zs:records><zs:record>"
+                 "<zs:recordSchema>info:srw/schema/1/dc-v1.1</zs:recordSchema><zs:recordData>"
+                 "<srw_dc:dc xmlns:srw_dc=\"info:srw/schema/1/dc-schema\" "
+                 "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Nature</dc:title>"
+                 "<dc:identifier>ISSN 0028-9605</dc:identifier></srw_dc:dc></zs:recordData>"
+                 "</zs:record></zs:records></zs:searchRetrieveResponse>\n")
+        << QByteArray("root element is <zs:searchRetrieveResponse> in the namespace "
+                      "http://www.loc.gov/zing/srw/: an SRU answer whose records are not MARCXML");
+    QTest::newRow("TurboMARC")
+        << (declaration
+               + "<collection xmlns=\"http://www.indexdata.com/turbomarc\">\n<r>"
+                 "<l>00000cas a2200000 a 4500</l><c001>t1</c001><d022 i1=\"0\" i2=\" \">"
+                 "<sa>0028-9605</sa></d022></r>\n</collection>\n")
+        << QByteArray("TurboMARC, which yaz-marcdump -i turbomarc -o marcxml turns into MARCXML");
+    QTest::newRow("MARC 21's namespace with a trailing slash")
+        << (declaration
+               + "<collection xmlns=\"http://www.loc.gov/MARC21/slim/\">\n<record>"
+                 "<leader>00000cas a2200000 a 4500</leader><datafield tag=\"022\" ind1=\" \" "
+                 "ind2=\" \"><subfield code=\"a\">0028-9605</subfield></datafield></record>\n"
+                 "</collection>\n")
+        << QByteArray("<record> elements in the namespace http://www.loc.gov/MARC21/slim/, not "
+                      "MARC 21's http://www.loc.gov/MARC21/slim");
+    // Its compressed data holds the bytes that end MARC fields and records.
+    static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0@\0\0\0@\x08\x02\0\0\0"
+                              "%\x0b\xe6\x89\0\0\0\x1dIDATx\x9c\x1e\x1f\x1d\x1d\x1e";
+    QTest::newRow("a PNG") << QByteArray(png, int(sizeof png - 1)) << QByteArray("a picture (PNG)");
+    QTest::newRow("MarcEdit's .mrk")
+        << QByteArray("=LDR  00000cas a2200000 a 4500\n=001  t1\n=022  \\\\$a0028-9605\n\n")
+        << QByteArray("MARC in MarcEdit's text form (.mrk)");
+    QTest::newRow("a CSV file") << QByteArray("ISSN,Title\r\n0028-9605,Nature\r\n")
+                                << QByteArray("a text file (its first line: ISSN,Title)");
+}
+
+void tst_MarcInput::noMarcRecord()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, found);
+
+    const Run run = runOn(input);
+    QCOMPARE(run.out, QByteArray(header));
+    QVERIFY2(run.err.contains(": holds no MARC record; found instead: "), run.err.constData());
+    QVERIFY2(run.err.contains(found), run.err.constData());
+    QVERIFY2(run.err.endsWith("; 1 input not read\n"), run.err.constData());
+    QCOMPARE(run.status, 2);
 }
 
 // The controlled series entries' $x decide the exit status, as 022 $a

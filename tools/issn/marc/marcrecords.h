@@ -119,6 +119,11 @@ public:
     // position of its end; false on a read error.
     bool readToEnd(unsigned long long *end);
 
+    // At End: what the input is, when it holds no MARC record ("a picture
+    // (PNG)", "an XML document whose root element is <OAI-PMH> ..."); empty
+    // when it held records, or nothing at all.
+    const std::string &notMarc() const;
+
     // Bytes between records that belong to none (Ctrl-Z, NUL, extra record
     // terminators), skipped so far.
     unsigned long long strayBytes() const;

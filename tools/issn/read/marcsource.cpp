@@ -117,6 +117,13 @@ bool MarcSource::next(Item *item)
             m_reader.keepFrom(m_handed);
         const MarcReader::Result result = m_reader.next(&m_record, &problem);
         if (result == MarcReader::End) {
+            // An input that holds no MARC record is not a file of none:
+            // what it is instead is said, and it counts as not read.
+            if (!m_reader.notMarc().empty()) {
+                ++m_tally.unreadableInputs;
+                m_notes.note(Notes::place(m_input, 0)
+                    + ": holds no MARC record; found instead: " + quotedBytes(m_reader.notMarc()));
+            }
             // What follows the last record, as read.
             m_ended = true;
             unsigned long long end = 0;

@@ -858,7 +858,9 @@ QString commandHelp(CommandKind command)
                    "023 $a, linking entry's $x (760-787) and controlled series entry's $x (440,\n"
                    "800, 810, 811, 830) is valid as written, 1 when some is not (490 $x, the\n"
                    "series as transcribed, does not count, nor $y, $z, $m), 2 when a record\n"
-                   "or an input could not be read whole.\n"
+                   "or an input could not be read whole, or an input holds no MARC record (it\n"
+                   "is named with what it holds instead: its XML root element, a picture, a\n"
+                   "text file).\n"
                    "Example:\n"
                    "  issn marc --only-problems serials.mrc > problems.tsv\n"
                    "  issn marc --fix mended.mrc serials.mrc > changes.tsv\n")

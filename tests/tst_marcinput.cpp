@@ -139,6 +139,7 @@ private slots:
     void recordKinds();
     void damagedDirectory_data();
     void damagedDirectory();
+    void manyDeparturesInOneRecord();
     void noMarcRecord_data();
     void noMarcRecord();
     void seriesDecideStatus_data();
@@ -334,6 +335,27 @@ void tst_MarcInput::damagedDirectory()
     QVERIFY2(run.err.count(said) == 1, run.err.constData());
     QVERIFY2(run.err.contains("1 record not read whole") == (status == 2), run.err.constData());
     QCOMPARE(run.status, status);
+}
+
+// A record of many fields that each depart from the format has the first
+// few named and the rest counted, not a message for each.
+void tst_MarcInput::manyDeparturesInOneRecord()
+{
+    QList<IsoField> fields;
+    fields << IsoField { "001", "m1" };
+    for (int i = 0; i < 30; ++i)
+        fields << IsoField { "500",
+            "  \x1f"
+            "aNote\x1e\x1e" };
+    fields << IsoField { "022",
+        "  \x1f"
+        "a0028-9605" };
+    const Run run = runOn(isoRecord(fields));
+    QCOMPARE(run.out, QByteArray(header) + mistypedRow("1", "m1"));
+    QCOMPARE(run.err.count("field 500 has a terminator before the end of its length"), 9);
+    QVERIFY2(run.err.contains("(byte offset 0, 001 m1): and 21 more departures in this record\n"),
+        run.err.constData());
+    QCOMPARE(run.status, 1);
 }
 
 // An input that holds no MARC record is not a file of none: what it holds

@@ -153,16 +153,11 @@ bool holdsNoIso2709(const char *p, std::size_t size)
 
 // Whether a namespace URI names MARC, as MARC 21's own with a trailing
 // slash and MarcXchange's do.
-bool mentionsMarc(const std::string &uri)
+bool mentionsMarc(std::string uri)
 {
-    for (std::size_t i = 0; i + 4 <= uri.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(uri[i])) == 'm'
-            && std::tolower(static_cast<unsigned char>(uri[i + 1])) == 'a'
-            && std::tolower(static_cast<unsigned char>(uri[i + 2])) == 'r'
-            && std::tolower(static_cast<unsigned char>(uri[i + 3])) == 'c')
-            return true;
-    }
-    return false;
+    for (char &c : uri)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return uri.find("marc") != std::string::npos;
 }
 
 // A start tag's or end tag's name and attributes, as written.

@@ -57,6 +57,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // the record terminator. The tool reads its entries up to the first
     // unsound one, so that its fields are the first of YAZ's.
     const bool damaged = !ours.damage.empty();
+    // YAZ reads a control field as Danmarc's 00X, with indicators and
+    // subfields, where a subfield delimiter stands two or three bytes into
+    // it, and looks past the end of a field shorter than that (into the
+    // next field, of which a damaged directory may have said nothing).
+    for (std::size_t i = 0; i < ours.fields.size(); ++i) {
+        const std::size_t at = ours.fields[i].offset;
+        if (ours.fields[i].control
+            && ((at + 2 < std::size_t(length) && bytes[at + 2] == Iso2709::subfieldDelimiter)
+                || (at + 3 < std::size_t(length) && bytes[at + 3] == Iso2709::subfieldDelimiter)))
+            return 0;
+    }
     yaz_marc_xml(marc, YAZ_MARC_ISO2709);
     yaz_marc_iconv(marc, 0);
     if (yaz_marc_read_iso2709(marc, bytes, int(length)) <= 0)

@@ -2,8 +2,9 @@
 // record YAZ reads (with MARC 21's indicator count and subfield code length,
 // which YAZ takes from the leader and the tool does not) is written again
 // by YAZ, and the tool's reading of the original and of YAZ's copy must
-// give the same fields, the same subfields and the same bytes. Aborts on
-// the first difference. A libFuzzer target, or with the standalone main a
+// give the same fields, the same subfields and the same bytes (of a damaged
+// directory, the tool's fields are the first of YAZ's). Aborts on the first
+// difference. A libFuzzer target, or with the standalone main a
 // program run over files.
 #include "marc/iso2709.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -47,13 +49,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (std::memchr(bytes, '\0', std::size_t(length)))
         return 0;
     const Iso2709::Record ours = Iso2709::parse(bytes, std::size_t(length));
-    // A record the tool finds damaged, or reads past a lying leader, YAZ
-    // reads in its own way.
-    if (!ours.damage.empty() || !ours.notes.empty())
+    // A record the tool reads past a lying leader YAZ reads in its own way.
+    if (!ours.notes.empty())
         return 0;
+    // A damaged directory YAZ reads on where the tool stops: past a field
+    // terminator that does not fall where an entry would begin, past an
+    // entry pointing into the middle of a field, and a field that ends on
+    // the record terminator. The tool reads its entries up to the first
+    // unsound one, so that its fields are the first of YAZ's.
+    const bool damaged = !ours.damage.empty();
+    // YAZ reads a control field as Danmarc's 00X, with indicators and
+    // subfields, where a subfield delimiter stands two or three bytes into
+    // it, and looks past the end of a field shorter than that (into the
+    // next field, of which a damaged directory may have said nothing).
+    for (std::size_t i = 0; i < ours.fields.size(); ++i) {
+        const std::size_t at = ours.fields[i].offset;
+        if (ours.fields[i].control
+            && ((at + 2 < std::size_t(length) && bytes[at + 2] == Iso2709::subfieldDelimiter)
+                || (at + 3 < std::size_t(length) && bytes[at + 3] == Iso2709::subfieldDelimiter)))
+            return 0;
+    }
     yaz_marc_xml(marc, YAZ_MARC_ISO2709);
     yaz_marc_iconv(marc, 0);
-    if (yaz_marc_read_iso2709(marc, bytes, int(length)) <= 0)
+    // YAZ reads the indicators of a field that ends on the record
+    // terminator past the record's end (a damaged directory, which the
+    // tool stops before): it reads a copy with room behind it.
+    std::vector<char> padded(bytes, bytes + length);
+    padded.resize(std::size_t(length) + 64, '\0');
+    if (yaz_marc_read_iso2709(marc, padded.data(), int(length)) <= 0)
         return 0;
     WRBUF copy = wrbuf_alloc();
     const bool written = yaz_marc_write_iso2709(marc, copy) == 0;
@@ -63,7 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     require(theirs.damage.empty(), "YAZ's copy is damaged");
-    require(ours.fields.size() == theirs.fields.size(), "number of fields");
+    require(damaged ? ours.fields.size() <= theirs.fields.size()
+                    : ours.fields.size() == theirs.fields.size(),
+        "number of fields");
     for (std::size_t i = 0; i < ours.fields.size(); ++i) {
         const Iso2709::Field &a = ours.fields[i];
         const Iso2709::Field &b = theirs.fields[i];

@@ -580,11 +580,12 @@ void tst_IssnMarc::realFiles_data()
                       "2\ti1\t022\ta\t0028-9604\t0028-9604\tvalid\t\n")
         << QByteArray("a UTF-8 byte order mark before the first record, skipped\n") << 0;
     // Every column escaped alike: a line feed in a damaged directory's tag
-    // split the row, a backslash in a reason came out raw.
+    // split the row, a backslash in a reason came out raw. The fields
+    // before the damaged entry are read, none after it.
     QByteArray lineFeedTag = isoRecord(QList<IsoField>()
-        << IsoField { "001", "i1" } << IsoField { "0\n2", issnField('a', "0028-9604") }
-        << IsoField { "022", issnField('a', "0028\\9605") });
-    lineFeedTag.replace(24 + 12 + 3, 4, "0900");
+        << IsoField { "001", "i1" } << IsoField { "022", issnField('a', "0028\\9605") }
+        << IsoField { "0\n2", issnField('a', "0028-9604") });
+    lineFeedTag.replace(24 + 2 * 12 + 3, 4, "0900");
     QTest::newRow("a line feed in a tag and a backslash in a reason")
         << lineFeedTag
         << QByteArray(
@@ -671,8 +672,8 @@ void tst_IssnMarc::findingsEnd_data()
     QTest::newRow("ISO 2709 leader with odd counts")
         << u("iso2709-leader-overread.mrc") << 2 << QStringList();
     // Found by the MARC fuzz target: a '<' as the input's last byte read
-    // one byte past the input.
-    QTest::newRow("a lone '<'") << u("marcxml-lone-lt.xml") << 0 << QStringList();
+    // one byte past the input. It holds no record, which is said.
+    QTest::newRow("a lone '<'") << u("marcxml-lone-lt.xml") << 2 << QStringList();
     // Found by the MARC fuzz target: YAZ's MARC-8 decoder took more than
     // all of a value that ends inside an escape sequence.
     QTest::newRow("MARC-8 escape cut short at a value's end") << u(

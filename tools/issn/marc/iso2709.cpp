@@ -94,37 +94,53 @@ void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
         record.notes.push_back("the leader's entry map " + std::string(data + 20, 4)
             + " is not MARC 21's 4500; read as 4500");
 
-    // The directory ends at the first field terminator where an entry would
-    // begin; the data begins right after it, at the base address.
-    std::size_t directoryEnd = 0;
-    for (std::size_t at = leaderLength; at < size; at += 12) {
-        if (data[at] == fieldTerminator) {
-            directoryEnd = at;
-            break;
-        }
-    }
-    if (!directoryEnd) {
+    // The directory ends at the first field terminator after the leader,
+    // as MARC libraries read it: an entry holds a tag and digits, never a
+    // terminator. The data begins right after it, at the base address.
+    const void *terminator = std::memchr(data + leaderLength, fieldTerminator, size - leaderLength);
+    if (!terminator) {
         record.damage = "its directory has no end";
         record.fields.clear();
         return;
     }
+    const std::size_t directoryEnd = std::size_t(static_cast<const char *>(terminator) - data);
     // Where the leader's base address says otherwise, the directory's own
     // end is taken: it is the structure, the number is only a number.
     const std::size_t base = directoryEnd + 1;
     if (digits(data + 12, 5) != long(base))
         record.notes.push_back("the leader's base address " + std::string(data + 12, 5)
             + " is not where the directory ends; read from " + std::to_string(base));
-
+    // A directory that is not a whole number of entries (lengths that
+    // overflowed their digits, a leader one byte longer) no longer lines
+    // up with its entries somewhere: its entries are read up to the first
+    // that is not sound, and no field from there on, whose entry could be
+    // a slice of two.
+    const std::size_t directorySize = directoryEnd - leaderLength;
+    if (directorySize % 12 != 0)
+        record.damage = "its directory, " + std::to_string(directorySize)
+            + " bytes to its terminator, is not a whole number of 12-byte entries";
+    const auto unsound = [&record](const char *entry, const char *why) {
+        record.damage += (record.damage.empty() ? "" : "; ")
+            + std::string("the directory entry for ") + std::string(entry, 3) + " " + why;
+    };
+    std::size_t fieldsEnd = 0; // where the field of the entry before ends
     for (std::size_t entry = leaderLength; entry + 12 <= directoryEnd; entry += 12) {
         const char *p = data + entry;
         const long length = digits(p + 3, 4);
         const long start = digits(p + 7, 5);
         if (length < 1 || start < 0 || base + std::size_t(start) + std::size_t(length) > size) {
-            if (record.damage.empty())
-                record.damage
-                    = "the directory entry for " + std::string(p, 3) + " points outside the record";
-            continue;
+            unsound(p, "points outside the record");
+            break;
         }
+        // A field begins where the data does, after a field terminator, or
+        // where the field before it ends (one written without its
+        // terminator); an entry pointing elsewhere points into a field.
+        const std::size_t at = base + std::size_t(start);
+        if (start > 0 && data[at - 1] != fieldTerminator && at != fieldsEnd) {
+            unsound(p, "points into the middle of a field");
+            break;
+        }
+        fieldsEnd = at + std::size_t(length);
         if (used == record.fields.size())
             record.fields.emplace_back();
         Field &field = record.fields[used++];
@@ -135,9 +151,9 @@ void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
         // The field ends at its terminator, which no data may hold: one
         // before the end of the length the directory gives ends it early.
         std::size_t count = field.length;
-        const void *terminator = std::memchr(bytes, fieldTerminator, field.length);
-        if (terminator)
-            count = std::size_t(static_cast<const char *>(terminator) - bytes);
+        const void *fieldEnd = std::memchr(bytes, fieldTerminator, field.length);
+        if (fieldEnd)
+            count = std::size_t(static_cast<const char *>(fieldEnd) - bytes);
         if (const void *end = std::memchr(bytes, recordTerminator, count))
             count = std::size_t(static_cast<const char *>(end) - bytes);
         if (count < field.length) {

@@ -24,11 +24,35 @@ const char marcSlim[] = "http://www.loc.gov/MARC21/slim";
 const std::size_t longestIso2709 = 4 * 99999 + 1024;
 const std::size_t longestMarcxml = std::size_t(64) << 20;
 
-// Leader position 6 of bibliographic records: language material, music,
-// maps, visual and mixed materials, computer files, kits.
-bool isBibliographic(char type)
+// What leader position 6 says a record is. MARC 21 names the kinds of
+// bibliographic records (language material, music, maps, visual and mixed
+// materials, computer files, kits) and four others whose tags mean other
+// things: authority (z), holdings (u, v, x, y), classification (w) and
+// community information (q). A code it names nowhere (blank, a damaged
+// byte) says nothing of another kind.
+enum class RecordKind { Bibliographic, Other, Unnamed };
+
+RecordKind recordKind(char type)
 {
-    return std::strchr("acdefgijkmoprt", type) != 0 && type != 0;
+    if (type == 0)
+        return RecordKind::Unnamed;
+    if (std::strchr("acdefgijkmoprt", type))
+        return RecordKind::Bibliographic;
+    if (std::strchr("zuvxywq", type))
+        return RecordKind::Other;
+    return RecordKind::Unnamed;
+}
+
+// A leader byte as a note names it: 'b', blank, or 0x1e.
+std::string leaderByte(char c)
+{
+    static const char hex[] = "0123456789abcdef";
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == ' ')
+        return "blank";
+    if (u > 0x20 && u < 0x7f)
+        return std::string("'") + c + "'";
+    return std::string("0x") + hex[u >> 4] + hex[u & 15];
 }
 
 // Whether the bytes are UTF-8 with more than ASCII in them and no MARC-8
@@ -55,6 +79,85 @@ bool looksLikeLeader(const char *p)
             return false;
     }
     return p[10] == '2' && p[11] == '2' && std::memcmp(p + 20, "4500", 4) == 0;
+}
+
+// How much of an input's start is looked at to tell that it holds no ISO
+// 2709 record: a record's directory ends well within it.
+const std::size_t sniffedBytes = 100000;
+
+// The first line of text, as a note quotes it: up to 60 bytes.
+std::string firstLine(const char *p, std::size_t size)
+{
+    std::size_t end = 0;
+    while (end < size && end < 60 && p[end] != '\n' && p[end] != '\r')
+        ++end;
+    return std::string(p, end) + (end == 60 ? "..." : "");
+}
+
+// What a file of another kind that begins so is, from its first bytes
+// (a picture, an archive), or null.
+const char *fileKind(const char *p, std::size_t size)
+{
+    static const struct
+    {
+        const char *magic;
+        std::size_t size;
+        const char *what;
+    } signatures[] = {
+        { "\x89PNG\r\n\x1a\n", 8, "a picture (PNG)" },
+        { "\xff\xd8\xff", 3, "a picture (JPEG)" },
+        { "GIF8", 4, "a picture (GIF)" },
+        { "%PDF-", 5, "a PDF document" },
+        { "PK\x03\x04", 4, "a zip archive (a spreadsheet, or records to unzip first)" },
+        { "\x1f\x8b", 2, "gzip-compressed data (records to gunzip first)" },
+        { "\xd0\xcf\x11\xe0", 4, "an older Office document" },
+    };
+    for (const auto &signature : signatures) {
+        if (size >= signature.size && std::memcmp(p, signature.magic, signature.size) == 0)
+            return signature.what;
+    }
+    return 0;
+}
+
+// What the bytes at an input's start are, said of an input that holds no
+// MARC record: a picture, a text file, ...
+std::string whatBytesAre(const char *p, std::size_t size)
+{
+    if (const char *kind = fileKind(p, size))
+        return kind;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20 && c != '\n' && c != '\r' && c != '\t' && c != '\f')
+            return "data that is neither ISO 2709 nor MARCXML";
+    }
+    // MarcEdit's mnemonic form: a line for each field, "=LDR  ...", "=001  ...".
+    if (size >= 5 && p[0] == '='
+        && (std::memcmp(p, "=LDR ", 5) == 0 || std::isdigit(static_cast<unsigned char>(p[1]))))
+        return "MARC in MarcEdit's text form (.mrk), which MarcEdit's MarcMaker turns into ISO "
+               "2709";
+    return "a text file (its first line: " + firstLine(p, size) + ")";
+}
+
+// Whether an input that starts at p holds no ISO 2709 record: it is a
+// picture or an archive, or it begins with no leader and holds no field or
+// record terminator.
+bool holdsNoIso2709(const char *p, std::size_t size)
+{
+    if (fileKind(p, size))
+        return true;
+    if (size >= Iso2709::leaderLength && looksLikeLeader(p))
+        return false;
+    return !std::memchr(p, Iso2709::fieldTerminator, size)
+        && !std::memchr(p, Iso2709::recordTerminator, size);
+}
+
+// Whether a namespace URI names MARC, as MARC 21's own with a trailing
+// slash and MarcXchange's do.
+bool mentionsMarc(std::string uri)
+{
+    for (char &c : uri)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return uri.find("marc") != std::string::npos;
 }
 
 // A start tag's or end tag's name and attributes, as written.
@@ -151,6 +254,20 @@ struct MarcReader::Private
     bool utf8UnderMarc8Said = false;
     bool byteOrderMark = false; // skipped before the first ISO 2709 record
     bool noLeaderSaid = false;
+    // An input that holds no MARC record: what it is instead, once known.
+    std::string notMarc;
+    bool ended = false; // nothing more is read
+    std::string firstBytes; // of the input, for saying what it is
+    // MARCXML: the document's root element and its namespace, the first
+    // record element in another namespace than MARC 21's, and an OAI-PMH
+    // error's code.
+    std::string rootName;
+    std::string rootNamespace;
+    std::string foreignRecordNamespace;
+    bool otherRecords = false; // record elements not MARC 21's (SRU's, OAI-PMH's)
+    std::string errorCode;
+    bool shortLeaderSaid = false;
+    bool unnamedKindSaid[256] = {}; // by leader position 6's byte
     Iso2709::Record parsed; // the last ISO 2709 record, its memory used again
     // The MARC-8 converter, asked for at the first value in MARC-8; null
     // when it cannot be loaded.
@@ -192,6 +309,40 @@ struct MarcReader::Private
         }
     }
 
+    // Whether the record is bibliographic, from its leader's position 6.
+    // Only the kinds MARC 21 names that are not make it skipped: a leader
+    // that names no kind, or is too short to have position 6, is read as
+    // a bibliographic record, as one without a leader is, and said once
+    // for the input (each code once).
+    void readKind(MarcRecord *record)
+    {
+        if (record->leaderSize == 0) {
+            noLeader(record);
+            return;
+        }
+        if (record->leaderSize <= 6) {
+            if (!shortLeaderSaid) {
+                shortLeaderSaid = true;
+                record->notes.push_back("the leader is " + std::to_string(record->leaderSize)
+                    + " bytes long, too short to say the kind of record (position 06): read "
+                      "as a bibliographic record (said once for the input)");
+            }
+            return;
+        }
+        switch (recordKind(record->type)) {
+        case RecordKind::Bibliographic: return;
+        case RecordKind::Other: record->notBibliographic = true; return;
+        case RecordKind::Unnamed: break;
+        }
+        bool &said = unnamedKindSaid[static_cast<unsigned char>(record->type)];
+        if (!said) {
+            said = true;
+            record->notes.push_back("leader position 06 is " + leaderByte(record->type)
+                + ", which names no kind of MARC 21 record: read as a bibliographic record "
+                  "(said once for the input)");
+        }
+    }
+
     // --- ISO 2709 ---
 
     Result nextISO2709(MarcRecord *record, std::string *problem)
@@ -223,6 +374,20 @@ struct MarcReader::Private
                 continue;
             }
             break;
+        }
+        if (number == 0) {
+            if (!fill(at + sniffedBytes))
+                return InputError;
+            const std::size_t held
+                = std::size_t(std::min<unsigned long long>(end() - at, sniffedBytes));
+            if (holdsNoIso2709(bytes(at), held)) {
+                // Told from the input, XML is read as MARCXML: here it was
+                // not, as --format iso2709 says.
+                notMarc = byte(at) == '<' ? "XML, which --format iso2709 does not read"
+                                          : whatBytesAre(bytes(at), held);
+                ended = true;
+                return End;
+            }
         }
         record->number = ++number;
         record->offset = at;
@@ -284,8 +449,11 @@ struct MarcReader::Private
         Iso2709::parse(data, size, &parsed, mayHoldIssn);
         record->damage = parsed.damage;
         record->notes.insert(record->notes.end(), parsed.notes.begin(), parsed.notes.end());
-        if (parsed.leader.size == Iso2709::leaderLength)
+        if (parsed.leader.size == Iso2709::leaderLength) {
+            record->leaderSize = Iso2709::leaderLength;
             record->type = parsed.leader[6];
+            readKind(record);
+        }
         // Leader position 9: 'a' is UCS/Unicode (UTF-8), blank MARC-8. A
         // MARC-8 leader over UTF-8 bytes is common; they are read as UTF-8.
         bool utf8 = parsed.leader.size > 9 && parsed.leader[9] == 'a';
@@ -297,7 +465,6 @@ struct MarcReader::Private
                                         "UTF-8 (said once for the input)");
             }
         }
-        record->notBibliographic = !isBibliographic(record->type);
         for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
             const Iso2709::Field &field = parsed.fields[i];
             if (field.control) {
@@ -373,6 +540,33 @@ struct MarcReader::Private
     }
 
     // --- MARCXML ---
+
+    // What an XML document that held no MARC record held instead: empty
+    // for a MARC 21 collection of no records.
+    std::string whatXmlHeld() const
+    {
+        if (!foreignRecordNamespace.empty())
+            return "<record> elements in the namespace " + foreignRecordNamespace
+                + ", not MARC 21's " + marcSlim;
+        if (rootName.empty())
+            return whatBytesAre(firstBytes.data(), firstBytes.size());
+        const std::string local = localName(rootName);
+        if ((local == "collection" || local == "record")
+            && (rootNamespace.empty() || rootNamespace == marcSlim))
+            return std::string();
+        std::string what = "an XML document whose root element is <" + rootName + ">"
+            + (rootNamespace.empty() ? std::string() : " in the namespace " + rootNamespace);
+        if (rootNamespace == "http://www.indexdata.com/turbomarc")
+            what += ": TurboMARC, which yaz-marcdump -i turbomarc -o marcxml turns into MARCXML";
+        else if (local == "OAI-PMH" || local == "searchRetrieveResponse")
+            what += std::string(local == "OAI-PMH" ? ": an OAI-PMH answer" : ": an SRU answer")
+                + (!errorCode.empty()  ? " with the error " + errorCode
+                        : otherRecords ? std::string(" whose records are not MARCXML")
+                                       : std::string(" with no records"));
+        else if (local == "html")
+            what += ": a web page";
+        return what;
+    }
 
     // The URI the prefix stands for among the open elements, or "".
     std::string namespaceOf(const std::string &prefix) const
@@ -514,8 +708,24 @@ struct MarcReader::Private
                             std::make_pair(name.substr(6), tag.attributes[i].second));
                 }
                 open.push_back(element);
+                if (rootName.empty()) {
+                    rootName = tag.name;
+                    rootNamespace = namespaceOf(prefixOf(tag.name));
+                }
+                if (errorCode.empty() && localName(tag.name) == "error") {
+                    const Tag error = parseTag(bytes(p), markupSize);
+                    for (std::size_t i = 0; i < error.attributes.size(); ++i) {
+                        if (error.attributes[i].first == "code")
+                            errorCode = error.attributes[i].second;
+                    }
+                }
                 if (!inRecord && localName(tag.name) == "record") {
                     const std::string uri = namespaceOf(prefixOf(tag.name));
+                    if (!uri.empty() && uri != marcSlim) {
+                        if (mentionsMarc(uri) && foreignRecordNamespace.empty())
+                            foreignRecordNamespace = uri;
+                        otherRecords = true;
+                    }
                     if (uri.empty() || uri == marcSlim) {
                         inRecord = true;
                         recordStart = p;
@@ -647,11 +857,9 @@ struct MarcReader::Private
     // A MARCXML record read, its subfields read as a bibliographic
     // record's: of another kind, those that are ISSNs only in bibliographic
     // records go.
-    Result bibliographicOrNot(MarcRecord *record, bool withLeader)
+    Result bibliographicOrNot(MarcRecord *record)
     {
-        if (!withLeader)
-            noLeader(record);
-        record->notBibliographic = !isBibliographic(record->type);
+        readKind(record);
         if (record->notBibliographic) {
             std::vector<IssnSubfield> &kept = record->subfields;
             for (IssnSubfield &subfield : kept)
@@ -685,11 +893,10 @@ struct MarcReader::Private
                     + (encoding.empty() ? ", and the document declares no other encoding"
                                         : ", which the document declares")
                     + ": its bytes that are not are answered with U+FFFD");
-            bool withLeader = true;
-            if (!marcxml.read(data, size, record, &withLeader, problem))
+            if (!marcxml.read(data, size, record, problem))
                 return Unreadable;
             record->placed = true;
-            return bibliographicOrNot(record, withLeader);
+            return bibliographicOrNot(record);
         }
         return readMarcxmlWithLibxml2(start, finish, depth, record, problem);
     }
@@ -721,10 +928,9 @@ struct MarcReader::Private
         document += ">";
         document.append(bytes(start), std::size_t(finish - start));
         document += "</wrapper>";
-        bool withLeader = true;
-        if (!libxml2.read(document, record, &withLeader, problem))
+        if (!libxml2.read(document, record, problem))
             return Unreadable;
-        return bibliographicOrNot(record, withLeader);
+        return bibliographicOrNot(record);
     }
 };
 
@@ -767,10 +973,25 @@ bool MarcReader::readToEnd(unsigned long long *end)
     return true;
 }
 
+const std::string &MarcReader::notMarc() const
+{
+    return d->notMarc;
+}
+
 MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)
 {
     record->clear();
     problem->clear();
+    if (d->ended)
+        return End;
+    if (d->number == 0 && d->firstBytes.empty() && d->at == 0) {
+        // Kept to say what an input that holds no record is.
+        if (!d->fill(256))
+            return InputError;
+        if (d->end() > 0)
+            d->firstBytes.assign(
+                d->bytes(0), std::size_t(std::min<unsigned long long>(d->end(), 256)));
+    }
     if (d->format == Detect) {
         // MARCXML begins with '<' (after white space or a byte order mark);
         // ISO 2709 with the five digits of the record length.
@@ -795,5 +1016,9 @@ MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)
         record->size = d->at - record->offset;
         record->marcxml = d->format == MARCXML;
     }
+    if (result == End && d->number == 0 && d->format == MARCXML && d->notMarc.empty())
+        d->notMarc = d->whatXmlHeld();
+    if (result == End)
+        d->ended = true;
     return d->input.error() ? InputError : result;
 }

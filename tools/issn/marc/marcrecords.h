@@ -65,10 +65,12 @@ struct MarcRecord
     bool placed = false;
     unsigned long long line = 0; // MARCXML: the line it begins on, from 1
     std::string controlNumber; // 001, or empty
+    std::size_t leaderSize = 0; // its leader's bytes, 0 without one
     char type = ' '; // leader position 6
-    // Leader position 6 says it is not a bibliographic record (authority,
-    // holdings, classification, community): its tags mean other things and
-    // it is not checked.
+    // Leader position 6 names a kind that is not bibliographic (authority,
+    // holdings, classification, community information): its tags mean other
+    // things and it is not checked. A code MARC 21 names nowhere leaves it
+    // bibliographic.
     bool notBibliographic = false;
     std::vector<IssnSubfield> subfields;
     // Why it could not be read whole; its subfields are those that could be
@@ -116,6 +118,11 @@ public:
     // Reads what is left of the input (after the last record, at End): the
     // position of its end; false on a read error.
     bool readToEnd(unsigned long long *end);
+
+    // At End: what the input is, when it holds no MARC record ("a picture
+    // (PNG)", "an XML document whose root element is <OAI-PMH> ..."); empty
+    // when it held records, or nothing at all.
+    const std::string &notMarc() const;
 
     // Bytes between records that belong to none (Ctrl-Z, NUL, extra record
     // terminators), skipped so far.

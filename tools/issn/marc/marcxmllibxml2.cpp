@@ -51,7 +51,7 @@ Libxml2RecordReader::~Libxml2RecordReader()
 }
 
 bool Libxml2RecordReader::read(
-    const std::string &document, MarcRecord *record, bool *withLeader, std::string *problem)
+    const std::string &document, MarcRecord *record, std::string *problem)
 {
     xmlDoc *doc = m_parser
         ? xmlCtxtReadMemory(m_parser, document.data(), int(document.size()), 0, 0,
@@ -67,12 +67,11 @@ bool Libxml2RecordReader::read(
         *problem = "not well-formed XML";
         return false;
     }
-    *withLeader = false;
     for (xmlNode *child = element->children; child; child = child->next) {
         if (isElement(child, "leader")) {
             const std::string leader = content(child);
             record->type = leader.size() > 6 ? leader[6] : ' ';
-            *withLeader = !leader.empty();
+            record->leaderSize = leader.size();
         }
     }
     for (xmlNode *child = element->children; child; child = child->next) {

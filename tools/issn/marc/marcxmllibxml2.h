@@ -22,11 +22,10 @@ public:
 
     // The record in document, an XML document of one element holding the
     // record element (with the namespaces declared around it): its leader's
-    // record type, its 001 and its ISSN subfields, those that are ISSNs only
-    // in bibliographic records among them; false, with problem, when it is
-    // not well formed. withLeader says whether it has a leader.
-    bool read(
-        const std::string &document, MarcRecord *record, bool *withLeader, std::string *problem);
+    // size and record type, its 001 and its ISSN subfields, those that are
+    // ISSNs only in bibliographic records among them; false, with problem,
+    // when it is not well formed.
+    bool read(const std::string &document, MarcRecord *record, std::string *problem);
 
 private:
     // One parser for every record: a fresh one each time (xmlReadMemory)

@@ -121,17 +121,16 @@ NameView tagNameView(const char *p, std::size_t size, bool *end, bool *empty)
 }
 
 bool MarcxmlRecordReader::read(
-    const char *data, std::size_t size, MarcRecord *record, bool *withLeader, std::string *problem)
+    const char *data, std::size_t size, MarcRecord *record, std::string *problem)
 {
-    *withLeader = true;
-    if (readElements(data, size, record, withLeader, problem))
+    if (readElements(data, size, record, problem))
         return true;
     record->subfields.clear(); // a record not read gives no subfields
     return false;
 }
 
 bool MarcxmlRecordReader::readElements(
-    const char *data, std::size_t size, MarcRecord *record, bool *withLeader, std::string *problem)
+    const char *data, std::size_t size, MarcRecord *record, std::string *problem)
 {
     std::vector<NameView> &names = m_names; // open elements, as written
     names.clear();
@@ -295,6 +294,6 @@ bool MarcxmlRecordReader::readElements(
         return false;
     }
     record->type = leader.size() > 6 ? leader[6] : ' ';
-    *withLeader = !leader.empty();
+    record->leaderSize = leader.size();
     return true;
 }

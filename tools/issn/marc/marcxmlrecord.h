@@ -48,17 +48,14 @@ NameView tagNameView(const char *p, std::size_t size, bool *end, bool *empty);
 class MarcxmlRecordReader
 {
 public:
-    // The record element in [data, data + size): its leader's record type,
-    // its 001, and its ISSN subfields, those that are ISSNs only in
-    // bibliographic records among them; false, with problem, when it is not
-    // well formed (it then gives no subfields). withLeader says whether it
-    // has a leader.
-    bool read(const char *data, std::size_t size, MarcRecord *record, bool *withLeader,
-        std::string *problem);
+    // The record element in [data, data + size): its leader's size and
+    // record type, its 001, and its ISSN subfields, those that are ISSNs
+    // only in bibliographic records among them; false, with problem, when
+    // it is not well formed (it then gives no subfields).
+    bool read(const char *data, std::size_t size, MarcRecord *record, std::string *problem);
 
 private:
-    bool readElements(const char *data, std::size_t size, MarcRecord *record, bool *withLeader,
-        std::string *problem);
+    bool readElements(const char *data, std::size_t size, MarcRecord *record, std::string *problem);
 
     // Kept from record to record for their memory.
     std::vector<NameView> m_names;

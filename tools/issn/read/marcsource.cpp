@@ -8,6 +8,9 @@ namespace {
 
 // Records whose departures from the format are named, at the most.
 const unsigned long long namedDepartures = 10;
+// A record's departures named, at the most: a record of a thousand fields
+// may have one for each.
+const std::size_t namedInARecord = 10;
 
 MarcReader::Format formatOf(const Invocation &invocation)
 {
@@ -117,6 +120,13 @@ bool MarcSource::next(Item *item)
             m_reader.keepFrom(m_handed);
         const MarcReader::Result result = m_reader.next(&m_record, &problem);
         if (result == MarcReader::End) {
+            // An input that holds no MARC record is not a file of none:
+            // what it is instead is said, and it counts as not read.
+            if (!m_reader.notMarc().empty()) {
+                ++m_tally.unreadableInputs;
+                m_notes.note(Notes::place(m_input, 0)
+                    + ": holds no MARC record; found instead: " + quotedBytes(m_reader.notMarc()));
+            }
             // What follows the last record, as read.
             m_ended = true;
             unsigned long long end = 0;
@@ -139,11 +149,17 @@ bool MarcSource::next(Item *item)
         // A file's departures tend to repeat in every record: those of the
         // first few records are named, the rest counted.
         if (!m_record.notes.empty() && m_tally.departures++ < namedDepartures) {
-            for (std::size_t i = 0; i < m_record.notes.size(); ++i)
-                m_notes.note(where() + ": " + quotedBytes(m_record.notes[i])
-                    + (m_tally.departures == namedDepartures && i + 1 == m_record.notes.size()
-                            ? " (further records' departures are only counted)"
-                            : ""));
+            const std::size_t count = m_record.notes.size();
+            const std::size_t named = count > namedInARecord ? namedInARecord - 1 : count;
+            const std::string last = m_tally.departures == namedDepartures
+                ? " (further records' departures are only counted)"
+                : "";
+            for (std::size_t i = 0; i < named; ++i)
+                m_notes.note(
+                    where() + ": " + quotedBytes(m_record.notes[i]) + (i + 1 == count ? last : ""));
+            if (named < count)
+                m_notes.note(where() + ": and " + std::to_string(count - named)
+                    + " more departures in this record" + last);
         }
         if (result == MarcReader::Unreadable) {
             ++m_tally.unreadableRecords;

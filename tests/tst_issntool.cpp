@@ -927,10 +927,10 @@ void tst_IssnTool::catalogueCells_data()
         << QByteArray("an OCLC number (00289604), not an ISSN") << QByteArray();
     QTest::newRow("OCLC numbers of other forms")
         << QStringList() << u("ocm00289604") << QByteArray("\tnone\t")
-        << QByteArray("an OCLC number, not an ISSN") << QByteArray();
+        << QByteArray("an OCLC number (00289604), not an ISSN") << QByteArray();
     QTest::newRow("seven digits of an OCLC number")
         << QStringList() << u("(OCoLC) 5877974") << QByteArray("\tnone\t")
-        << QByteArray("an OCLC number, not an ISSN") << QByteArray();
+        << QByteArray("an OCLC number (5877974), not an ISSN") << QByteArray();
     QTest::newRow("two leading zeros lost")
         << QStringList() << u("289604") << QByteArray("\tnone\t")
         << QByteArray("six digits: 0028-9604 if two leading zeros were lost (--assume-zero)")

@@ -382,6 +382,18 @@ Answer fixEanNumber(
     return answer;
 }
 
+// What running text would take the number at position for instead of an
+// ISSN (a span of years, a page range), or null.
+QString runningTextReading(const QString &text, int position)
+{
+    const QList<WrittenNumber> read = writtenNumbers(text, NumberReading::RunningText);
+    for (int i = 0; i < read.size(); ++i) {
+        if (read.at(i).position == position)
+            return read.at(i).passedAs;
+    }
+    return QString();
+}
+
 // Other text around the number: one ISSN standing apart in it, valid as
 // written, is cleaned; two numbers or more of an ISSN's shape, whole or
 // without their check character, are several, each one's reading (the
@@ -402,6 +414,7 @@ Answer fixInText(
     QStringList numbers; // as written, each number once
     QStringList keys; // their ISSN characters
     QStringList readings; // what each makes alone, each reading once
+    bool repeated = false;
     for (int i = 0; i < written.size(); ++i) {
         const WrittenNumber &number = written.at(i);
         if (!number.passedAs.isNull()) {
@@ -411,8 +424,10 @@ Answer fixInText(
         // The same ISSN written twice ("ISSN 0028-9604 ISSN-L 0028-9604")
         // is one ISSN.
         const QString key = validator.strip(number.written).toUpper();
-        if (keys.contains(key))
+        if (keys.contains(key)) {
+            repeated = true;
             continue;
+        }
         keys << key;
         numbers << number.written;
         only = &number;
@@ -435,7 +450,19 @@ Answer fixInText(
                               "check character"));
         if (!validator.isValid(keys.at(0)))
             return Answer(QString(), NoResult);
-        return Answer(shown(validator.validate(keys.at(0)), settings), Cleaned);
+        Answer cleaned(shown(validator.validate(keys.at(0)), settings), Cleaned);
+        // Said where explain's count of the digits would mislead.
+        const QString otherReading = runningTextReading(text, only->position);
+        if (!otherReading.isNull())
+            cleaned.setReason(QLatin1String("an ISSN, as a number of an ISSN's shape in a cell "
+                                            "is; find reads it as ")
+                + otherReading);
+        if (repeated)
+            cleaned.sayLast(cleaned.text + QLatin1String(" written more than once: one ISSN"));
+        if (passed)
+            cleaned.sayLast(passed->written + QLatin1String(": ") + passed->passedAs
+                + QLatin1String(", not an ISSN"));
+        return cleaned;
     }
     // About one eight-digit OCLC number in eleven passes the check by chance.
     if (passed)

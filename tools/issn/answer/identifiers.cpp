@@ -145,6 +145,7 @@ QString isbnIn(const QString &text)
             separatorBefore = false;
         } else if ((u == 'X' || u == 'x') && digits.size() == 9 && at + 1 == trimmed.size()) {
             digits += QLatin1Char('X');
+            separatorBefore = false;
         } else if ((u == '-' || u == ' ') && !separatorBefore) {
             separatorBefore = true;
         } else {

@@ -183,13 +183,14 @@ void tst_CellNumbers::findSaysWhatItPassedOver()
     const Run run = runTool(words("--quiet --tsv find"),
         "Nature, vol. 12 (1911-2017), ISSN 1911-2025\n"
         "published 1998-2003; pp. 1234-1239\n"
-        "ISSN (1911-2017)\n"
+        "ISSN (1911-2017), ISSN-L (1911-2017)\n"
         "OCLC 00289604 ocm00289604\n");
     QCOMPARE(run.out,
         QByteArray("1\t1911-2017\t\tpassed over: a span of years (in parentheses)\n"
                    "1\t1911-2025\t1911-2025\tvalid\n"
                    "2\t1998-2003\t\tpassed over: a span of years (after 'published')\n"
                    "2\t1234-1239\t\tpassed over: a page range (after 'pp')\n"
+                   "3\t1911-2017\t1911-2017\tvalid\n"
                    "3\t1911-2017\t1911-2017\tvalid\n"
                    "4\t00289604\t\tpassed over: an OCLC number\n"
                    "4\t00289604\t\tpassed over: an OCLC number\n"));

@@ -86,14 +86,17 @@ int numberEnd(const QString &text, int start, bool withoutCheck, bool *dash, boo
 }
 
 // The word that ends before position at (white space and punctuation
-// between), lower-cased.
+// between), lower-cased; a hyphen between letters is in it ("e-ISSN",
+// "ISSN-L").
 QString wordBefore(const QString &text, int at)
 {
     int end = at;
     while (end > 0 && !text.at(end - 1).isLetterOrNumber())
         --end;
     int begin = end;
-    while (begin > 0 && text.at(begin - 1).isLetter())
+    while (begin > 0
+        && (text.at(begin - 1).isLetter()
+            || (begin >= 2 && isIssnDash(text.at(begin - 1)) && text.at(begin - 2).isLetter())))
         --begin;
     return text.mid(begin, end - begin).toLower();
 }

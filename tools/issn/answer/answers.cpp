@@ -364,9 +364,9 @@ Answer fixSpreadsheetNumber(
     return fixed;
 }
 
-// Nine digits or more of the EAN-13 bar code an ISSN is printed as (977,
-// the ISSN's seven digits, a variant and a check digit, an add-on after
-// them), read as from-ean reads it; else no answer.
+// The EAN-13 bar code an ISSN is printed as (977, the ISSN's seven digits,
+// a variant and a check digit, a 2- or 5-digit add-on after them), read as
+// from-ean reads it; else no answer.
 Answer fixEanNumber(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {
@@ -464,7 +464,8 @@ Answer fixInText(
                 + QLatin1String(", not an ISSN"));
         return cleaned;
     }
-    // About one eight-digit OCLC number in eleven passes the check by chance.
+    // About one eight-digit number in eleven passes the check by chance: an
+    // OCLC number's, a PubMed number's, ...
     if (passed)
         return noAnswer(NoResult,
             passed->passedAs + QLatin1String(" (") + passed->written

@@ -196,6 +196,9 @@ QString quotedCharacter(QChar c)
     return QLatin1Char('\'') + QString(c) + QLatin1Char('\'');
 }
 
+Answer fixSpreadsheetNumber(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings);
+
 // Eight places, some holding a letter where a digit belongs: no
 // completion is made of what is left (0l40-6736 is not 0406-7363). With
 // --ocr the usual confusions are read as digits, and what that makes is
@@ -203,6 +206,13 @@ QString quotedCharacter(QChar c)
 Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, const TextShape &shape,
     const OutputSettings &settings)
 {
+    // Eight places with a point among them: also what a spreadsheet writes
+    // of six or seven digits as a decimal ("289604.0").
+    if (text.endsWith(QLatin1Char('0')) && text.contains(QLatin1Char('.'))) {
+        Answer spreadsheet = fixSpreadsheetNumber(validator, text, settings);
+        if (spreadsheet.outcome != NoResult || !spreadsheet.reason().isEmpty())
+            return spreadsheet;
+    }
     QString where;
     for (int place = 0, k = 0; place < shape.placeCount && k < shape.misplacedCount; ++place) {
         const int at = shape.places[place]; // in the text
@@ -259,7 +269,8 @@ bool isAsciiDigit(QChar c)
 // scientific notation with a digit for every place ("1.4764687E+07" is
 // 14764687). *lost is set for scientific notation that kept fewer digits
 // than the number has ("2.4346E+07"). Null for anything else.
-QString spreadsheetDigits(const QString &text, int begin, int end, bool *lost)
+__attribute__((noinline, cold)) QString spreadsheetDigits(
+    const QString &text, int begin, int end, bool *lost)
 {
     *lost = false;
     int at = begin;
@@ -367,7 +378,7 @@ Answer fixSpreadsheetNumber(
 // The EAN-13 bar code an ISSN is printed as (977, the ISSN's seven digits,
 // a variant and a check digit, a 2- or 5-digit add-on after them), read as
 // from-ean reads it; else no answer.
-Answer fixEanNumber(
+__attribute__((noinline, cold)) Answer fixEanNumber(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {
     QString addOn;
@@ -384,7 +395,7 @@ Answer fixEanNumber(
 
 // What running text would take the number at position for instead of an
 // ISSN (a span of years, a page range), or null.
-QString runningTextReading(const QString &text, int position)
+__attribute__((noinline, cold)) QString runningTextReading(const QString &text, int position)
 {
     const QList<WrittenNumber> read = writtenNumbers(text, NumberReading::RunningText);
     for (int i = 0; i < read.size(); ++i) {
@@ -401,13 +412,13 @@ QString runningTextReading(const QString &text, int position)
 // corrected in running text: seven digits there may be any number
 // ("(OCoLC) 5877974"). A number after another identifier's label is that
 // identifier.
-Answer fixInText(
+// Out of the way of the texts without seven digits, which most of a messy
+// column's are: the answer step's other functions are then compiled as
+// they were without it (bench/compare_libraries.py, issn fix's
+// instructions a line).
+__attribute__((noinline, cold)) Answer fixNumbersInText(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {
-    // Without seven digits there is no ISSN to find, whole or without its
-    // check character: most text of a messy column, answered at once.
-    if (!hasSevenDigits(text))
-        return Answer(QString(), NoResult);
     const QList<WrittenNumber> written = writtenNumbers(text, NumberReading::Cell);
     const WrittenNumber *passed = 0;
     const WrittenNumber *only = 0;
@@ -479,6 +490,16 @@ Answer fixInText(
             QLatin1String("seven digits in other text: not taken for an ISSN without its check "
                           "character"));
     return Answer(QString(), NoResult);
+}
+
+Answer fixInText(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
+{
+    // Without seven digits there is no ISSN to find, whole or without its
+    // check character: most text of a messy column, answered at once.
+    if (!hasSevenDigits(text))
+        return Answer(QString(), NoResult);
+    return fixNumbersInText(validator, text, settings);
 }
 
 // --- What the register's table adds ---
@@ -646,15 +667,7 @@ __attribute__((always_inline)) inline Answer fixWithoutRegister(
     // the text as it stands.
     case TextShape::Eight: return fixEight(asked, shape, settings);
     case TextShape::Seven: return fixSeven(asked, shape, settings);
-    case TextShape::Misread:
-        // Eight places with a point among them: also what a spreadsheet
-        // writes of six or seven digits as a decimal ("289604.0").
-        if (text.endsWith(QLatin1Char('0')) && text.contains(QLatin1Char('.'))) {
-            Answer spreadsheet = fixSpreadsheetNumber(asked.validator(), text, settings);
-            if (spreadsheet.outcome != NoResult || !spreadsheet.reason().isEmpty())
-                return spreadsheet;
-        }
-        return fixMisread(asked.validator(), text, shape, settings);
+    case TextShape::Misread: return fixMisread(asked.validator(), text, shape, settings);
     case TextShape::Other: break;
     }
     return fixOther(asked.validator(), text, settings);

@@ -413,9 +413,9 @@ __attribute__((noinline, cold)) QString runningTextReading(const QString &text, 
 // ("(OCoLC) 5877974"). A number after another identifier's label is that
 // identifier.
 // Out of the way of the texts without seven digits, which most of a messy
-// column's are: the answer step's other functions are then compiled as
-// they were without it (bench/compare_libraries.py, issn fix's
-// instructions a line).
+// column's are, and cold, so that the compiler's inlining of the answer
+// step's other functions does not weigh it (bench/compare_libraries.py,
+// issn fix's instructions a line).
 __attribute__((noinline, cold)) Answer fixNumbersInText(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {

@@ -900,13 +900,12 @@ void tst_IssnTool::catalogueCells_data()
         << QByteArray("1234-5679 0028-0836");
     QTest::newRow("the same ISSN twice")
         << QStringList() << u("0028-9604, 0028-9604") << QByteArray("0028-9604\tcleaned\t")
-        << QByteArray("',' (U+002C) at position 10 cannot be in an ISSN; too many digits: 16 of 8")
+        << QByteArray("0028-9604 written more than once: one ISSN")
         << QByteArray("0028-9604 0028-9604");
     QTest::newRow("ISSN and ISSN-L the same")
         << QStringList() << u("ISSN 0028-9604 ISSN-L 0028-9604")
         << QByteArray("0028-9604\tcleaned\t")
-        << QByteArray("'ISSN' at position 1 cannot be in an ISSN; 'ISSN-L' at position 16 cannot "
-                      "be in an ISSN; too many digits: 16 of 8")
+        << QByteArray("0028-9604 written more than once: one ISSN")
         << QByteArray("0028-9604 0028-9604");
     QTest::newRow("a zero-width space after the hyphen")
         << QStringList()
@@ -927,10 +926,10 @@ void tst_IssnTool::catalogueCells_data()
         << QByteArray("an OCLC number (00289604), not an ISSN") << QByteArray();
     QTest::newRow("OCLC numbers of other forms")
         << QStringList() << u("ocm00289604") << QByteArray("\tnone\t")
-        << QByteArray("an OCLC number, not an ISSN") << QByteArray();
+        << QByteArray("an OCLC number (00289604), not an ISSN") << QByteArray();
     QTest::newRow("seven digits of an OCLC number")
         << QStringList() << u("(OCoLC) 5877974") << QByteArray("\tnone\t")
-        << QByteArray("an OCLC number, not an ISSN") << QByteArray();
+        << QByteArray("an OCLC number (5877974), not an ISSN") << QByteArray();
     QTest::newRow("two leading zeros lost")
         << QStringList() << u("289604") << QByteArray("\tnone\t")
         << QByteArray("six digits: 0028-9604 if two leading zeros were lost (--assume-zero)")

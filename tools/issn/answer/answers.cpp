@@ -3,6 +3,7 @@
 #include "answer/ean13.h"
 #include "answer/explanation.h"
 #include "answer/fixanswer.h"
+#include "answer/identifiers.h"
 #include "answer/issnfinder.h"
 #include "answer/issnltable.h"
 #include "answer/textshape.h"
@@ -195,6 +196,9 @@ QString quotedCharacter(QChar c)
     return QLatin1Char('\'') + QString(c) + QLatin1Char('\'');
 }
 
+Answer fixSpreadsheetNumber(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings);
+
 // Eight places, some holding a letter where a digit belongs: no
 // completion is made of what is left (0l40-6736 is not 0406-7363). With
 // --ocr the usual confusions are read as digits, and what that makes is
@@ -202,6 +206,13 @@ QString quotedCharacter(QChar c)
 Answer fixMisread(const DADValidatorPlugin &validator, const QString &text, const TextShape &shape,
     const OutputSettings &settings)
 {
+    // Eight places with a point among them: also what a spreadsheet writes
+    // of six or seven digits as a decimal ("289604.0").
+    if (text.endsWith(QLatin1Char('0')) && text.contains(QLatin1Char('.'))) {
+        Answer spreadsheet = fixSpreadsheetNumber(validator, text, settings);
+        if (spreadsheet.outcome != NoResult || !spreadsheet.reason().isEmpty())
+            return spreadsheet;
+    }
     QString where;
     for (int place = 0, k = 0; place < shape.placeCount && k < shape.misplacedCount; ++place) {
         const int at = shape.places[place]; // in the text
@@ -253,11 +264,62 @@ bool isAsciiDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
+// The digits of a number a spreadsheet wrote otherwise, where every digit
+// is there: with a decimal point and zeros after it ("14764687.0"), or in
+// scientific notation with a digit for every place ("1.4764687E+07" is
+// 14764687). *lost is set for scientific notation that kept fewer digits
+// than the number has ("2.4346E+07"). Null for anything else.
+__attribute__((noinline, cold)) QString spreadsheetDigits(
+    const QString &text, int begin, int end, bool *lost)
+{
+    *lost = false;
+    int at = begin;
+    while (at < end && isAsciiDigit(text.at(at)))
+        ++at;
+    const int whole = at - begin;
+    if (whole == 0 || at == end)
+        return QString();
+    QString digits = text.mid(begin, whole);
+    bool zerosOnly = true;
+    int fraction = 0;
+    if (text.at(at) == QLatin1Char('.')) {
+        for (++at; at < end && isAsciiDigit(text.at(at)); ++at, ++fraction) {
+            zerosOnly = zerosOnly && text.at(at) == QLatin1Char('0');
+            digits += text.at(at);
+        }
+    }
+    if (at == end)
+        return fraction > 0 && zerosOnly ? digits.left(whole) : QString();
+    // d.dddE+dd, as a spreadsheet shows a long number in a narrow column.
+    if (whole != 1 || text.at(begin) == QLatin1Char('0')
+        || (text.at(at) != QLatin1Char('E') && text.at(at) != QLatin1Char('e')))
+        return QString();
+    ++at;
+    if (at < end && text.at(at) == QLatin1Char('+'))
+        ++at;
+    int exponent = 0;
+    const int exponentAt = at;
+    for (; at < end && isAsciiDigit(text.at(at)) && at - exponentAt < 3; ++at)
+        exponent = exponent * 10 + (text.at(at).unicode() - '0');
+    if (at == exponentAt || at != end)
+        return QString();
+    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
+        digits.chop(1);
+    if (digits.size() > exponent + 1)
+        return QString(); // not a whole number
+    if (digits.size() < exponent + 1) {
+        *lost = true;
+        return QString();
+    }
+    return digits;
+}
+
 // What a spreadsheet makes of an ISSN it took for a number: four to six
 // digits whose leading zeros it dropped (289604 for 0028-9604), put back
-// with --assume-zero, else named; or scientific notation, whose digits are
-// lost (2.4346E+07). Anything else: no answer and no reason, told from the
-// cell's first character for nearly every text.
+// with --assume-zero, else named; a decimal or scientific notation, read as
+// its digits where it kept them all, else named (2.4346E+07). Anything
+// else: no answer and no reason, told from the cell's first character for
+// nearly every text.
 Answer fixSpreadsheetNumber(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {
@@ -286,74 +348,150 @@ Answer fixSpreadsheetNumber(
             QString::fromLatin1("%1 digits: %2 if %3 leading zeros were lost (--assume-zero)")
                 .arg(QLatin1String(counts[digits - 4]), issn, QLatin1String(zeros[digits - 4])));
     }
-    // d.dddE+dd, as a spreadsheet shows a long number in a narrow column.
-    if (digits != 1)
+    if (at == end || (text.at(at) != QLatin1Char('.') && digits != 1))
         return Answer(QString(), NoResult);
-    if (at < end && text.at(at) == QLatin1Char('.')) {
-        ++at;
-        while (at < end && isAsciiDigit(text.at(at)))
-            ++at;
-    }
-    if (at + 2 < end && (text.at(at) == QLatin1Char('E') || text.at(at) == QLatin1Char('e'))
-        && text.at(at + 1) == QLatin1Char('+')) {
-        int exponent = at + 2;
-        while (exponent < end && isAsciiDigit(text.at(exponent)))
-            ++exponent;
-        if (exponent == end)
-            return noAnswer(NoResult,
-                QLatin1String("a spreadsheet wrote the number in scientific notation (")
-                    + text.mid(begin, end - begin) + QLatin1String("): its digits are lost"));
-    }
-    return Answer(QString(), NoResult);
+    bool lost = false;
+    const QString written = text.mid(begin, end - begin);
+    const QString kept = spreadsheetDigits(text, begin, end, &lost);
+    if (lost)
+        return noAnswer(NoResult,
+            QLatin1String("a spreadsheet wrote the number in scientific notation (") + written
+                + QLatin1String("): its digits are lost"));
+    if (kept.isNull() || kept.size() > 8)
+        return Answer(QString(), NoResult);
+    // The digits answered as the cell a spreadsheet should have written.
+    Answer fixed = fixAsked(validator, settings, kept, validator.isValid(kept));
+    fixed.asRead = false;
+    if (fixed.outcome == Valid)
+        fixed.outcome = Cleaned;
+    else if (fixed.reason().isEmpty() && fixed.text.isEmpty())
+        fixed.setReason(Explainer(validator).explain(kept));
+    const bool scientific
+        = written.contains(QLatin1Char('E')) || written.contains(QLatin1Char('e'));
+    fixed.sayFirst(
+        (scientific ? QLatin1String("a spreadsheet wrote the number in scientific notation (")
+                    : QLatin1String("a spreadsheet wrote the number as a decimal ("))
+        + written + QLatin1String("), every digit kept: ") + kept);
+    return fixed;
 }
 
-// Whether text[at, ...) begins with the ASCII word, in any case.
-bool startsWithWord(const QString &text, int at, int end, const char *word)
+// The EAN-13 bar code an ISSN is printed as (977, the ISSN's seven digits,
+// a variant and a check digit, a 2- or 5-digit add-on after them), read as
+// from-ean reads it; else no answer.
+__attribute__((noinline, cold)) Answer fixEanNumber(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {
-    const int size = int(std::strlen(word));
-    if (end - at < size)
-        return false;
-    for (int i = 0; i < size; ++i) {
-        if ((text.at(at + i).unicode() | 0x20) != ushort(word[i] | 0x20))
-            return false;
-    }
-    return true;
+    QString addOn;
+    const QString body = Ean13::issnBody(text, &addOn);
+    const QString issn = body.isNull() ? QString() : validator.validate(body);
+    if (issn.isNull())
+        return Answer(QString(), NoResult);
+    Answer answer = issnAnswer(issn, Cleaned, settings);
+    answer.setReason(QLatin1String("an ISSN's EAN-13 bar code (") + text.trimmed()
+        + (addOn.isEmpty() ? QString() : QLatin1String(", add-on ") + addOn)
+        + QLatin1String("), read as from-ean reads it"));
+    return answer;
 }
 
-// A number after an OCLC number's prefix: "(OCoLC)5877974", "(OCoLC)
-// ocm05877974", "ocm05877974", "ocn123456789", "on1234567890".
-bool isOclcText(const QString &text)
+// What running text would take the number at position for instead of an
+// ISSN (a span of years, a page range), or null.
+__attribute__((noinline, cold)) QString runningTextReading(const QString &text, int position)
 {
-    int begin, end;
-    trimmedRange(text, &begin, &end);
-    int at = begin;
-    if (startsWithWord(text, at, end, "(ocolc)")) {
-        at += 7;
-        while (at < end && text.at(at).isSpace())
-            ++at;
+    const QList<WrittenNumber> read = writtenNumbers(text, NumberReading::RunningText);
+    for (int i = 0; i < read.size(); ++i) {
+        if (read.at(i).position == position)
+            return read.at(i).passedAs;
     }
-    static const char *const prefixes[] = { "ocm", "ocn", "on" };
-    for (const char *prefix : prefixes) {
-        const int size = int(std::strlen(prefix));
-        if (startsWithWord(text, at, end, prefix) && at + size < end
-            && isAsciiDigit(text.at(at + size))) {
-            at += size;
-            break;
-        }
-    }
-    if (at == begin || at == end)
-        return false;
-    for (; at < end; ++at) {
-        if (!text.at(at).isDigit())
-            return false;
-    }
-    return true;
+    return QString();
 }
 
 // Other text around the number: one ISSN standing apart in it, valid as
-// written, is cleaned; two or more are several. Nothing is completed or
+// written, is cleaned; two numbers or more of an ISSN's shape, whole or
+// without their check character, are several, each one's reading (the
+// ISSN, its completion or correction) a candidate. Nothing is completed or
 // corrected in running text: seven digits there may be any number
-// ("(OCoLC) 5877974").
+// ("(OCoLC) 5877974"). A number after another identifier's label is that
+// identifier.
+// Out of the way of the texts without seven digits, which most of a messy
+// column's are, and cold, so that the compiler's inlining of the answer
+// step's other functions does not weigh it (bench/compare_libraries.py,
+// issn fix's instructions a line).
+__attribute__((noinline, cold)) Answer fixNumbersInText(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
+{
+    const QList<WrittenNumber> written = writtenNumbers(text, NumberReading::Cell);
+    const WrittenNumber *passed = 0;
+    const WrittenNumber *only = 0;
+    QStringList numbers; // as written, each number once
+    QStringList keys; // their ISSN characters
+    QStringList readings; // what each makes alone, each reading once
+    bool repeated = false;
+    for (int i = 0; i < written.size(); ++i) {
+        const WrittenNumber &number = written.at(i);
+        if (!number.passedAs.isNull()) {
+            passed = passed ? passed : &number;
+            continue;
+        }
+        // The same ISSN written twice ("ISSN 0028-9604 ISSN-L 0028-9604")
+        // is one ISSN.
+        const QString key = validator.strip(number.written).toUpper();
+        if (keys.contains(key)) {
+            repeated = true;
+            continue;
+        }
+        keys << key;
+        numbers << number.written;
+        only = &number;
+        if (isPlaceholder(number.written, 0, number.written.size()))
+            continue;
+        const QString made = validator.validate(key);
+        if (!made.isNull() && !readings.contains(shown(made, settings)))
+            readings << shown(made, settings);
+    }
+    if (numbers.size() > 1)
+        return noAnswer(Several,
+            QLatin1String("several numbers: ") + numbers.join(QLatin1String(", ")),
+            shownLine(readings));
+    if (only) {
+        if (isPlaceholder(only->written, 0, only->written.size()))
+            return placeholder(only->written);
+        if (!only->complete)
+            return noAnswer(NoResult,
+                QLatin1String("seven digits in other text: not taken for an ISSN without its "
+                              "check character"));
+        if (!validator.isValid(keys.at(0)))
+            return Answer(QString(), NoResult);
+        Answer cleaned(shown(validator.validate(keys.at(0)), settings), Cleaned);
+        // Said where explain's count of the digits would mislead.
+        const QString otherReading = runningTextReading(text, only->position);
+        if (!otherReading.isNull())
+            cleaned.setReason(QLatin1String("an ISSN, as a number of an ISSN's shape in a cell "
+                                            "is; find reads it as ")
+                + otherReading);
+        if (repeated)
+            cleaned.sayLast(cleaned.text + QLatin1String(" written more than once: one ISSN"));
+        if (passed)
+            cleaned.sayLast(passed->written + QLatin1String(": ") + passed->passedAs
+                + QLatin1String(", not an ISSN"));
+        return cleaned;
+    }
+    // About one eight-digit number in eleven passes the check by chance: an
+    // OCLC number's, a PubMed number's, ...
+    if (passed)
+        return noAnswer(NoResult,
+            passed->passedAs + QLatin1String(" (") + passed->written
+                + QLatin1String("), not an ISSN"));
+    const QString isbn = isbnIn(text);
+    if (!isbn.isNull())
+        return noAnswer(
+            NoResult, QLatin1String("an ISBN (") + isbn + QLatin1String("), not an ISSN"));
+    if (validator.strip(text).size() == 7)
+        return noAnswer(NoResult,
+            QLatin1String("seven digits in other text: not taken for an ISSN without its check "
+                          "character"));
+    return Answer(QString(), NoResult);
+}
+
 Answer fixInText(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {
@@ -361,46 +499,7 @@ Answer fixInText(
     // check character: most text of a messy column, answered at once.
     if (!hasSevenDigits(text))
         return Answer(QString(), NoResult);
-    QList<WrittenNumber> oclc;
-    QList<FoundNumber> numbers = foundNumbers(validator, settings, text, &oclc);
-    // The same ISSN written twice ("ISSN 0028-9604 ISSN-L 0028-9604") is
-    // one ISSN.
-    for (int i = numbers.size() - 1; i > 0; --i) {
-        for (int k = 0; k < i; ++k) {
-            if (!numbers.at(i).issn.isNull() && numbers.at(i).issn == numbers.at(k).issn) {
-                numbers.removeAt(i);
-                break;
-            }
-        }
-    }
-    if (numbers.size() > 1) {
-        QStringList issns;
-        QStringList written;
-        for (int i = 0; i < numbers.size(); ++i) {
-            written << numbers.at(i).written;
-            if (!numbers.at(i).issn.isNull())
-                issns << numbers.at(i).issn;
-        }
-        return noAnswer(Several,
-            QLatin1String("several numbers: ") + written.join(QLatin1String(", ")),
-            shownLine(issns));
-    }
-    if (numbers.size() == 1) {
-        const QString &issn = numbers.at(0).issn;
-        return issn.isNull() ? Answer(QString(), NoResult) : Answer(issn, Cleaned);
-    }
-    // About one eight-digit OCLC number in eleven passes the check by chance.
-    if (!oclc.isEmpty() || isOclcText(text))
-        return noAnswer(NoResult,
-            QLatin1String("an OCLC number")
-                + (oclc.isEmpty() ? QString()
-                                  : QLatin1String(" (") + oclc.at(0).written + QLatin1Char(')'))
-                + QLatin1String(", not an ISSN"));
-    if (validator.strip(text).size() == 7)
-        return noAnswer(NoResult,
-            QLatin1String("seven digits in other text: not taken for an ISSN without its check "
-                          "character"));
-    return Answer(QString(), NoResult);
+    return fixNumbersInText(validator, text, settings);
 }
 
 // --- What the register's table adds ---
@@ -507,8 +606,12 @@ Answer withRegister(
 __attribute__((noinline)) Answer fixOther(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {
-    // A spreadsheet's number begins with a digit, white space aside.
+    // A spreadsheet's number, and a bar code's, begins with a digit, white
+    // space aside.
     if (!text.isEmpty() && (isAsciiDigit(text.at(0)) || text.at(0).isSpace())) {
+        Answer ean = fixEanNumber(validator, text, settings);
+        if (ean.outcome != NoResult)
+            return ean;
         Answer spreadsheet = fixSpreadsheetNumber(validator, text, settings);
         if (spreadsheet.outcome != NoResult || !spreadsheet.reason().isEmpty())
             return spreadsheet;
@@ -716,14 +819,19 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     return fixed;
 }
 
-QList<FoundNumber> foundNumbers(const DADValidatorPlugin &validator, const OutputSettings &settings,
-    const QString &text, QList<WrittenNumber> *oclc)
+QList<FoundNumber> foundNumbers(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &text)
 {
-    const QList<WrittenNumber> written = writtenNumbers(text, oclc);
+    const QList<WrittenNumber> written = writtenNumbers(text, NumberReading::RunningText);
     QList<FoundNumber> found;
     for (int i = 0; i < written.size(); ++i) {
         FoundNumber number;
         number.written = written.at(i).written;
+        number.passedAs = written.at(i).passedAs;
+        if (!number.passedAs.isNull()) {
+            found.append(number);
+            continue;
+        }
         // The finder has read its shape (digits, and a hyphen, dash or
         // space between the halves): the plug-in says whether the ISSN
         // characters make a valid ISSN.

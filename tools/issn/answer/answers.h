@@ -129,12 +129,15 @@ constexpr unsigned answeringOutcomes = answeringFrom(0);
 // the command never has.
 const char *outcomeWord(CommandKind command, Outcome outcome);
 
-// An ISSN found in running text: as written, and the plug-in's answer for it
-// (printed as --compact says), null when it is not a valid ISSN.
+// A number found in running text: as written, and the plug-in's answer for
+// it (printed as --compact says), null when it is not a valid ISSN; or
+// what the text says it is instead of an ISSN ("a span of years (after
+// 'vol')", "an OCLC number"), with no answer asked.
 struct FoundNumber
 {
     QString written;
     QString issn;
+    QString passedAs;
 };
 
 // What few answers carry besides their text and outcome: made the first
@@ -274,12 +277,10 @@ std::size_t qualifierAt(const std::string &value);
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
     const Explainer &explainer, IssnRole role, const QString &value);
 
-// Every number written in text as an ISSN is, with the plug-in's answer.
-// A number after "(OCoLC)" is an OCLC number: passed over, and put in
-// oclc when it is given.
-struct WrittenNumber;
-QList<FoundNumber> foundNumbers(const DADValidatorPlugin &validator, const OutputSettings &settings,
-    const QString &text, QList<WrittenNumber> *oclc = 0);
+// Every number written in running text as an ISSN is, with the plug-in's
+// answer, and those the text says are something else (answer/issnfinder.h).
+QList<FoundNumber> foundNumbers(
+    const DADValidatorPlugin &validator, const OutputSettings &settings, const QString &text);
 
 // The valid ISSN whose body (the seven digits before the check character)
 // is body, its check character the plug-in's, printed as settings say.

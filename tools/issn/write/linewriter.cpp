@@ -58,7 +58,8 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
     m_out.commit(out);
 }
 
-// "line, as written, ISSN, valid|invalid" for every number found.
+// "line, as written, ISSN, valid|invalid" for every number found; for one
+// the text says is something else, "passed over: " and what it is.
 void LineWriter::writeFoundRows(const Answer &answer)
 {
     const std::string line = std::to_string(m_texts);
@@ -71,6 +72,12 @@ void LineWriter::writeFoundRows(const Answer &answer)
         m_out.append('\t');
         m_out.appendUtf8(found.issn);
         m_out.append('\t');
-        m_out.append(valid ? "valid\n" : "invalid\n", valid ? 6 : 8);
+        if (!found.passedAs.isNull()) {
+            m_out.append("passed over: ", 13);
+            m_out.appendUtf8(found.passedAs);
+            m_out.append('\n');
+        } else {
+            m_out.append(valid ? "valid\n" : "invalid\n", valid ? 6 : 8);
+        }
     }
 }

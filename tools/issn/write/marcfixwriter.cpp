@@ -296,12 +296,12 @@ bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer
 std::vector<std::string> MarcFixWriter::splitValue(const std::string &value) const
 {
     const QList<WrittenNumber> numbers
-        = writtenNumbers(QString::fromLatin1(value.data(), int(value.size())));
+        = writtenNumbers(QString::fromLatin1(value.data(), int(value.size())), NumberReading::Cell);
     std::vector<std::string> parts;
     std::vector<std::string> issns;
     for (int i = 0; i < numbers.size(); ++i) {
         const QString &written = numbers.at(i).written;
-        if (!m_validator.isValid(m_validator.strip(written)))
+        if (!numbers.at(i).passedAs.isNull() || !m_validator.isValid(m_validator.strip(written)))
             return std::vector<std::string>();
         const std::string issn = utf8(printedIssn(m_validator.validate(written)));
         if (std::find(issns.begin(), issns.end(), issn) != issns.end())

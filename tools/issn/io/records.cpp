@@ -139,6 +139,7 @@ void RecordReader::startRecord(Record *record)
 {
     record->raw.clear();
     record->ending.clear();
+    record->usualEnding.clear();
     record->fieldCount = 0;
     record->line = m_line;
     record->strayQuote = false;
@@ -177,6 +178,10 @@ bool RecordReader::endRecord(Record *record, const char *ending)
     const std::size_t endingSize = std::strlen(ending);
     record->raw.resize(record->raw.size() - endingSize);
     record->ending = ending;
+    if (*ending)
+        m_usualEnding = ending;
+    else
+        record->usualEnding = m_usualEnding;
     record->unterminated = m_state == Quoted;
     if (m_rawSize + record->raw.size() > m_maxRecord)
         record->tooLong = true;
@@ -214,17 +219,14 @@ bool RecordReader::next(Record *record)
         while (m_pos < m_end) {
             const char c = data[m_pos];
             if (m_pendingCR) {
-                // Not the first half of CR LF: the CR is data of the field.
+                // CR LF, or a CR alone, which ends a line as in classic Mac
+                // files (as Python's csv module and spreadsheets read them).
                 m_pendingCR = false;
-                if (c == '\n') {
-                    ++m_pos;
-                    ++m_line;
-                    return endRecord(record, "\r\n");
-                }
-                if (m_state == QuoteInQuoted)
-                    record->strayQuote = true;
-                m_state = Unquoted;
-                m_field += '\r';
+                ++m_line;
+                if (c != '\n')
+                    return endRecord(record, "\r");
+                ++m_pos;
+                return endRecord(record, "\r\n");
             }
             switch (m_state) {
             case Quoted: {

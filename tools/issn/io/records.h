@@ -23,6 +23,10 @@ struct Record
     // piece (below), the piece's bytes.
     std::string raw;
     std::string ending; // "\r\n", "\n", "\r" or "" at the end of the input
+    // Of a last record without an ending: the ending of the input's records
+    // before it ("\n" where there were none), with which it is ended when
+    // another input's records follow it.
+    std::string usualEnding;
     // Unquoted, as UTF-8 bytes: the first RecordReader::keepFields() of
     // them, none past the limit. A byte order mark before the input's
     // first field belongs to the file, not to the field.
@@ -118,7 +122,8 @@ private:
     // The record being read, across reads and pieces.
     bool m_inRecord = false;
     State m_state = FieldStart;
-    bool m_pendingCR = false; // a CR outside quotes: an ending if an LF follows
+    bool m_pendingCR = false; // a CR outside quotes: CR LF if an LF follows, else CR
+    std::string m_usualEnding = "\n"; // the last record's ending
     std::size_t m_rawSize = 0; // the record's bytes so far, all pieces together
     std::string m_field;
 };

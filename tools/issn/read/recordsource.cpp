@@ -143,11 +143,15 @@ void RecordSource::handCell(Item *item)
     item->cell = cell;
     item->lastCell = m_nextCell == m_layout.columns.size();
     const std::size_t column = m_layout.columns[cell];
-    if (!m_answerable || column >= m_record.fields.size()) {
+    if (!m_answerable) {
         item->kind = Item::NoAnswer;
         return;
     }
     item->kind = Item::Text;
+    // A column a short record lacks is an empty cell, as a spreadsheet
+    // reads it.
+    if (column >= m_record.fields.size())
+        return;
     const std::string &field = m_record.fields[column];
     m_decoder.decode(field.data(), field.size(), m_input, m_record.line, &item->text);
 }
@@ -156,8 +160,8 @@ void RecordSource::handCell(Item *item)
 // counted: the first few named, the rest only counted.
 std::string RecordSource::recordNote()
 {
-    const unsigned long long before
-        = m_tally.malformed + m_tally.tooLong + m_tally.longer + m_tally.strayQuotes;
+    const unsigned long long before = m_tally.malformed + m_tally.tooLong + m_tally.longer
+        + m_tally.strayQuotes + m_tally.padded;
     std::string note;
     if (m_record.tooLong) {
         ++m_tally.tooLong;
@@ -179,6 +183,9 @@ std::string RecordSource::recordNote()
                 + std::to_string(m_layout.width) + "); answered, the new columns after its last";
         } else if (m_layout.width && m_record.fieldCount < m_layout.width) {
             ++m_tally.padded;
+            note += (note.empty() ? "" : "; ") + std::string("record shorter than the header (")
+                + std::to_string(m_record.fieldCount) + " fields of "
+                + std::to_string(m_layout.width) + "); the columns it lacks answered as empty";
         }
     }
     if (note.empty() || before >= namedMalformed)

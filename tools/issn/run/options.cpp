@@ -454,13 +454,10 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                          .arg(invocation->columns.size());
             return false;
         }
+        // Records come from files: an operand names one, as with kbart and marc.
         for (int i = 0; i < invocation->inputs.size(); ++i) {
-            if (invocation->inputs.at(i).kind == Input::Text) {
-                *error = QString::fromLatin1("--csv and --tsv-in read records from files or "
-                                             "standard input, not texts ('%1')")
-                             .arg(invocation->inputs.at(i).value);
-                return false;
-            }
+            if (invocation->inputs.at(i).kind == Input::Text)
+                invocation->inputs[i].kind = Input::File;
         }
         if (invocation->tsv || invocation->command == InfoCommand) {
             *error = QString::fromLatin1("--csv and --tsv-in go with a command's answers, not "

@@ -47,6 +47,11 @@ void RecordWriter::write(const Item &item, const Answer &answer)
         if (!layout.encoding.empty())
             m_out.encodeAs(layout.encoding);
     }
+    if (!m_owedEnding.empty()) {
+        m_out.append(m_owedEnding.data(), m_owedEnding.size());
+        m_owedEnding.clear();
+    }
+    m_endingAtInputEnd = record.usualEnding;
     if (item.kind == Item::Header) {
         m_out.append(record.raw.data(), record.raw.size());
         for (std::size_t i = 0; i < layout.newNames.size(); ++i)
@@ -74,4 +79,13 @@ void RecordWriter::write(const Item &item, const Answer &answer)
     }
     // The record's own line ending; the last record ends as the input does.
     m_out.append(record.ending.data(), record.ending.size());
+}
+
+void RecordWriter::endInput(const QString &)
+{
+    // An input that wrote nothing (a later input's header alone) leaves
+    // what is owed as it was.
+    if (!m_endingAtInputEnd.empty())
+        m_owedEnding.swap(m_endingAtInputEnd);
+    m_endingAtInputEnd.clear();
 }

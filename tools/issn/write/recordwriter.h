@@ -4,7 +4,8 @@
 // the new columns' names. A record shorter than the header is padded so
 // that the new fields stand under their names; a blank line, the pieces of
 // a record past --max-line, and a record whose quote is still open at the
-// end are written as they are.
+// end are written as they are. Each record ends as it did; the last
+// record of an input that has none is ended before another input's records.
 #ifndef ISSN_TOOL_RECORDWRITER_H
 #define ISSN_TOOL_RECORDWRITER_H
 
@@ -21,6 +22,7 @@ public:
     RecordWriter(const Invocation &invocation, OutputWriter &out);
 
     void write(const Item &item, const Answer &answer) override;
+    void endInput(const QString &input) override;
 
 private:
     void appendField(const std::string &field);
@@ -33,6 +35,11 @@ private:
     bool m_withOutcome;
     bool m_withReasons;
     bool m_encodingChosen = false;
+    // The ending owed to the last record written, which had none: it is
+    // written before the next input's first record, so that the two stay
+    // apart.
+    std::string m_owedEnding;
+    std::string m_endingAtInputEnd;
     // The new fields of the record's cells answered so far.
     std::vector<std::string> m_cells;
 };

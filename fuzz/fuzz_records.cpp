@@ -25,7 +25,7 @@ namespace {
 class CutInput : public RecordReader
 {
 public:
-    CutInput(const std::string &input, std::uint32_t cuts, char delimiter, bool quoting,
+    CutInput(const std::string &input, std::uint32_t cuts, char delimiter, Quoting quoting,
         std::size_t limit, const std::string &encoding)
         : RecordReader(-1, 0, delimiter, quoting, limit, encoding)
         , m_input(input)

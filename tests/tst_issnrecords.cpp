@@ -30,6 +30,16 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// Latin-1 text as UTF-16LE bytes after a byte order mark, as a
+// spreadsheet's "Unicode text" holds it.
+QByteArray unicodeText(const QByteArray &latin1)
+{
+    QByteArray bytes("\xff\xfe");
+    for (int i = 0; i < latin1.size(); ++i)
+        bytes.append(latin1.at(i)).append('\0');
+    return bytes;
+}
+
 } // namespace
 
 class tst_IssnRecords : public QObject
@@ -41,6 +51,8 @@ private slots:
     void inputsStayApart();
     void lineEnds_data();
     void lineEnds();
+    void tabQuotes_data();
+    void tabQuotes();
     void operandsAreFiles();
 };
 
@@ -141,6 +153,72 @@ void tst_IssnRecords::lineEnds()
     const Run run = runTool(arguments, input);
     QCOMPARE(run.out, out);
     QCOMPARE(run.err, err);
+}
+
+void tst_IssnRecords::tabQuotes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+
+    // A spreadsheet quotes a cell that holds a line break or a tab.
+    QTest::newRow("a quoted cell with a line break and a tab")
+        << words("fix --tsv-in --column issn -")
+        << QByteArray("title\tissn\n\"Notes\nand\tqueries\"\t0029-3970\n")
+        << QByteArray("title\tissn\tissn_fix\tissn_outcome\n"
+                      "\"Notes\nand\tqueries\"\t0029-3970\t0029-3970\tvalid\n");
+    QTest::newRow("UTF-16 Unicode text with a quoted line break")
+        << words("check --tsv-in --column issn -")
+        << unicodeText("title\tissn\r\n\"Caf\xe9\r\nsoci\xe9t\xe9\"\t0028-9604\r\n")
+        << unicodeText("title\tissn\tissn_check\r\n\"Caf\xe9\r\nsoci\xe9t\xe9\"\t0028-9604\t"
+                       "valid\r\n");
+    QTest::newRow("doubled quotes inside a quoted cell")
+        << words("check --tsv-in --column 1 --no-header -") << QByteArray("\"0028-\"\"9604\"\n")
+        << QByteArray("\"0028-\"\"9604\"\tinvalid\n");
+    QTest::newRow("a quoted ISSN")
+        << words("check --tsv-in --column 1 --no-header -") << QByteArray("\"0028-9604\"\n")
+        << QByteArray("\"0028-9604\"\tvalid\n");
+    // A quote that does not close a cell is part of the text.
+    QTest::newRow("text after the closing quote")
+        << words("check --tsv-in --column 2 -")
+        << QByteArray("title\tissn\n\"Mad\" magazine\t0024-9319\n")
+        << QByteArray("title\tissn\tissn_check\n\"Mad\" magazine\t0024-9319\tvalid\n");
+    QTest::newRow("text after the closing quote, a line break before it")
+        << words("check --tsv-in --column 2 -")
+        << QByteArray("title\tissn\n\"Mad\tmagazine\n\"x\t0024-9319\n")
+        << QByteArray("title\tissn\tissn_check\n\"Mad\tmagazine\tinvalid\n"
+                      "\"x\t0024-9319\tvalid\n");
+    QTest::newRow("a quote never closed")
+        << words("check --tsv-in --column 2 -")
+        << QByteArray("title\tissn\n\"Mad\t0024-9319\nB\t0028-9604\n")
+        << QByteArray("title\tissn\tissn_check\n\"Mad\t0024-9319\tvalid\n"
+                      "B\t0028-9604\tvalid\n");
+    QTest::newRow("a quote inside a cell")
+        << words("check --tsv-in --column 2 -") << QByteArray("t\tissn\n12\" LP\t0028-9604\n")
+        << QByteArray("t\tissn\tissn_check\n12\" LP\t0028-9604\tvalid\n");
+    // A quoted cell longer than the record limit is read as written.
+    QTest::newRow("a quoted cell past --max-line")
+        << words("check --tsv-in --column 1 --max-line 12 -")
+        << QByteArray("issn\tt\n0028-9604\t\"A\nBBBBBBBBBBBB\"\n")
+        << QByteArray("issn\tt\tissn_check\n0028-9604\t\"A\tvalid\nBBBBBBBBBBBB\"\t\t\n");
+    // --no-quotes: every tab and line end counts, as before.
+    QTest::newRow("--no-quotes") << words("check --tsv-in --no-quotes --column 2 -")
+                                 << QByteArray("t\tissn\n\"A\tB\"\t0028-9604\n")
+                                 << QByteArray(
+                                        "t\tissn\tissn_check\n\"A\tB\"\t0028-9604\tinvalid\n");
+    QTest::newRow("--csv --no-quotes")
+        << words("check --csv --no-quotes --column 2 -") << QByteArray("t,issn\n\"A,0028-9604\n")
+        << QByteArray("t,issn,issn_check\n\"A,0028-9604,valid\n");
+}
+
+void tst_IssnRecords::tabQuotes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+
+    const Run run = runTool(arguments, input);
+    QCOMPARE(run.out, out);
 }
 
 // In --csv and --tsv-in an operand is a file to read, as with kbart and marc.

@@ -15,7 +15,7 @@ const char byteOrderMark[] = "\xef\xbb\xbf";
 
 } // namespace
 
-RecordReader::RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting,
+RecordReader::RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, Quoting quoting,
     std::size_t maxRecord, const std::string &encoding)
     : m_fd(fd)
     , m_flushBeforeWait(flushBeforeWait)
@@ -198,6 +198,28 @@ bool RecordReader::endRecord(Record *record, const char *ending)
     return true;
 }
 
+// The bytes from the field's opening quote on go back before what is still
+// buffered, to be read again without the quote's meaning: nothing of them
+// has been handed out, as no piece is while a field may be quoted.
+void RecordReader::readAsWritten(Record *record)
+{
+    keepRaw(record, m_pos);
+    const std::size_t from = m_quoteAt - m_rawSize;
+    std::vector<char> again(record->raw.begin() + std::ptrdiff_t(from), record->raw.end());
+    record->raw.resize(from);
+    m_consumed = m_consumed + m_pos - again.size();
+    again.insert(again.end(), m_buffer.begin() + std::ptrdiff_t(m_pos),
+        m_buffer.begin() + std::ptrdiff_t(m_end));
+    m_end = again.size();
+    if (again.size() < readSize)
+        again.resize(readSize);
+    m_buffer.swap(again);
+    m_pos = m_rawStart = 0;
+    m_line = m_quoteLine;
+    m_field.clear();
+    m_state = Unquoted;
+}
+
 bool RecordReader::next(Record *record)
 {
     if (m_inRecord) {
@@ -215,8 +237,9 @@ bool RecordReader::next(Record *record)
         startRecord(record);
     }
     for (;;) {
-        const char *const data = m_buffer.data();
         while (m_pos < m_end) {
+            // Of the buffer as it is now: readAsWritten() makes another.
+            const char *const data = m_buffer.data();
             const char c = data[m_pos];
             if (m_pendingCR) {
                 // CR LF, or a CR alone, which ends a line as in classic Mac
@@ -234,6 +257,11 @@ bool RecordReader::next(Record *record)
                 const char *quote
                     = static_cast<const char *>(std::memchr(data + m_pos, '"', m_end - m_pos));
                 const std::size_t stop = quote ? std::size_t(quote - data) : m_end;
+                if (m_quoting == Quoting::Spreadsheet
+                    && inRecord(record, stop) - m_quoteAt > m_maxRecord) {
+                    readAsWritten(record);
+                    continue;
+                }
                 m_line += std::size_t(std::count(data + m_pos, data + stop, '\n'));
                 m_field.append(data + m_pos, stop - m_pos);
                 m_pos = stop;
@@ -251,12 +279,18 @@ bool RecordReader::next(Record *record)
                     continue;
                 }
                 if (c != m_delimiter && c != '\n' && c != '\r') {
+                    if (m_quoting == Quoting::Spreadsheet) {
+                        readAsWritten(record);
+                        continue;
+                    }
                     record->strayQuote = true; // text after the closing quote
                     m_state = Unquoted;
                 }
                 break;
             case FieldStart:
-                if (m_quoting && c == '"') {
+                if (m_quoting != Quoting::None && c == '"') {
+                    m_quoteAt = inRecord(record, m_pos);
+                    m_quoteLine = m_line;
                     m_state = Quoted;
                     ++m_pos;
                     continue;
@@ -277,12 +311,13 @@ bool RecordReader::next(Record *record)
                 ++m_pos;
                 m_pendingCR = true;
             } else {
-                if (c == '"' && m_quoting)
+                if (c == '"' && m_quoting == Quoting::Csv)
                     record->strayQuote = true; // a quote inside an unquoted field
                 std::size_t stop = m_pos + 1;
                 while (stop < m_end) {
                     const char d = data[stop];
-                    if (d == m_delimiter || d == '\n' || d == '\r' || (d == '"' && m_quoting))
+                    if (d == m_delimiter || d == '\n' || d == '\r'
+                        || (d == '"' && m_quoting == Quoting::Csv))
                         break;
                     ++stop;
                 }
@@ -300,7 +335,7 @@ bool RecordReader::next(Record *record)
         // A CR last in the piece is held back: it may be the first half of
         // the record's CR LF ending. A piece holds at least one other byte.
         const std::size_t held = m_pendingCR ? 1 : 0;
-        if (record->tooLong && !m_eof && record->raw.size() > held
+        if (record->tooLong && !m_eof && !mayBeQuoted() && record->raw.size() > held
             && record->raw.size() - held >= std::min(readSize, m_maxRecord)) {
             m_rawSize += record->raw.size();
             record->raw.resize(record->raw.size() - held); // handed out with the next piece
@@ -310,12 +345,16 @@ bool RecordReader::next(Record *record)
             m_pos = m_end = m_rawStart = 0;
             return true;
         }
-        if (m_eof)
-            return endRecord(record, m_pendingCR ? "\r" : "");
-        if (!fill())
+        if (!m_eof && !fill())
             return false;
-        if (m_eof && m_pos == m_end)
+        if (m_eof && m_pos == m_end) {
+            // A spreadsheet's field closes with its quote, not with the input.
+            if (m_quoting == Quoting::Spreadsheet && m_state == Quoted) {
+                readAsWritten(record);
+                continue;
+            }
             return endRecord(record, m_pendingCR ? "\r" : "");
+        }
     }
 }
 

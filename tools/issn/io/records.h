@@ -1,7 +1,9 @@
 // Records of CSV (RFC 4180: quoted fields, doubled quotes, delimiters and
-// line breaks inside quotes) and of TSV (fields apart by tabs, no quoting),
-// read straight from a file descriptor and written back whole with new
-// fields at the end.
+// line breaks inside quotes) and of TSV (fields apart by tabs, quoted as a
+// spreadsheet's tab-separated text quotes them, or not at all), read
+// straight from a file descriptor and written back whole with new fields at
+// the end. A record ends with LF, CR LF or a CR alone, as Python's csv
+// module and spreadsheets read them.
 //
 // The parser keeps its state from byte to byte and from read to read (as
 // csv-core does), so a quoted field of a million lines costs what a million
@@ -46,16 +48,33 @@ struct Record
     bool unterminated = false;
 };
 
+// How quotes are read.
+enum class Quoting {
+    // None: fields are split at every delimiter, a quote is data.
+    None,
+    // CSV's (RFC 4180): a field that begins with a quote is quoted; text
+    // after its closing quote, or a quote inside an unquoted field, is read
+    // as written and marked (Record::strayQuote).
+    Csv,
+    // A spreadsheet's tab-separated text (Excel's tab dialect): a field is
+    // quoted only where it begins with a quote and its closing quote,
+    // doubled quotes aside, is followed by the delimiter or the line end;
+    // any other quote is data, so that "Mad" magazine stays as it is. A
+    // quoted field that does not close so, or not within the record limit,
+    // is read as written.
+    Spreadsheet,
+};
+
 class RecordReader
 {
 public:
-    // quoting: CSV's quotes; without, fields are split at every delimiter.
+    // quoting: how quotes are read.
     // flushBeforeWait, when given, is flushed before every read that may
     // block. A record of more than maxRecord bytes is handed out as read,
     // in pieces, without fields. encoding: the input's, which is read as
     // UTF-8 (its bytes converted); empty for UTF-8, or for UTF-16 where a
     // byte order mark says so.
-    RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting,
+    RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, Quoting quoting,
         std::size_t maxRecord, const std::string &encoding = std::string());
     virtual ~RecordReader() { }
 
@@ -96,11 +115,23 @@ private:
     // What is buffered of the record moved into its raw bytes.
     void keepRaw(Record *record, std::size_t upTo);
     bool endRecord(Record *record, const char *ending);
+    // The position of buffered byte at within the record being read.
+    std::size_t inRecord(const Record *record, std::size_t at) const
+    {
+        return m_rawSize + record->raw.size() + (at - m_rawStart);
+    }
+    // A quoted field of a spreadsheet's text still open.
+    bool mayBeQuoted() const
+    {
+        return m_quoting == Quoting::Spreadsheet && (m_state == Quoted || m_state == QuoteInQuoted);
+    }
+    // The field since its opening quote read again, as written.
+    void readAsWritten(Record *record);
 
     int m_fd;
     OutputWriter *m_flushBeforeWait;
     char m_delimiter;
-    bool m_quoting;
+    Quoting m_quoting;
     std::size_t m_maxRecord;
     std::vector<char> m_buffer;
     std::size_t m_pos = 0; // the next byte to parse
@@ -126,6 +157,10 @@ private:
     std::string m_usualEnding = "\n"; // the last record's ending
     std::size_t m_rawSize = 0; // the record's bytes so far, all pieces together
     std::string m_field;
+    // Of a field that may be quoted (Quoting::Spreadsheet): where its
+    // opening quote stands in the record, and the line it is on.
+    std::size_t m_quoteAt = 0;
+    unsigned long long m_quoteLine = 0;
 };
 
 // field written for a record of this kind: quoted where it must be.

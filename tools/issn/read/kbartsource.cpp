@@ -20,7 +20,7 @@ bool blank(const KbartField &field)
 
 KbartSource::KbartSource(int fd, const QString &input, const Invocation &invocation,
     OutputWriter &out, Tally &tally, Notes &notes)
-    : m_records(fd, &out, '\t', false, std::size_t(invocation.maxLineBytes))
+    : m_records(fd, &out, '\t', Quoting::None, std::size_t(invocation.maxLineBytes))
     , m_input(input)
     , m_invocation(invocation)
     , m_tally(tally)

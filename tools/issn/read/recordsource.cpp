@@ -37,11 +37,20 @@ std::string shownDelimiter(char c)
     return c == '\t' ? std::string("a tab") : "'" + std::string(1, c) + "'";
 }
 
+// CSV's quotes, or a spreadsheet's in tab-separated text; none with
+// --no-quotes.
+Quoting recordQuoting(const Invocation &invocation)
+{
+    if (invocation.noQuotes)
+        return Quoting::None;
+    return invocation.format == Invocation::CSVRecords ? Quoting::Csv : Quoting::Spreadsheet;
+}
+
 } // namespace
 
 RecordSource::RecordSource(int fd, const QString &input, const Invocation &invocation,
     OutputWriter &out, Tally &tally, Notes &notes, RecordLayout &layout)
-    : m_records(fd, &out, recordDelimiter(invocation), invocation.format == Invocation::CSVRecords,
+    : m_records(fd, &out, recordDelimiter(invocation), recordQuoting(invocation),
         std::size_t(invocation.maxLineBytes), invocation.encoding.toLatin1().constData())
     , m_input(input)
     , m_invocation(invocation)
@@ -184,7 +193,8 @@ std::string RecordSource::recordNote()
         } else if (m_layout.width && m_record.fieldCount < m_layout.width) {
             ++m_tally.padded;
             note += (note.empty() ? "" : "; ") + std::string("record shorter than the header (")
-                + std::to_string(m_record.fieldCount) + " fields of "
+                + std::to_string(m_record.fieldCount)
+                + (m_record.fieldCount == 1 ? " field of " : " fields of ")
                 + std::to_string(m_layout.width) + "); the columns it lacks answered as empty";
         }
     }

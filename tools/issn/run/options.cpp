@@ -88,6 +88,7 @@ const FlagOption flagOptions[] = {
     { "--tsv-in", 0, [](Invocation *i) { i->format = Invocation::TSVRecords; } },
     { "--reasons", 0, [](Invocation *i) { i->reasons = true; } },
     { "--no-header", 0, [](Invocation *i) { i->noHeader = true; } },
+    { "--no-quotes", 0, [](Invocation *i) { i->noQuotes = true; } },
     { "--only-problems", 0, [](Invocation *i) { i->onlyProblems = true; } },
     { "--fix-complete", 0, [](Invocation *i) { i->fixComplete = true; } },
     { "--fix-correct", 0, [](Invocation *i) { i->fixCorrect = true; } },
@@ -465,9 +466,10 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             return false;
         }
     } else if (!invocation->columns.isEmpty() || invocation->noHeader || invocation->delimiter
-        || !invocation->names.isEmpty() || invocation->reasons || !invocation->encoding.isNull()) {
-        *error = QString::fromLatin1("--column, --name, --reasons, --encoding, --no-header and "
-                                     "--delimiter go with --csv or --tsv-in");
+        || !invocation->names.isEmpty() || invocation->reasons || !invocation->encoding.isNull()
+        || invocation->noQuotes) {
+        *error = QString::fromLatin1("--column, --name, --reasons, --encoding, --no-header, "
+                                     "--no-quotes and --delimiter go with --csv or --tsv-in");
         return false;
     }
     const OutputSettings &output = invocation->output;

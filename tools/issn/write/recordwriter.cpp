@@ -7,7 +7,7 @@ RecordWriter::RecordWriter(const Invocation &invocation, OutputWriter &out)
     : m_out(out)
     , m_command(invocation.command)
     , m_delimiter(recordDelimiter(invocation))
-    , m_quoting(invocation.format == Invocation::CSVRecords)
+    , m_quoting(invocation.format == Invocation::CSVRecords && !invocation.noQuotes)
     , m_withOutcome(invocation.command == FixCommand)
     , m_withReasons(invocation.reasons)
 {

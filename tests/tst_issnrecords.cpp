@@ -53,6 +53,8 @@ private slots:
     void lineEnds();
     void tabQuotes_data();
     void tabQuotes();
+    void emptyInputs_data();
+    void emptyInputs();
     void operandsAreFiles();
 };
 
@@ -219,6 +221,31 @@ void tst_IssnRecords::tabQuotes()
 
     const Run run = runTool(arguments, input);
     QCOMPARE(run.out, out);
+}
+
+// A file of no bytes, or of a byte order mark alone, is an empty input.
+void tst_IssnRecords::emptyInputs_data()
+{
+    QTest::addColumn<QByteArray>("input");
+
+    QTest::newRow("no bytes") << QByteArray();
+    QTest::newRow("a UTF-8 byte order mark") << QByteArray("\xef\xbb\xbf");
+    QTest::newRow("a UTF-16 byte order mark") << QByteArray("\xff\xfe");
+}
+
+void tst_IssnRecords::emptyInputs()
+{
+    QFETCH(QByteArray, input);
+
+    const QString path = workFile("empty.csv");
+    QVERIFY(writeFile(path, input));
+    const Run run = runTool(words("fix --csv --column issn") << path);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err,
+        "issn fix: " + path.toUtf8()
+            + ": empty, no records\n"
+              "issn fix: 0 records, 0 valid, 0 cleaned, 0 completed, 0 corrected, 0 none\n");
 }
 
 // In --csv and --tsv-in an operand is a file to read, as with kbart and marc.

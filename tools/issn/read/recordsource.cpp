@@ -96,8 +96,18 @@ bool RecordSource::next(Item *item)
 bool RecordSource::readRecord(Item *item)
 {
     for (;;) {
-        if (!m_records.next(&m_record))
+        if (!m_records.next(&m_record)) {
+            if (!m_readAny && !m_records.error())
+                sayEmpty();
             return false;
+        }
+        const bool first = !m_readAny;
+        m_readAny = true;
+        // A byte order mark alone holds no record, as an empty file holds none.
+        if (first && m_record.ending.empty() && m_record.raw == "\xef\xbb\xbf") {
+            sayEmpty();
+            return false;
+        }
         if (!m_layout.known)
             m_layout.encoding = m_records.encoding();
         startRecordItem(m_record, item);
@@ -163,6 +173,11 @@ void RecordSource::handCell(Item *item)
         return;
     const std::string &field = m_record.fields[column];
     m_decoder.decode(field.data(), field.size(), m_input, m_record.line, &item->text);
+}
+
+void RecordSource::sayEmpty()
+{
+    m_notes.note(Notes::place(m_input, 0) + ": empty, no records");
 }
 
 // What is said of a record that is not as the header has it, each kind

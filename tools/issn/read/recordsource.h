@@ -35,6 +35,7 @@ private:
     void missingColumn(const std::string &wanted, bool number);
     bool nameNewColumns();
     std::string recordNote();
+    void sayEmpty();
 
     RecordReader m_records;
     QString m_input;
@@ -46,6 +47,7 @@ private:
     Record m_record;
     bool m_header;
     bool m_fatal = false;
+    bool m_readAny = false; // a record of this input, or a piece of one
     bool m_answerable = false; // the record's fields are kept and read whole
     std::size_t m_nextCell = 0; // of the record last read; past the last: read another
 };

@@ -53,6 +53,7 @@ private slots:
     void lineEnds();
     void tabQuotes_data();
     void tabQuotes();
+    void lineEndAcrossReads();
     void emptyInputs_data();
     void emptyInputs();
     void operandsAreFiles();
@@ -221,6 +222,17 @@ void tst_IssnRecords::tabQuotes()
 
     const Run run = runTool(arguments, input);
     QCOMPARE(run.out, out);
+}
+
+// A record of exactly --max-line bytes whose CR LF is cut between two reads
+// (64 KiB each) is within the limit: its ending does not count.
+void tst_IssnRecords::lineEndAcrossReads()
+{
+    const QByteArray record = "0028-9604," + QByteArray(65535 - 10, 'a');
+    const QString path = workFile("limit.csv");
+    QVERIFY(writeFile(path, record + "\r\n0028-960,b\r\n"));
+    const Run run = runTool(words("fix --csv --no-header --column 1 --max-line 65535") << path);
+    QCOMPARE(run.out, record + ",0028-9604,valid\r\n0028-960,b,0028-9604,completed\r\n");
 }
 
 // A file of no bytes, or of a byte order mark alone, is an empty input.

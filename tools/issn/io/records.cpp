@@ -327,17 +327,21 @@ bool RecordReader::next(Record *record)
         }
         // All that is buffered is parsed.
         keepRaw(record, m_end);
-        if (m_rawSize + record->raw.size() > m_maxRecord) {
+        // A CR last in what is buffered ends the record, alone or as the
+        // first half of CR LF: it is not the record's. In a piece it is held
+        // back for the next. A piece holds at least one other byte.
+        // A field that may be quoted decides first: read as written, its
+        // record may yet be within the limit (the field itself is held to
+        // it, Quoted above).
+        const std::size_t held = m_pendingCR ? 1 : 0;
+        if (!mayBeQuoted() && m_rawSize + record->raw.size() - held > m_maxRecord) {
             record->tooLong = true;
             record->fields.clear();
             m_field.clear();
         }
-        // A CR last in the piece is held back: it may be the first half of
-        // the record's CR LF ending. A piece holds at least one other byte.
-        const std::size_t held = m_pendingCR ? 1 : 0;
         if (record->tooLong && !m_eof && !mayBeQuoted() && record->raw.size() > held
             && record->raw.size() - held >= std::min(readSize, m_maxRecord)) {
-            m_rawSize += record->raw.size();
+            m_rawSize += record->raw.size() - held;
             record->raw.resize(record->raw.size() - held); // handed out with the next piece
             record->piece = true;
             record->ending.clear();

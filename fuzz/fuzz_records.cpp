@@ -3,7 +3,8 @@
 // limit, where the input is cut into reads and where it is divided into two
 // inputs; the rest is the input. Beside no crash, leak or hang:
 // - the records read hold every input byte in order, their pieces and
-//   endings together exactly the input (of UTF-8, where converted);
+//   endings together exactly the input (of UTF-8, where converted; a
+//   unit the encoding does not decode stands as U+FFFD);
 // - the records are the same wherever the input is cut into reads;
 // - the records written back (with a new column) hold every input byte in
 //   order too, in the input's own encoding;
@@ -16,7 +17,6 @@
 #include "write/recordwriter.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -71,10 +71,12 @@ struct WholeRecord
     std::vector<std::string> fields; // of a record within the limit
     bool tooLong;
     bool unterminated;
+    std::string undecoded; // each unit's offset and bytes
     bool operator==(const WholeRecord &other) const
     {
         return raw == other.raw && ending == other.ending && fields == other.fields
-            && tooLong == other.tooLong && unterminated == other.unterminated;
+            && tooLong == other.tooLong && unterminated == other.unterminated
+            && undecoded == other.undecoded;
     }
 };
 
@@ -106,6 +108,12 @@ Reading readAll(const std::string &input, std::uint32_t cuts, const Settings &se
         if (!inPieces)
             reading.records.push_back(WholeRecord());
         WholeRecord &whole = reading.records.back();
+        for (std::size_t i = 0; i < record.undecoded.size(); ++i) {
+            const UndecodedUnit &unit = record.undecoded[i];
+            if (record.raw.compare(unit.at, 3, "\xef\xbf\xbd") != 0 || unit.bytes.empty())
+                std::abort(); // a unit not where its U+FFFD is
+            whole.undecoded += std::to_string(unit.offset) + ':' + unit.bytes;
+        }
         whole.raw += record.raw;
         inPieces = record.piece;
         if (record.piece)
@@ -218,19 +226,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string input(reinterpret_cast<const char *>(data) + 4, size - 4);
 
     const Reading reading = readAll(input, cuts, settings);
-    // Bytes that are not of the encoding end the input, named.
-    if (reading.error == EILSEQ)
-        return 0;
     if (reading.error)
         std::abort();
     if (reading.encoding.empty()) {
         if (reading.bytes != input)
             std::abort(); // a byte lost, added or moved by the reader
     } else {
+        // Of an input that does not decode whole, the writer's bytes tell.
         Transcoder decoder(reading.encoding, "UTF-8");
         std::string decoded;
-        if (!decoder.convert(input.data(), input.size(), &decoded, true)
-            || reading.bytes != decoded)
+        if (decoder.convert(input.data(), input.size(), &decoded, true) && reading.bytes != decoded)
             std::abort(); // a character lost, added or moved in the conversion
     }
     if (!(readAll(input, ~cuts, settings).records == reading.records))

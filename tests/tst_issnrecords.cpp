@@ -54,6 +54,8 @@ private slots:
     void tabQuotes_data();
     void tabQuotes();
     void lineEndAcrossReads();
+    void encodings_data();
+    void encodings();
     void emptyInputs_data();
     void emptyInputs();
     void operandsAreFiles();
@@ -233,6 +235,70 @@ void tst_IssnRecords::lineEndAcrossReads()
     QVERIFY(writeFile(path, record + "\r\n0028-960,b\r\n"));
     const Run run = runTool(words("fix --csv --no-header --column 1 --max-line 65535") << path);
     QCOMPARE(run.out, record + ",0028-9604,valid\r\n0028-960,b,0028-9604,completed\r\n");
+}
+
+void tst_IssnRecords::encodings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+
+    // The hint is given for a header or a cell not answered, too.
+    QTest::newRow("a Windows-1252 header")
+        << words("fix --csv --column 2 -") << QByteArray("titre,ISSN imprim\xe9\nA,0028-9604\n")
+        << QByteArray("titre,ISSN imprim\xe9,ISSN imprim\xe9_fix,ISSN imprim\xe9_outcome\n"
+                      "A,0028-9604,0028-9604,valid\n")
+        << QByteArray("issn fix: standard input, line 1: not UTF-8; read with U+FFFD for the bytes "
+                      "that are not; if the file is in another encoding, give it: --encoding "
+                      "windows-1252, ...\n"
+                      "issn fix: 1 record, 1 valid, 0 cleaned, 0 completed, 0 corrected, 0 none; 1 "
+                      "not UTF-8\n");
+    QTest::newRow("a Windows-1252 title beside the ISSN")
+        << words("check --tsv-in --column issn -")
+        << QByteArray("title\tissn\nCaf\xe9\t0028-9604\n")
+        << QByteArray("title\tissn\tissn_check\nCaf\xe9\t0028-9604\tvalid\n")
+        << QByteArray("issn check: standard input, line 2: not UTF-8; read with U+FFFD for the "
+                      "bytes that are not; if the file is in another encoding, give it: --encoding "
+                      "windows-1252, ...\nissn check: 1 record, 1 valid, 0 invalid; 1 not UTF-8\n");
+    // A unit the encoding lacks: its record passes through as read, and
+    // every other record is answered.
+    QTest::newRow("a lone surrogate in UTF-16LE")
+        << words("fix --csv --column issn -")
+        << (unicodeText("title,issn\r\nA,0028-9604\r\nB") + QByteArray("\x00\xd8", 2)
+               + unicodeText(",0028-960\r\nC,1476-4687\r\n").mid(2))
+        << (unicodeText("title,issn,issn_fix,issn_outcome\r\nA,0028-9604,0028-9604,valid\r\nB")
+               + QByteArray("\x00\xd8", 2)
+               + unicodeText(",0028-960,,\r\nC,1476-4687,1476-4687,valid\r\n").mid(2))
+        << QByteArray("issn fix: standard input, line 3: unit 0xd800 at offset 54 is not UTF-16LE; "
+                      "passed through as read, with empty answers\n"
+                      "issn fix: 3 records, 2 valid, 0 cleaned, 0 completed, 0 corrected, 1 none; "
+                      "1 record with bytes not of the encoding, passed through as read\n");
+    QTest::newRow("bytes Windows-1252 lacks")
+        << words("fix --csv --column issn --encoding windows-1252 -")
+        << QByteArray("t,issn\nA\x81,0028-9604\nB\x8d\x9d,0028-960\nC\xe9,0028-960\n")
+        << QByteArray("t,issn,issn_fix,issn_outcome\nA\x81,0028-9604,,\nB\x8d\x9d,0028-960,,\n"
+                      "C\xe9,0028-960,0028-9604,completed\n")
+        << QByteArray("issn fix: standard input, line 2: byte 0x81 at offset 8 is not windows-1252 "
+                      "(ISO-8859-1, --encoding latin1, has a character for every byte); passed "
+                      "through as read, with empty answers\n"
+                      "issn fix: standard input, line 3: byte 0x8d at offset 21 is not "
+                      "windows-1252 (ISO-8859-1, --encoding latin1, has a character for every "
+                      "byte); passed through as read, with empty answers\n"
+                      "issn fix: 3 records, 0 valid, 0 cleaned, 1 completed, 0 corrected, 2 none; "
+                      "2 records with bytes not of the encoding, passed through as read\n");
+}
+
+void tst_IssnRecords::encodings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+
+    const Run run = runTool(arguments, input);
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.err, err);
 }
 
 // A file of no bytes, or of a byte order mark alone, is an empty input.

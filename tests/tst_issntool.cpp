@@ -1232,15 +1232,17 @@ void tst_IssnTool::recordFaults_data()
     QTest::newRow("a byte the encoding lacks")
         << words("check --csv --column issn --encoding windows-1252")
         << QByteArray("t,issn\nA,0028-9604\nB\x81,0028-9604\n")
-        << QByteArray("t,issn,issn_check\nA,0028-9604,valid\n")
-        << QByteArray("issn check: cannot read standard input: byte 0x81 at offset 20 is not "
+        << QByteArray("t,issn,issn_check\nA,0028-9604,valid\nB\x81,0028-9604,\n")
+        << QByteArray("issn check: standard input, line 3: byte 0x81 at offset 20 is not "
                       "windows-1252 (ISO-8859-1, --encoding latin1, has a character for every "
-                      "byte)\nissn check: 1 record, 1 valid, 0 invalid; 1 input not read\n")
-        << 2;
+                      "byte); passed through as read, with empty answers\n"
+                      "issn check: 2 records, 1 valid, 1 invalid; 1 record with bytes not of the "
+                      "encoding, passed through as read\n")
+        << 1;
     QTest::newRow("not UTF-8, without --encoding")
         << words("check --csv --column issn") << QByteArray("t,issn\nCaf\xe9,0028-9604\xa0\n")
         << QByteArray("t,issn,issn_check\nCaf\xe9,0028-9604\xa0,invalid\n")
-        << QByteArray("issn check: standard input, line 2: not UTF-8; answered with U+FFFD for the "
+        << QByteArray("issn check: standard input, line 2: not UTF-8; read with U+FFFD for the "
                       "bytes that are not; if the file is in another encoding, give it: --encoding "
                       "windows-1252, ...\nissn check: 1 record, 0 valid, 1 invalid; 1 not UTF-8\n")
         << 1;

@@ -44,8 +44,6 @@ bool RecordReader::readRaw(char *into, std::size_t size, std::size_t *got)
 
 bool RecordReader::fill()
 {
-    if (!m_problem.empty())
-        return false;
     m_consumed += m_end;
     m_pos = m_end = m_rawStart = 0;
     if (m_flushBeforeWait)
@@ -98,29 +96,31 @@ bool RecordReader::startInput()
         return true;
     }
     m_decoder.reset(new Transcoder(m_encoding, "UTF-8"));
+    // What a unit the encoding does not decode is, to be skipped.
+    const std::string told = name.empty() ? std::string("UTF16") : name;
+    m_unitSize = told.compare(0, 5, "UTF16") == 0 || told.compare(0, 4, "UCS2") == 0 ? 2
+        : told.compare(0, 5, "UTF32") == 0 || told.compare(0, 4, "UCS4") == 0        ? 4
+                                                                                     : 1;
     return decodeMore(have);
 }
 
-// The undecoded bytes read last as UTF-8 into the buffer. Bytes that are
-// not of the encoding end the input: what came before them is handed out,
-// then the reader fails with EILSEQ.
+// The undecoded bytes read last as UTF-8 into the buffer. A unit the
+// encoding does not decode (or a character cut short at the end) stands as
+// U+FFFD, its bytes kept for the record that holds it, and the decoding goes
+// on after it.
 bool RecordReader::decodeMore(std::size_t undecoded)
 {
     for (;;) {
         m_eof = undecoded == 0;
         m_decoded.clear();
-        if (!m_decoder->convert(m_undecoded.data(), undecoded, &m_decoded, m_eof)) {
-            static const char hex[] = "0123456789abcdef";
-            const unsigned char byte = m_decoder->invalidByte();
-            m_problem = std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15] + " at offset "
-                + std::to_string(m_decoder->invalidAt()) + " is not " + m_encoding
-                + (m_encoding.find("1252") != std::string::npos
-                        ? " (ISO-8859-1, --encoding latin1, has a character for every byte)"
-                        : "");
-            m_error = EILSEQ;
-            m_eof = false;
-            if (m_decoded.empty())
-                return false;
+        for (bool decoded = m_decoder->convert(m_undecoded.data(), undecoded, &m_decoded, m_eof);
+             !decoded; decoded = m_decoder->convert(0, 0, &m_decoded, m_eof)) {
+            PendingUnit pending;
+            pending.position = m_consumed + m_decoded.size();
+            pending.unit.offset = m_decoder->invalidAt();
+            pending.unit.bytes = m_decoder->skipInvalid(m_unitSize);
+            m_undecodedUnits.push_back(pending);
+            m_decoded += "\xef\xbf\xbd";
         }
         if (!m_decoded.empty() || m_eof) {
             if (m_buffer.size() < m_decoded.size())
@@ -152,6 +152,8 @@ void RecordReader::startRecord(Record *record)
     m_rawSize = 0;
     m_field.clear();
     m_rawStart = m_pos;
+    m_rawBegin = m_consumed + m_pos;
+    record->undecoded.clear();
 }
 
 void RecordReader::endField(Record *record)
@@ -172,11 +174,26 @@ void RecordReader::keepRaw(Record *record, std::size_t upTo)
     m_rawStart = upTo;
 }
 
+void RecordReader::takeUndecoded(Record *record, unsigned long long begin)
+{
+    std::size_t taken = 0;
+    while (taken < m_undecodedUnits.size()
+        && m_undecodedUnits[taken].position < begin + record->raw.size()) {
+        const PendingUnit &pending = m_undecodedUnits[taken++];
+        record->undecoded.push_back(pending.unit);
+        record->undecoded.back().at = std::size_t(pending.position - begin);
+    }
+    m_undecodedUnits.erase(
+        m_undecodedUnits.begin(), m_undecodedUnits.begin() + std::ptrdiff_t(taken));
+}
+
 bool RecordReader::endRecord(Record *record, const char *ending)
 {
     keepRaw(record, m_pos);
     const std::size_t endingSize = std::strlen(ending);
     record->raw.resize(record->raw.size() - endingSize);
+    if (!m_undecodedUnits.empty())
+        takeUndecoded(record, m_rawBegin);
     record->ending = ending;
     if (*ending)
         m_usualEnding = ending;
@@ -227,6 +244,7 @@ bool RecordReader::next(Record *record)
         // the last piece may yet be the first half of its CR LF ending.
         record->raw.assign(m_pendingCR ? "\r" : "");
         record->piece = false;
+        record->undecoded.clear();
     } else {
         while (m_pos == m_end) {
             if (m_eof || !fill())
@@ -344,6 +362,9 @@ bool RecordReader::next(Record *record)
             m_rawSize += record->raw.size() - held;
             record->raw.resize(record->raw.size() - held); // handed out with the next piece
             record->piece = true;
+            if (!m_undecodedUnits.empty())
+                takeUndecoded(record, m_rawBegin);
+            m_rawBegin += record->raw.size(); // the next piece's first byte
             record->ending.clear();
             m_consumed += m_end;
             m_pos = m_end = m_rawStart = 0;
@@ -360,6 +381,31 @@ bool RecordReader::next(Record *record)
             return endRecord(record, m_pendingCR ? "\r" : "");
         }
     }
+}
+
+std::string undecodedNote(const UndecodedUnit &unit, const std::string &encoding)
+{
+    static const char hex[] = "0123456789abcdef";
+    const std::string &bytes = unit.bytes;
+    std::string shown;
+    if (bytes.size() == 2 && encoding.compare(0, 6, "UTF-16") == 0) {
+        const bool little = encoding == "UTF-16LE";
+        const unsigned value = unsigned(static_cast<unsigned char>(bytes[little ? 1 : 0])) << 8
+            | static_cast<unsigned char>(bytes[little ? 0 : 1]);
+        shown = "unit 0x";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            shown += hex[(value >> shift) & 15];
+    } else {
+        shown = bytes.size() == 1 ? "byte" : "bytes";
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+            shown += std::string(" 0x") + hex[byte >> 4] + hex[byte & 15];
+        }
+    }
+    return shown + " at offset " + std::to_string(unit.offset) + " is not " + encoding
+        + (encoding.find("1252") != std::string::npos
+                ? " (ISO-8859-1, --encoding latin1, has a character for every byte)"
+                : "");
 }
 
 std::string recordField(const std::string &field, char delimiter, bool quoting)

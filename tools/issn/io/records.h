@@ -19,6 +19,15 @@
 #include <string>
 #include <vector>
 
+// A unit of the input (a byte, or a UTF-16 code unit) that its encoding
+// does not decode: U+FFFD stands for it in the record's bytes.
+struct UndecodedUnit
+{
+    std::size_t at = 0; // where its U+FFFD stands in Record::raw
+    std::string bytes; // as read
+    unsigned long long offset = 0; // of its first byte in the input
+};
+
 struct Record
 {
     // Every byte of the record as read, but its last line ending; of a
@@ -46,6 +55,9 @@ struct Record
     // The input ended inside quotes: whatever is appended would stand inside
     // the open field.
     bool unterminated = false;
+    // Of an input read through an encoding: the units in raw it does not
+    // decode, in order.
+    std::vector<UndecodedUnit> undecoded;
 };
 
 // How quotes are read.
@@ -87,10 +99,8 @@ public:
     // read error (error()), or when a signal interrupted the wait.
     bool next(Record *record);
 
-    // errno of a failed read; EILSEQ for bytes that are not of the
-    // encoding, which problem() names.
+    // errno of a failed read.
     int error() const { return m_error; }
-    const std::string &problem() const { return m_problem; }
     // The bytes of input handed out so far (of UTF-8, where converted).
     unsigned long long consumed() const { return m_consumed + m_pos; }
     // The input's encoding once its first bytes are read: as given, or
@@ -114,6 +124,9 @@ private:
     void endField(Record *record);
     // What is buffered of the record moved into its raw bytes.
     void keepRaw(Record *record, std::size_t upTo);
+    // The undecoded units among the bytes raw holds, from position begin of
+    // the input on, handed to the record.
+    void takeUndecoded(Record *record, unsigned long long begin);
     bool endRecord(Record *record, const char *ending);
     // The position of buffered byte at within the record being read.
     std::size_t inRecord(const Record *record, std::size_t at) const
@@ -148,7 +161,16 @@ private:
     std::unique_ptr<Transcoder> m_decoder;
     std::vector<char> m_undecoded;
     std::string m_decoded;
-    std::string m_problem;
+    // Units not decoded, not yet handed out with a record, each with its
+    // U+FFFD's position in the decoded input.
+    struct PendingUnit
+    {
+        unsigned long long position;
+        UndecodedUnit unit;
+    };
+    std::vector<PendingUnit> m_undecodedUnits;
+    std::size_t m_unitSize = 1; // of the encoding: 2 for UTF-16
+    unsigned long long m_rawBegin = 0; // the input position of the record's raw
 
     // The record being read, across reads and pieces.
     bool m_inRecord = false;
@@ -162,6 +184,11 @@ private:
     std::size_t m_quoteAt = 0;
     unsigned long long m_quoteLine = 0;
 };
+
+// What a note says of a unit the encoding does not decode: "byte 0x81 at
+// offset 20 is not windows-1252 (...)", "unit 0xd800 at offset 70 is not
+// UTF-16LE".
+std::string undecodedNote(const UndecodedUnit &unit, const std::string &encoding);
 
 // field written for a record of this kind: quoted where it must be.
 std::string recordField(const std::string &field, char delimiter, bool quoting);

@@ -85,6 +85,10 @@ bool KbartSource::readRow(Item *item)
         item->kind = Item::PassThrough;
         return true;
     }
+    // A row of UTF-16 that does not decode is read with U+FFFD for the unit.
+    if (!m_record.undecoded.empty())
+        item->note = undecodedNote(m_record.undecoded.front(), m_records.encoding())
+            + "; read with U+FFFD for it";
     findFields();
     const KbartField &type = m_row.fields[KbartTypeField];
     m_row.publication = kbartPublication(type.data, type.size);

@@ -113,6 +113,11 @@ bool RecordSource::readRecord(Item *item)
         startRecordItem(m_record, item);
         item->layout = &m_layout;
         m_nextCell = 0;
+        // Bytes that are not UTF-8 anywhere in a record (its header too)
+        // are said, with the hint of --encoding, whether or not a cell
+        // answered holds them; decoded records are UTF-8.
+        if (m_records.encoding().empty() && !m_record.piece && !m_record.tooLong)
+            m_decoder.checkRecord(m_record.raw.data(), m_record.raw.size(), m_input, m_record.line);
         if (m_record.piece) {
             // Part of a record past the limit: written as it comes.
             if (m_header) {
@@ -150,7 +155,7 @@ bool RecordSource::readRecord(Item *item)
             return true;
         }
         item->note = recordNote();
-        m_answerable = !m_record.tooLong && !m_record.unterminated;
+        m_answerable = !m_record.tooLong && !m_record.unterminated && m_record.undecoded.empty();
         handCell(item);
         return true;
     }
@@ -172,7 +177,7 @@ void RecordSource::handCell(Item *item)
     if (column >= m_record.fields.size())
         return;
     const std::string &field = m_record.fields[column];
-    m_decoder.decode(field.data(), field.size(), m_input, m_record.line, &item->text);
+    m_decoder.decodeChecked(field.data(), field.size(), &item->text);
 }
 
 void RecordSource::sayEmpty()
@@ -185,9 +190,13 @@ void RecordSource::sayEmpty()
 std::string RecordSource::recordNote()
 {
     const unsigned long long before = m_tally.malformed + m_tally.tooLong + m_tally.longer
-        + m_tally.strayQuotes + m_tally.padded;
+        + m_tally.strayQuotes + m_tally.padded + m_tally.undecoded;
     std::string note;
-    if (m_record.tooLong) {
+    if (!m_record.undecoded.empty()) {
+        ++m_tally.undecoded;
+        note = undecodedNote(m_record.undecoded.front(), m_records.encoding())
+            + "; passed through as read, with empty answers";
+    } else if (m_record.tooLong) {
         ++m_tally.tooLong;
         note = "record longer than --max-line (" + std::to_string(m_invocation.maxLineBytes)
             + " bytes); passed through whole, with empty answers";

@@ -22,7 +22,6 @@ public:
 
     bool next(Item *item) override;
     int error() const override { return m_records.error(); }
-    std::string errorDetail() const override { return m_records.problem(); }
     bool fatal() const override { return m_fatal; }
     unsigned long long consumed() const override { return m_records.consumed(); }
 

@@ -10,6 +10,7 @@
 #define ISSN_TOOL_RECORDWRITER_H
 
 #include "io/linestream.h"
+#include "io/records.h"
 #include "run/options.h"
 #include "run/stages.h"
 
@@ -25,6 +26,7 @@ public:
     void endInput(const QString &input) override;
 
 private:
+    void appendRaw(const Record &record);
     void appendField(const std::string &field);
     void keepCell(const Item &item, const Answer &answer);
 

@@ -56,6 +56,8 @@ private slots:
     void lineEndAcrossReads();
     void encodings_data();
     void encodings();
+    void kbartLists_data();
+    void kbartLists();
     void emptyInputs_data();
     void emptyInputs();
     void operandsAreFiles();
@@ -299,6 +301,61 @@ void tst_IssnRecords::encodings()
     const Run run = runTool(arguments, input);
     QCOMPARE(run.out, out);
     QCOMPARE(run.err, err);
+}
+
+// KBART title lists as spreadsheets save them: the report's rows (without
+// the header's findings) and the summary's problems.
+void tst_IssnRecords::kbartLists_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QByteArray>("summary");
+
+    const QByteArray header = "publication_title\tprint_identifier\tonline_identifier\t"
+                              "publication_type";
+    QTest::newRow("CR line ends")
+        << (header + "\rNature\t0028-0836\t1476-4688\tserial\rA book\t\t\tmonograph\r")
+        << QByteArray("2\tNature\tonline_identifier\t1476-4688\t1476-4687\tcorrected\twrong "
+                      "check character 8: expected 7\n")
+        << QByteArray("2 rows, 1 serial, 1 monograph, 2 identifiers checked, 1 valid as the "
+                      "practice writes them; problems: 1 corrected, 13 header");
+    // The practice's values are lower case: another case is named, and read
+    // as the value it spells (a monograph's ISBN is no serial's problem).
+    QTest::newRow("publication_type in capitals")
+        << (header + "\nNature\t0028-0836\t\tSerial\nA book\t9780306406157\t\tMonograph\n")
+        << QByteArray("2\tNature\tpublication_type\tSerial\t\tpublication-type\tthe practice "
+                      "writes serial in lower case: read as serial\n"
+                      "3\tA book\tpublication_type\tMonograph\t\tpublication-type\tthe "
+                      "practice writes monograph in lower case: read as monograph\n")
+        << QByteArray("2 rows, 1 serial, 1 monograph, 1 identifier checked, 1 valid as the "
+                      "practice writes them; problems: 2 publication-type, 13 header");
+    // A list saved in Windows-1252: its titles read so, and said.
+    QTest::newRow("a Windows-1252 title")
+        << (header
+               + "\n\x93"
+                 "Caf\xe9\x94\t0028-0836\t1476-4688\tserial\n")
+        << QByteArray("2\t\xe2\x80\x9c"
+                      "Caf\xc3\xa9\xe2\x80\x9d\tonline_identifier\t1476-4688\t"
+                      "1476-4687\tcorrected\twrong check character 8: expected 7\n")
+        << QByteArray("1 row, 1 serial, 0 monographs, 2 identifiers checked, 1 valid as the "
+                      "practice writes them; problems: 1 corrected, 13 header; 1 not UTF-8");
+}
+
+void tst_IssnRecords::kbartLists()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, rows);
+    QFETCH(QByteArray, summary);
+
+    const Run run = runTool(words("kbart -"), input);
+    QByteArray rowsFound;
+    const QList<QByteArray> lines = run.out.split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        if (!lines.at(i).isEmpty() && !lines.at(i).startsWith("1\t"))
+            rowsFound += lines.at(i) + '\n';
+    }
+    QCOMPARE(rowsFound, rows);
+    QVERIFY2(run.err.endsWith("issn kbart: " + summary + "\n"), run.err.constData());
 }
 
 // A file of no bytes, or of a byte order mark alone, is an empty input.

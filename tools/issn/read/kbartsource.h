@@ -32,6 +32,7 @@ private:
     bool takeHeader(Item *item);
     void handCell(Item *item, KbartCell cell);
     void findFields();
+    void readAsWindows1252(Item *item);
 
     RecordReader m_records;
     QString m_input;

@@ -102,7 +102,7 @@ Reading readAll(const std::string &input, std::uint32_t cuts, const Settings &se
             std::abort();
         if (record.piece && !record.ending.empty())
             std::abort();
-        if (!record.ending.empty() && !record.usualEnding.empty())
+        if (!record.ending.empty() && *record.usualEnding)
             std::abort(); // only a record without an ending is owed one
         reading.bytes += record.raw + record.ending;
         if (!inPieces)

@@ -135,11 +135,12 @@ bool RecordReader::decodeMore(std::size_t undecoded)
     }
 }
 
-void RecordReader::startRecord(Record *record)
+// Inline in next(), its one caller, for every record (bench/compare_records.py).
+__attribute__((always_inline)) inline void RecordReader::startRecord(Record *record)
 {
     record->raw.clear();
     record->ending.clear();
-    record->usualEnding.clear();
+    record->usualEnding = "";
     record->fieldCount = 0;
     record->line = m_line;
     record->strayQuote = false;
@@ -346,11 +347,11 @@ bool RecordReader::next(Record *record)
         // All that is buffered is parsed.
         keepRaw(record, m_end);
         // A CR last in what is buffered ends the record, alone or as the
-        // first half of CR LF: it is not the record's. In a piece it is held
-        // back for the next. A piece holds at least one other byte.
-        // A field that may be quoted decides first: read as written, its
-        // record may yet be within the limit (the field itself is held to
-        // it, Quoted above).
+        // first half of CR LF: it does not count toward the limit, and a
+        // piece holds it back for the next (a piece holds at least one
+        // other byte). A field that may be quoted decides first: read as
+        // written, its record may yet be within the limit (the field itself
+        // is held to it, Quoted above).
         const std::size_t held = m_pendingCR ? 1 : 0;
         if (!mayBeQuoted() && m_rawSize + record->raw.size() - held > m_maxRecord) {
             record->tooLong = true;

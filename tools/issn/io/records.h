@@ -36,8 +36,8 @@ struct Record
     std::string ending; // "\r\n", "\n", "\r" or "" at the end of the input
     // Of a last record without an ending: the ending of the input's records
     // before it ("\n" where there were none), with which it is ended when
-    // another input's records follow it.
-    std::string usualEnding;
+    // another input's records follow it; "" of any other.
+    const char *usualEnding = "";
     // Unquoted, as UTF-8 bytes: the first RecordReader::keepFields() of
     // them, none past the limit. A byte order mark before the input's
     // first field belongs to the file, not to the field.
@@ -176,7 +176,7 @@ private:
     bool m_inRecord = false;
     State m_state = FieldStart;
     bool m_pendingCR = false; // a CR outside quotes: CR LF if an LF follows, else CR
-    std::string m_usualEnding = "\n"; // the last record's ending
+    const char *m_usualEnding = "\n"; // the last record's ending
     std::size_t m_rawSize = 0; // the record's bytes so far, all pieces together
     std::string m_field;
     // Of a field that may be quoted (Quoting::Spreadsheet): where its

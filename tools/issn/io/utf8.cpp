@@ -33,6 +33,12 @@ std::size_t firstNotUtf8(const char *data, std::size_t size)
         std::uint64_t eight;
         while (end - p >= 8 && (std::memcpy(&eight, p, 8), (eight & 0x8080808080808080ULL) == 0))
             p += 8;
+        // The last few at once, in the eight bytes that end the data, which
+        // it has read already where they come before p (a record of the
+        // CSV reader, every one of which is checked).
+        if (end - p < 8 && size >= 8
+            && (std::memcpy(&eight, end - 8, 8), (eight & 0x8080808080808080ULL) == 0))
+            p = end;
         if (p == end)
             break;
         const unsigned char *const character = p;

@@ -3,6 +3,8 @@
 #include "io/records.h"
 #include "io/utf8.h"
 
+#include <cstring>
+
 RecordWriter::RecordWriter(const Invocation &invocation, OutputWriter &out)
     : m_out(out)
     , m_command(invocation.command)
@@ -13,10 +15,9 @@ RecordWriter::RecordWriter(const Invocation &invocation, OutputWriter &out)
 {
 }
 
-// The record's bytes as read; a unit its encoding does not decode goes
-// back as it came, past the encoder, in place of the U+FFFD that stands
-// for it.
-void RecordWriter::appendRaw(const Record &record)
+// A unit its encoding does not decode goes back as it came, past the
+// encoder, in place of the U+FFFD that stands for it.
+void RecordWriter::appendUndecoded(const Record &record)
 {
     std::size_t from = 0;
     for (std::size_t i = 0; i < record.undecoded.size(); ++i) {
@@ -62,9 +63,9 @@ void RecordWriter::write(const Item &item, const Answer &answer)
         if (!layout.encoding.empty())
             m_out.encodeAs(layout.encoding);
     }
-    if (!m_owedEnding.empty()) {
-        m_out.append(m_owedEnding.data(), m_owedEnding.size());
-        m_owedEnding.clear();
+    if (*m_owedEnding) {
+        m_out.append(m_owedEnding, std::strlen(m_owedEnding));
+        m_owedEnding = "";
     }
     m_endingAtInputEnd = record.usualEnding;
     if (item.kind == Item::Header) {
@@ -102,7 +103,7 @@ void RecordWriter::endInput(const QString &)
 {
     // An input that wrote nothing (a later input's header alone) leaves
     // what is owed as it was.
-    if (!m_endingAtInputEnd.empty())
-        m_owedEnding.swap(m_endingAtInputEnd);
-    m_endingAtInputEnd.clear();
+    if (*m_endingAtInputEnd)
+        m_owedEnding = m_endingAtInputEnd;
+    m_endingAtInputEnd = "";
 }

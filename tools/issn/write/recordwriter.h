@@ -26,7 +26,16 @@ public:
     void endInput(const QString &input) override;
 
 private:
-    void appendRaw(const Record &record);
+    // The record's bytes as read; a unit its encoding does not decode as
+    // it came (appendUndecoded()).
+    void appendRaw(const Record &record)
+    {
+        if (record.undecoded.empty())
+            m_out.append(record.raw.data(), record.raw.size());
+        else
+            appendUndecoded(record);
+    }
+    void appendUndecoded(const Record &record);
     void appendField(const std::string &field);
     void keepCell(const Item &item, const Answer &answer);
 
@@ -40,8 +49,8 @@ private:
     // The ending owed to the last record written, which had none: it is
     // written before the next input's first record, so that the two stay
     // apart.
-    std::string m_owedEnding;
-    std::string m_endingAtInputEnd;
+    const char *m_owedEnding = "";
+    const char *m_endingAtInputEnd = "";
     // The new fields of the record's cells answered so far.
     std::vector<std::string> m_cells;
 };

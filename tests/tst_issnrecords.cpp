@@ -256,6 +256,14 @@ void tst_IssnRecords::encodings_data()
                       "windows-1252, ...\n"
                       "issn fix: 1 record, 1 valid, 0 cleaned, 0 completed, 0 corrected, 0 none; 1 "
                       "not UTF-8\n");
+    QTest::newRow("a Windows-1252 header without the column asked for")
+        << (QStringList() << QString::fromLatin1("fix") << QString::fromLatin1("--csv")
+                          << QString::fromLatin1("--column")
+                          << QString::fromUtf8("ISSN imprim\xc3\xa9") << QString::fromLatin1("-"))
+        << QByteArray("titre,ISSN imprim\xe9\nA,0028-9604\n") << QByteArray()
+        << QByteArray("issn fix: standard input: no column 'ISSN imprim\xc3\xa9' in the header, "
+                      "which holds 'titre', 'ISSN imprim\xe9'; the header is not UTF-8: if the "
+                      "file is in another encoding, give it: --encoding windows-1252, ...\n");
     QTest::newRow("a Windows-1252 title beside the ISSN")
         << words("check --tsv-in --column issn -")
         << QByteArray("title\tissn\nCaf\xe9\t0028-9604\n")

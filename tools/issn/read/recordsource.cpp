@@ -113,10 +113,11 @@ bool RecordSource::readRecord(Item *item)
         startRecordItem(m_record, item);
         item->layout = &m_layout;
         m_nextCell = 0;
-        // Bytes that are not UTF-8 anywhere in a record (its header too)
-        // are said, with the hint of --encoding, whether or not a cell
-        // answered holds them; decoded records are UTF-8.
-        if (m_records.encoding().empty() && !m_record.piece && !m_record.tooLong)
+        // Bytes that are not UTF-8 anywhere in a record are said, with the
+        // hint of --encoding, whether or not a cell answered holds them; of
+        // the header once its columns are found (a column not found says
+        // it); decoded records are UTF-8.
+        if (m_records.encoding().empty() && !m_record.piece && !m_record.tooLong && !m_header)
             m_decoder.checkRecord(m_record.raw.data(), m_record.raw.size(), m_input, m_record.line);
         if (m_record.piece) {
             // Part of a record past the limit: written as it comes.
@@ -133,6 +134,9 @@ bool RecordSource::readRecord(Item *item)
             m_header = false;
             if (!takeHeader())
                 return false;
+            if (m_records.encoding().empty() && !m_record.tooLong)
+                m_decoder.checkRecord(
+                    m_record.raw.data(), m_record.raw.size(), m_input, m_record.line);
             keepAnsweredFields();
             if (!m_layout.known) {
                 m_layout.known = true;
@@ -371,6 +375,9 @@ void RecordSource::missingColumn(const std::string &wanted, bool number)
             break;
         }
     }
+    if (m_invocation.encoding.isEmpty() && !isUtf8(m_record.raw.data(), m_record.raw.size()))
+        message += "; the header is not UTF-8: if the file is in another encoding, give it: "
+                   "--encoding windows-1252, ...";
     m_notes.error(where + message);
     m_fatal = true;
 }

@@ -1060,7 +1060,7 @@ void tst_IssnTool::records_data()
         << QByteArray("t,issn,issn_check,again_check\nA,0028-9604,valid,valid\n") << QByteArray();
     QTest::newRow("a record without the column")
         << words("fix --csv --column 3 --no-header") << QByteArray("a,b\n")
-        << QByteArray("a,b,,none\n") << QByteArray();
+        << QByteArray("a,b,,empty\n") << QByteArray();
     QTest::newRow("TSV records") << words("fix --tsv-in --column eissn")
                                  << QByteArray(
                                         "title\tissn\teissn\nNewsweek\t0028-9604\t2163-027\n")
@@ -1106,7 +1106,9 @@ void tst_IssnTool::recordFaults_data()
     QTest::newRow("a short record is padded to the header")
         << words("fix --csv --column issn") << QByteArray("title,issn,eissn\nTime,0040-781X\n")
         << QByteArray("title,issn,eissn,issn_fix,issn_outcome\nTime,0040-781X,,0040-781X,valid\n")
-        << QByteArray("issn fix: 1 record, 1 valid, 0 cleaned, 0 completed, 0 corrected, 0 none; 1 "
+        << QByteArray("issn fix: standard input, line 2: record shorter than the header (2 fields "
+                      "of 3); the columns it lacks answered as empty\n"
+                      "issn fix: 1 record, 1 valid, 0 cleaned, 0 completed, 0 corrected, 0 none; 1 "
                       "short record padded to the header's width\n")
         << 0;
     QTest::newRow("a record longer than the header is answered")
@@ -1126,6 +1128,8 @@ void tst_IssnTool::recordFaults_data()
                "A\t0028-9604\tx\t\t\t0028-9604\tvalid\nB\t0028-9605\t\t0028-9604\tcorrected\n")
         << QByteArray("issn fix: standard input, line 2: record longer than the header (5 fields "
                       "of 3); answered, the new columns after its last\n"
+                      "issn fix: standard input, line 3: record shorter than the header (2 fields "
+                      "of 3); the columns it lacks answered as empty\n"
                       "issn fix: 2 records, 1 valid, 0 cleaned, 0 completed, 1 corrected, 0 none; "
                       "1 record longer than the header, answered; 1 short record padded to the "
                       "header's width\n")
@@ -1227,15 +1231,17 @@ void tst_IssnTool::recordFaults_data()
     QTest::newRow("a byte the encoding lacks")
         << words("check --csv --column issn --encoding windows-1252")
         << QByteArray("t,issn\nA,0028-9604\nB\x81,0028-9604\n")
-        << QByteArray("t,issn,issn_check\nA,0028-9604,valid\n")
-        << QByteArray("issn check: cannot read standard input: byte 0x81 at offset 20 is not "
+        << QByteArray("t,issn,issn_check\nA,0028-9604,valid\nB\x81,0028-9604,\n")
+        << QByteArray("issn check: standard input, line 3: byte 0x81 at offset 20 is not "
                       "windows-1252 (ISO-8859-1, --encoding latin1, has a character for every "
-                      "byte)\nissn check: 1 record, 1 valid, 0 invalid; 1 input not read\n")
-        << 2;
+                      "byte); passed through as read, with empty answers\n"
+                      "issn check: 2 records, 1 valid, 1 invalid; 1 record with bytes not of the "
+                      "encoding, passed through as read\n")
+        << 1;
     QTest::newRow("not UTF-8, without --encoding")
         << words("check --csv --column issn") << QByteArray("t,issn\nCaf\xe9,0028-9604\xa0\n")
         << QByteArray("t,issn,issn_check\nCaf\xe9,0028-9604\xa0,invalid\n")
-        << QByteArray("issn check: standard input, line 2: not UTF-8; answered with U+FFFD for the "
+        << QByteArray("issn check: standard input, line 2: not UTF-8; read with U+FFFD for the "
                       "bytes that are not; if the file is in another encoding, give it: --encoding "
                       "windows-1252, ...\nissn check: 1 record, 0 valid, 1 invalid; 1 not UTF-8\n")
         << 1;
@@ -1423,7 +1429,6 @@ void tst_IssnTool::usageErrors_data()
     QTest::newRow("--csv without --column") << words("fix --csv");
     QTest::newRow("--column without --csv") << words("fix --column issn");
     QTest::newRow("--no-header with a column name") << words("fix --csv --no-header --column issn");
-    QTest::newRow("--csv with texts") << words("fix --csv --column 1 0028-9604");
     QTest::newRow("--csv with --tsv") << words("fix --csv --tsv --column 1");
     QTest::newRow("--file without a name") << words("fix --file");
     QTest::newRow("--max-line of letters") << words("fix --max-line many");

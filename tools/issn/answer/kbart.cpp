@@ -265,6 +265,26 @@ KbartPublication kbartPublication(const char *type, std::size_t size)
     return KbartPublication::Other;
 }
 
+std::string kbartPublicationFinding(const char *type, std::size_t size)
+{
+    if (size == 0)
+        return std::string();
+    switch (kbartPublication(type, size)) {
+    case KbartPublication::Other: return "neither serial nor monograph: checked as a serial";
+    case KbartPublication::Serial:
+    case KbartPublication::Monograph: break;
+    }
+    const std::string written(type, size);
+    const std::string low = lowered(written);
+    if (written == low)
+        return std::string();
+    std::string caseOnly = written;
+    for (std::size_t i = 0; i < caseOnly.size(); ++i)
+        caseOnly[i] = char(std::tolower(static_cast<unsigned char>(caseOnly[i])));
+    return "the practice writes " + low + (caseOnly == low ? " in lower case" : " without blanks")
+        + ": read as " + low;
+}
+
 Answer answerKbartIdentifier(const DADValidatorPlugin &validator, const OutputSettings &settings,
     const Explainer &explainer, const QString &value, bool monograph)
 {

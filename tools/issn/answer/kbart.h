@@ -100,8 +100,12 @@ bool packedCoverageDate(const char *text, std::size_t size, std::uint64_t *packe
 
 // What a row's publication_type says.
 enum class KbartPublication { Serial, Monograph, Other };
-// publication_type as written (empty or absent: a serial), its bytes.
+// publication_type as written (empty or absent: a serial), its bytes; a
+// value in another case is read as its lower-case value.
 KbartPublication kbartPublication(const char *type, std::size_t size);
+// What is said of publication_type as written: nothing of the practice's
+// values (serial, monograph, or none), else why it is named.
+std::string kbartPublicationFinding(const char *type, std::size_t size);
 
 // An identifier of a serial, answered as fix answers a cell: problem is set
 // for any identifier not valid as written in the practice's form, with a

@@ -218,10 +218,22 @@ bool OutputWriter::flush()
     std::size_t size = m_used;
     if (m_encoder && size) {
         m_encoded.clear();
-        m_encoder->convert(data, size, &m_encoded, false, true);
+        // A byte that is not UTF-8 (none of the records' own, which were
+        // decoded) is written as '?', as a character the encoding lacks.
+        for (bool converted = m_encoder->convert(data, size, &m_encoded, false, true); !converted;
+             converted = m_encoder->convert(0, 0, &m_encoded, false, true)) {
+            m_encoder->skipInvalid(1);
+            m_encoded += '?';
+        }
         data = m_encoded.data();
         size = m_encoded.size();
     }
+    m_used = 0;
+    return writeOut(data, size);
+}
+
+bool OutputWriter::writeOut(const char *data, std::size_t size)
+{
     std::size_t done = 0;
     while (!m_error && done < size) {
         const ssize_t written = ::write(m_fd, data + done, size - done);
@@ -232,8 +244,15 @@ bool OutputWriter::flush()
             done += std::size_t(written);
         }
     }
-    m_used = 0;
     return !m_error;
+}
+
+void OutputWriter::appendVerbatim(const char *data, std::size_t size)
+{
+    if (!m_encoder)
+        return append(data, size);
+    flush();
+    writeOut(data, size);
 }
 
 LineReader::LineReader(int fd, OutputWriter *flushBeforeWait, std::size_t maxLine)

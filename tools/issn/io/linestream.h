@@ -110,6 +110,10 @@ public:
     // does not convert to.
     bool encodeAs(const std::string &encoding);
 
+    // Bytes written as they are, not through the encoder (encodeAs()):
+    // those of a record that its encoding does not decode.
+    void appendVerbatim(const char *data, std::size_t size);
+
     // Writes out what is buffered; false once the output has failed.
     bool flush();
     // The last flush: false when the output failed, said on standard error
@@ -123,6 +127,7 @@ public:
 private:
     static const std::size_t chunk = std::size_t(64) * 1024;
     void appendLarge(const char *data, std::size_t size);
+    bool writeOut(const char *data, std::size_t size);
     void commitAside(const char *end);
 
     int m_fd;

@@ -15,7 +15,7 @@ const char byteOrderMark[] = "\xef\xbb\xbf";
 
 } // namespace
 
-RecordReader::RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting,
+RecordReader::RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, Quoting quoting,
     std::size_t maxRecord, const std::string &encoding)
     : m_fd(fd)
     , m_flushBeforeWait(flushBeforeWait)
@@ -44,8 +44,6 @@ bool RecordReader::readRaw(char *into, std::size_t size, std::size_t *got)
 
 bool RecordReader::fill()
 {
-    if (!m_problem.empty())
-        return false;
     m_consumed += m_end;
     m_pos = m_end = m_rawStart = 0;
     if (m_flushBeforeWait)
@@ -98,29 +96,31 @@ bool RecordReader::startInput()
         return true;
     }
     m_decoder.reset(new Transcoder(m_encoding, "UTF-8"));
+    // What a unit the encoding does not decode is, to be skipped.
+    const std::string told = name.empty() ? std::string("UTF16") : name;
+    m_unitSize = told.compare(0, 5, "UTF16") == 0 || told.compare(0, 4, "UCS2") == 0 ? 2
+        : told.compare(0, 5, "UTF32") == 0 || told.compare(0, 4, "UCS4") == 0        ? 4
+                                                                                     : 1;
     return decodeMore(have);
 }
 
-// The undecoded bytes read last as UTF-8 into the buffer. Bytes that are
-// not of the encoding end the input: what came before them is handed out,
-// then the reader fails with EILSEQ.
+// The undecoded bytes read last as UTF-8 into the buffer. A unit the
+// encoding does not decode (or a character cut short at the end) stands as
+// U+FFFD, its bytes kept for the record that holds it, and the decoding goes
+// on after it.
 bool RecordReader::decodeMore(std::size_t undecoded)
 {
     for (;;) {
         m_eof = undecoded == 0;
         m_decoded.clear();
-        if (!m_decoder->convert(m_undecoded.data(), undecoded, &m_decoded, m_eof)) {
-            static const char hex[] = "0123456789abcdef";
-            const unsigned char byte = m_decoder->invalidByte();
-            m_problem = std::string("byte 0x") + hex[byte >> 4] + hex[byte & 15] + " at offset "
-                + std::to_string(m_decoder->invalidAt()) + " is not " + m_encoding
-                + (m_encoding.find("1252") != std::string::npos
-                        ? " (ISO-8859-1, --encoding latin1, has a character for every byte)"
-                        : "");
-            m_error = EILSEQ;
-            m_eof = false;
-            if (m_decoded.empty())
-                return false;
+        for (bool decoded = m_decoder->convert(m_undecoded.data(), undecoded, &m_decoded, m_eof);
+             !decoded; decoded = m_decoder->convert(0, 0, &m_decoded, m_eof)) {
+            PendingUnit pending;
+            pending.position = m_consumed + m_decoded.size();
+            pending.unit.offset = m_decoder->invalidAt();
+            pending.unit.bytes = m_decoder->skipInvalid(m_unitSize);
+            m_undecodedUnits.push_back(pending);
+            m_decoded += "\xef\xbf\xbd";
         }
         if (!m_decoded.empty() || m_eof) {
             if (m_buffer.size() < m_decoded.size())
@@ -135,10 +135,12 @@ bool RecordReader::decodeMore(std::size_t undecoded)
     }
 }
 
-void RecordReader::startRecord(Record *record)
+// Inline in next(), its one caller, for every record (bench/compare_records.py).
+__attribute__((always_inline)) inline void RecordReader::startRecord(Record *record)
 {
     record->raw.clear();
     record->ending.clear();
+    record->usualEnding = "";
     record->fieldCount = 0;
     record->line = m_line;
     record->strayQuote = false;
@@ -151,6 +153,8 @@ void RecordReader::startRecord(Record *record)
     m_rawSize = 0;
     m_field.clear();
     m_rawStart = m_pos;
+    m_rawBegin = m_consumed + m_pos;
+    record->undecoded.clear();
 }
 
 void RecordReader::endField(Record *record)
@@ -171,12 +175,31 @@ void RecordReader::keepRaw(Record *record, std::size_t upTo)
     m_rawStart = upTo;
 }
 
+void RecordReader::takeUndecoded(Record *record, unsigned long long begin)
+{
+    std::size_t taken = 0;
+    while (taken < m_undecodedUnits.size()
+        && m_undecodedUnits[taken].position < begin + record->raw.size()) {
+        const PendingUnit &pending = m_undecodedUnits[taken++];
+        record->undecoded.push_back(pending.unit);
+        record->undecoded.back().at = std::size_t(pending.position - begin);
+    }
+    m_undecodedUnits.erase(
+        m_undecodedUnits.begin(), m_undecodedUnits.begin() + std::ptrdiff_t(taken));
+}
+
 bool RecordReader::endRecord(Record *record, const char *ending)
 {
     keepRaw(record, m_pos);
     const std::size_t endingSize = std::strlen(ending);
     record->raw.resize(record->raw.size() - endingSize);
+    if (!m_undecodedUnits.empty())
+        takeUndecoded(record, m_rawBegin);
     record->ending = ending;
+    if (*ending)
+        m_usualEnding = ending;
+    else
+        record->usualEnding = m_usualEnding;
     record->unterminated = m_state == Quoted;
     if (m_rawSize + record->raw.size() > m_maxRecord)
         record->tooLong = true;
@@ -193,6 +216,28 @@ bool RecordReader::endRecord(Record *record, const char *ending)
     return true;
 }
 
+// The bytes from the field's opening quote on go back before what is still
+// buffered, to be read again without the quote's meaning: nothing of them
+// has been handed out, as no piece is while a field may be quoted.
+void RecordReader::readAsWritten(Record *record)
+{
+    keepRaw(record, m_pos);
+    const std::size_t from = m_quoteAt - m_rawSize;
+    std::vector<char> again(record->raw.begin() + std::ptrdiff_t(from), record->raw.end());
+    record->raw.resize(from);
+    m_consumed = m_consumed + m_pos - again.size();
+    again.insert(again.end(), m_buffer.begin() + std::ptrdiff_t(m_pos),
+        m_buffer.begin() + std::ptrdiff_t(m_end));
+    m_end = again.size();
+    if (again.size() < readSize)
+        again.resize(readSize);
+    m_buffer.swap(again);
+    m_pos = m_rawStart = 0;
+    m_line = m_quoteLine;
+    m_field.clear();
+    m_state = Unquoted;
+}
+
 bool RecordReader::next(Record *record)
 {
     if (m_inRecord) {
@@ -200,6 +245,7 @@ bool RecordReader::next(Record *record)
         // the last piece may yet be the first half of its CR LF ending.
         record->raw.assign(m_pendingCR ? "\r" : "");
         record->piece = false;
+        record->undecoded.clear();
     } else {
         while (m_pos == m_end) {
             if (m_eof || !fill())
@@ -210,21 +256,19 @@ bool RecordReader::next(Record *record)
         startRecord(record);
     }
     for (;;) {
-        const char *const data = m_buffer.data();
         while (m_pos < m_end) {
+            // Of the buffer as it is now: readAsWritten() makes another.
+            const char *const data = m_buffer.data();
             const char c = data[m_pos];
             if (m_pendingCR) {
-                // Not the first half of CR LF: the CR is data of the field.
+                // CR LF, or a CR alone, which ends a line as in classic Mac
+                // files (as Python's csv module and spreadsheets read them).
                 m_pendingCR = false;
-                if (c == '\n') {
-                    ++m_pos;
-                    ++m_line;
-                    return endRecord(record, "\r\n");
-                }
-                if (m_state == QuoteInQuoted)
-                    record->strayQuote = true;
-                m_state = Unquoted;
-                m_field += '\r';
+                ++m_line;
+                if (c != '\n')
+                    return endRecord(record, "\r");
+                ++m_pos;
+                return endRecord(record, "\r\n");
             }
             switch (m_state) {
             case Quoted: {
@@ -232,6 +276,11 @@ bool RecordReader::next(Record *record)
                 const char *quote
                     = static_cast<const char *>(std::memchr(data + m_pos, '"', m_end - m_pos));
                 const std::size_t stop = quote ? std::size_t(quote - data) : m_end;
+                if (m_quoting == Quoting::Spreadsheet
+                    && inRecord(record, stop) - m_quoteAt > m_maxRecord) {
+                    readAsWritten(record);
+                    continue;
+                }
                 m_line += std::size_t(std::count(data + m_pos, data + stop, '\n'));
                 m_field.append(data + m_pos, stop - m_pos);
                 m_pos = stop;
@@ -249,12 +298,18 @@ bool RecordReader::next(Record *record)
                     continue;
                 }
                 if (c != m_delimiter && c != '\n' && c != '\r') {
+                    if (m_quoting == Quoting::Spreadsheet) {
+                        readAsWritten(record);
+                        continue;
+                    }
                     record->strayQuote = true; // text after the closing quote
                     m_state = Unquoted;
                 }
                 break;
             case FieldStart:
-                if (m_quoting && c == '"') {
+                if (m_quoting != Quoting::None && c == '"') {
+                    m_quoteAt = inRecord(record, m_pos);
+                    m_quoteLine = m_line;
                     m_state = Quoted;
                     ++m_pos;
                     continue;
@@ -275,12 +330,13 @@ bool RecordReader::next(Record *record)
                 ++m_pos;
                 m_pendingCR = true;
             } else {
-                if (c == '"' && m_quoting)
+                if (c == '"' && m_quoting == Quoting::Csv)
                     record->strayQuote = true; // a quote inside an unquoted field
                 std::size_t stop = m_pos + 1;
                 while (stop < m_end) {
                     const char d = data[stop];
-                    if (d == m_delimiter || d == '\n' || d == '\r' || (d == '"' && m_quoting))
+                    if (d == m_delimiter || d == '\n' || d == '\r'
+                        || (d == '"' && m_quoting == Quoting::Csv))
                         break;
                     ++stop;
                 }
@@ -290,31 +346,67 @@ bool RecordReader::next(Record *record)
         }
         // All that is buffered is parsed.
         keepRaw(record, m_end);
-        if (m_rawSize + record->raw.size() > m_maxRecord) {
+        // A CR last in what is buffered ends the record, alone or as the
+        // first half of CR LF: it does not count toward the limit, and a
+        // piece holds it back for the next (a piece holds at least one
+        // other byte). A field that may be quoted decides first: read as
+        // written, its record may yet be within the limit (the field itself
+        // is held to it, Quoted above).
+        const std::size_t held = m_pendingCR ? 1 : 0;
+        if (!mayBeQuoted() && m_rawSize + record->raw.size() - held > m_maxRecord) {
             record->tooLong = true;
             record->fields.clear();
             m_field.clear();
         }
-        // A CR last in the piece is held back: it may be the first half of
-        // the record's CR LF ending. A piece holds at least one other byte.
-        const std::size_t held = m_pendingCR ? 1 : 0;
-        if (record->tooLong && !m_eof && record->raw.size() > held
+        if (record->tooLong && !m_eof && !mayBeQuoted() && record->raw.size() > held
             && record->raw.size() - held >= std::min(readSize, m_maxRecord)) {
-            m_rawSize += record->raw.size();
+            m_rawSize += record->raw.size() - held;
             record->raw.resize(record->raw.size() - held); // handed out with the next piece
             record->piece = true;
+            if (!m_undecodedUnits.empty())
+                takeUndecoded(record, m_rawBegin);
+            m_rawBegin += record->raw.size(); // the next piece's first byte
             record->ending.clear();
             m_consumed += m_end;
             m_pos = m_end = m_rawStart = 0;
             return true;
         }
-        if (m_eof)
-            return endRecord(record, m_pendingCR ? "\r" : "");
-        if (!fill())
+        if (!m_eof && !fill())
             return false;
-        if (m_eof && m_pos == m_end)
+        if (m_eof && m_pos == m_end) {
+            // A spreadsheet's field closes with its quote, not with the input.
+            if (m_quoting == Quoting::Spreadsheet && m_state == Quoted) {
+                readAsWritten(record);
+                continue;
+            }
             return endRecord(record, m_pendingCR ? "\r" : "");
+        }
     }
+}
+
+std::string undecodedNote(const UndecodedUnit &unit, const std::string &encoding)
+{
+    static const char hex[] = "0123456789abcdef";
+    const std::string &bytes = unit.bytes;
+    std::string shown;
+    if (bytes.size() == 2 && encoding.compare(0, 6, "UTF-16") == 0) {
+        const bool little = encoding == "UTF-16LE";
+        const unsigned value = unsigned(static_cast<unsigned char>(bytes[little ? 1 : 0])) << 8
+            | static_cast<unsigned char>(bytes[little ? 0 : 1]);
+        shown = "unit 0x";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            shown += hex[(value >> shift) & 15];
+    } else {
+        shown = bytes.size() == 1 ? "byte" : "bytes";
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+            shown += std::string(" 0x") + hex[byte >> 4] + hex[byte & 15];
+        }
+    }
+    return shown + " at offset " + std::to_string(unit.offset) + " is not " + encoding
+        + (encoding.find("1252") != std::string::npos
+                ? " (ISO-8859-1, --encoding latin1, has a character for every byte)"
+                : "");
 }
 
 std::string recordField(const std::string &field, char delimiter, bool quoting)

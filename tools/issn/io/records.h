@@ -1,7 +1,9 @@
 // Records of CSV (RFC 4180: quoted fields, doubled quotes, delimiters and
-// line breaks inside quotes) and of TSV (fields apart by tabs, no quoting),
-// read straight from a file descriptor and written back whole with new
-// fields at the end.
+// line breaks inside quotes) and of TSV (fields apart by tabs, quoted as a
+// spreadsheet's tab-separated text quotes them, or not at all), read
+// straight from a file descriptor and written back whole with new fields at
+// the end. A record ends with LF, CR LF or a CR alone, as Python's csv
+// module and spreadsheets read them.
 //
 // The parser keeps its state from byte to byte and from read to read (as
 // csv-core does), so a quoted field of a million lines costs what a million
@@ -17,12 +19,25 @@
 #include <string>
 #include <vector>
 
+// A unit of the input (a byte, or a UTF-16 code unit) that its encoding
+// does not decode: U+FFFD stands for it in the record's bytes.
+struct UndecodedUnit
+{
+    std::size_t at = 0; // where its U+FFFD stands in Record::raw
+    std::string bytes; // as read
+    unsigned long long offset = 0; // of its first byte in the input
+};
+
 struct Record
 {
     // Every byte of the record as read, but its last line ending; of a
     // piece (below), the piece's bytes.
     std::string raw;
     std::string ending; // "\r\n", "\n", "\r" or "" at the end of the input
+    // Of a last record without an ending: the ending of the input's records
+    // before it ("\n" where there were none), with which it is ended when
+    // another input's records follow it; "" of any other.
+    const char *usualEnding = "";
     // Unquoted, as UTF-8 bytes: the first RecordReader::keepFields() of
     // them, none past the limit. A byte order mark before the input's
     // first field belongs to the file, not to the field.
@@ -40,18 +55,38 @@ struct Record
     // The input ended inside quotes: whatever is appended would stand inside
     // the open field.
     bool unterminated = false;
+    // Of an input read through an encoding: the units in raw it does not
+    // decode, in order.
+    std::vector<UndecodedUnit> undecoded;
+};
+
+// How quotes are read.
+enum class Quoting {
+    // None: fields are split at every delimiter, a quote is data.
+    None,
+    // CSV's (RFC 4180): a field that begins with a quote is quoted; text
+    // after its closing quote, or a quote inside an unquoted field, is read
+    // as written and marked (Record::strayQuote).
+    Csv,
+    // A spreadsheet's tab-separated text (Excel's tab dialect): a field is
+    // quoted only where it begins with a quote and its closing quote,
+    // doubled quotes aside, is followed by the delimiter or the line end;
+    // any other quote is data, so that "Mad" magazine stays as it is. A
+    // quoted field that does not close so, or not within the record limit,
+    // is read as written.
+    Spreadsheet,
 };
 
 class RecordReader
 {
 public:
-    // quoting: CSV's quotes; without, fields are split at every delimiter.
+    // quoting: how quotes are read.
     // flushBeforeWait, when given, is flushed before every read that may
     // block. A record of more than maxRecord bytes is handed out as read,
     // in pieces, without fields. encoding: the input's, which is read as
     // UTF-8 (its bytes converted); empty for UTF-8, or for UTF-16 where a
     // byte order mark says so.
-    RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, bool quoting,
+    RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter, Quoting quoting,
         std::size_t maxRecord, const std::string &encoding = std::string());
     virtual ~RecordReader() { }
 
@@ -64,10 +99,8 @@ public:
     // read error (error()), or when a signal interrupted the wait.
     bool next(Record *record);
 
-    // errno of a failed read; EILSEQ for bytes that are not of the
-    // encoding, which problem() names.
+    // errno of a failed read.
     int error() const { return m_error; }
-    const std::string &problem() const { return m_problem; }
     // The bytes of input handed out so far (of UTF-8, where converted).
     unsigned long long consumed() const { return m_consumed + m_pos; }
     // The input's encoding once its first bytes are read: as given, or
@@ -91,12 +124,27 @@ private:
     void endField(Record *record);
     // What is buffered of the record moved into its raw bytes.
     void keepRaw(Record *record, std::size_t upTo);
+    // The undecoded units among the bytes raw holds, from position begin of
+    // the input on, handed to the record.
+    void takeUndecoded(Record *record, unsigned long long begin);
     bool endRecord(Record *record, const char *ending);
+    // The position of buffered byte at within the record being read.
+    std::size_t inRecord(const Record *record, std::size_t at) const
+    {
+        return m_rawSize + record->raw.size() + (at - m_rawStart);
+    }
+    // A quoted field of a spreadsheet's text still open.
+    bool mayBeQuoted() const
+    {
+        return m_quoting == Quoting::Spreadsheet && (m_state == Quoted || m_state == QuoteInQuoted);
+    }
+    // The field since its opening quote read again, as written.
+    void readAsWritten(Record *record);
 
     int m_fd;
     OutputWriter *m_flushBeforeWait;
     char m_delimiter;
-    bool m_quoting;
+    Quoting m_quoting;
     std::size_t m_maxRecord;
     std::vector<char> m_buffer;
     std::size_t m_pos = 0; // the next byte to parse
@@ -113,15 +161,34 @@ private:
     std::unique_ptr<Transcoder> m_decoder;
     std::vector<char> m_undecoded;
     std::string m_decoded;
-    std::string m_problem;
+    // Units not decoded, not yet handed out with a record, each with its
+    // U+FFFD's position in the decoded input.
+    struct PendingUnit
+    {
+        unsigned long long position;
+        UndecodedUnit unit;
+    };
+    std::vector<PendingUnit> m_undecodedUnits;
+    std::size_t m_unitSize = 1; // of the encoding: 2 for UTF-16
+    unsigned long long m_rawBegin = 0; // the input position of the record's raw
 
     // The record being read, across reads and pieces.
     bool m_inRecord = false;
     State m_state = FieldStart;
-    bool m_pendingCR = false; // a CR outside quotes: an ending if an LF follows
+    bool m_pendingCR = false; // a CR outside quotes: CR LF if an LF follows, else CR
+    const char *m_usualEnding = "\n"; // the last record's ending
     std::size_t m_rawSize = 0; // the record's bytes so far, all pieces together
     std::string m_field;
+    // Of a field that may be quoted (Quoting::Spreadsheet): where its
+    // opening quote stands in the record, and the line it is on.
+    std::size_t m_quoteAt = 0;
+    unsigned long long m_quoteLine = 0;
 };
+
+// What a note says of a unit the encoding does not decode: "byte 0x81 at
+// offset 20 is not windows-1252 (...)", "unit 0xd800 at offset 70 is not
+// UTF-16LE".
+std::string undecodedNote(const UndecodedUnit &unit, const std::string &encoding);
 
 // field written for a record of this kind: quoted where it must be.
 std::string recordField(const std::string &field, char delimiter, bool quoting);

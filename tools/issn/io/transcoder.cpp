@@ -50,6 +50,7 @@ bool Transcoder::convert(
         } else {
             m_invalidAt = m_offset + std::size_t(next - in.data());
             m_invalidByte = static_cast<unsigned char>(*next);
+            m_pending.assign(next, left);
             converted = false;
             break;
         }
@@ -57,6 +58,14 @@ bool Transcoder::convert(
     out->resize(std::size_t(write - out->data()));
     m_offset += in.size() - m_pending.size();
     return converted;
+}
+
+std::string Transcoder::skipInvalid(std::size_t size)
+{
+    const std::string skipped = m_pending.substr(0, size);
+    m_pending.erase(0, skipped.size());
+    m_offset += skipped.size();
+    return skipped;
 }
 
 bool isKnownEncoding(const std::string &name)

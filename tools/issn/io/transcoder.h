@@ -26,8 +26,13 @@ public:
     // what came before them is in out, and invalidAt() says where they
     // are. With replacement, a character the target encoding lacks is
     // written as '?' instead, and only bytes not of the source stop it.
+    // The bytes from the first that could not be converted on are kept,
+    // to be converted first by the next call, after skipInvalid().
     bool convert(const char *data, std::size_t size, std::string *out, bool last = false,
         bool replacement = false);
+    // After a convert() that failed: the first size bytes of those it could
+    // not convert (fewer where there are not as many), let go of.
+    std::string skipInvalid(std::size_t size);
 
     // The offset of the first byte that could not be converted, counted
     // from the first byte ever given, and that byte.

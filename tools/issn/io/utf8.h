@@ -19,6 +19,11 @@ bool isUtf8(const char *data, std::size_t size);
 // character, or size.
 std::size_t firstNotUtf8(const char *data, std::size_t size);
 
+// Windows-1252 bytes as UTF-8, as the WHATWG Encoding Standard decodes
+// them: the five bytes it leaves undefined as the C1 controls of their
+// value, as ISO-8859-1 has them.
+std::string windows1252AsUtf8(const std::string &bytes);
+
 // The text in UTF-8, for the std::string the writers and notes work in; up
 // to a U+0000, as the C string it is read from ends there.
 std::string utf8(const QString &text);

@@ -1,11 +1,16 @@
 #include "read/kbartsource.h"
 #include "read/recorditem.h"
 
+#include "io/utf8.h"
+
 #include <QtCore/QFileInfo>
 
 #include <cstring>
 
 namespace {
+
+// Rows that are not UTF-8 are named on standard error up to this many.
+const unsigned long long namedNotUtf8 = 3;
 
 bool blank(const KbartField &field)
 {
@@ -20,7 +25,7 @@ bool blank(const KbartField &field)
 
 KbartSource::KbartSource(int fd, const QString &input, const Invocation &invocation,
     OutputWriter &out, Tally &tally, Notes &notes)
-    : m_records(fd, &out, '\t', false, std::size_t(invocation.maxLineBytes))
+    : m_records(fd, &out, '\t', Quoting::None, std::size_t(invocation.maxLineBytes))
     , m_input(input)
     , m_invocation(invocation)
     , m_tally(tally)
@@ -85,12 +90,32 @@ bool KbartSource::readRow(Item *item)
         item->kind = Item::PassThrough;
         return true;
     }
+    // A row of UTF-16 that does not decode is read with U+FFFD for the unit.
+    if (!m_record.undecoded.empty())
+        item->note = undecodedNote(m_record.undecoded.front(), m_records.encoding())
+            + "; read with U+FFFD for it";
+    if (m_records.encoding().empty() && !isUtf8(m_record.raw.data(), m_record.raw.size()))
+        readAsWindows1252(item);
     findFields();
     const KbartField &type = m_row.fields[KbartTypeField];
     m_row.publication = kbartPublication(type.data, type.size);
     handCell(item, KbartPrintCell);
     m_onlinePending = true;
     return true;
+}
+
+// A row that is not UTF-8 is of a list saved in Windows-1252 nearly always
+// (a spreadsheet's "Text (Tab delimited)"): its titles are read so, said,
+// and with --fix written in UTF-8, as the practice asks.
+void KbartSource::readAsWindows1252(Item *item)
+{
+    m_record.raw = windows1252AsUtf8(m_record.raw);
+    startRecordItem(m_record, item);
+    item->kbartRow = &m_row;
+    if (m_tally.notUtf8++ < namedNotUtf8)
+        item->note = "not UTF-8: read as Windows-1252; the practice asks for UTF-8"
+            + std::string(m_invocation.fixPath.isNull() ? "" : ", in which --fix writes it")
+            + (m_tally.notUtf8 == namedNotUtf8 ? " (further such rows are only counted)" : "");
 }
 
 bool KbartSource::takeHeader(Item *item)

@@ -25,7 +25,6 @@ public:
 
     bool next(Item *item) override;
     int error() const override { return m_records.error(); }
-    std::string errorDetail() const override { return m_records.problem(); }
     unsigned long long consumed() const override { return m_records.consumed(); }
 
 private:
@@ -33,6 +32,7 @@ private:
     bool takeHeader(Item *item);
     void handCell(Item *item, KbartCell cell);
     void findFields();
+    void readAsWindows1252(Item *item);
 
     RecordReader m_records;
     QString m_input;

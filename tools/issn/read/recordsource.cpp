@@ -37,11 +37,20 @@ std::string shownDelimiter(char c)
     return c == '\t' ? std::string("a tab") : "'" + std::string(1, c) + "'";
 }
 
+// CSV's quotes, or a spreadsheet's in tab-separated text; none with
+// --no-quotes.
+Quoting recordQuoting(const Invocation &invocation)
+{
+    if (invocation.noQuotes)
+        return Quoting::None;
+    return invocation.format == Invocation::CSVRecords ? Quoting::Csv : Quoting::Spreadsheet;
+}
+
 } // namespace
 
 RecordSource::RecordSource(int fd, const QString &input, const Invocation &invocation,
     OutputWriter &out, Tally &tally, Notes &notes, RecordLayout &layout)
-    : m_records(fd, &out, recordDelimiter(invocation), invocation.format == Invocation::CSVRecords,
+    : m_records(fd, &out, recordDelimiter(invocation), recordQuoting(invocation),
         std::size_t(invocation.maxLineBytes), invocation.encoding.toLatin1().constData())
     , m_input(input)
     , m_invocation(invocation)
@@ -87,13 +96,29 @@ bool RecordSource::next(Item *item)
 bool RecordSource::readRecord(Item *item)
 {
     for (;;) {
-        if (!m_records.next(&m_record))
+        if (!m_records.next(&m_record)) {
+            if (!m_readAny && !m_records.error())
+                sayEmpty();
             return false;
+        }
+        const bool first = !m_readAny;
+        m_readAny = true;
+        // A byte order mark alone holds no record, as an empty file holds none.
+        if (first && m_record.ending.empty() && m_record.raw == "\xef\xbb\xbf") {
+            sayEmpty();
+            return false;
+        }
         if (!m_layout.known)
             m_layout.encoding = m_records.encoding();
         startRecordItem(m_record, item);
         item->layout = &m_layout;
         m_nextCell = 0;
+        // Bytes that are not UTF-8 anywhere in a record are said, with the
+        // hint of --encoding, whether or not a cell answered holds them; of
+        // the header once its columns are found (a column not found says
+        // it); decoded records are UTF-8.
+        if (m_records.encoding().empty() && !m_record.piece && !m_record.tooLong && !m_header)
+            m_decoder.checkRecord(m_record.raw.data(), m_record.raw.size(), m_input, m_record.line);
         if (m_record.piece) {
             // Part of a record past the limit: written as it comes.
             if (m_header) {
@@ -109,6 +134,9 @@ bool RecordSource::readRecord(Item *item)
             m_header = false;
             if (!takeHeader())
                 return false;
+            if (m_records.encoding().empty() && !m_record.tooLong)
+                m_decoder.checkRecord(
+                    m_record.raw.data(), m_record.raw.size(), m_input, m_record.line);
             keepAnsweredFields();
             if (!m_layout.known) {
                 m_layout.known = true;
@@ -131,7 +159,7 @@ bool RecordSource::readRecord(Item *item)
             return true;
         }
         item->note = recordNote();
-        m_answerable = !m_record.tooLong && !m_record.unterminated;
+        m_answerable = !m_record.tooLong && !m_record.unterminated && m_record.undecoded.empty();
         handCell(item);
         return true;
     }
@@ -143,23 +171,36 @@ void RecordSource::handCell(Item *item)
     item->cell = cell;
     item->lastCell = m_nextCell == m_layout.columns.size();
     const std::size_t column = m_layout.columns[cell];
-    if (!m_answerable || column >= m_record.fields.size()) {
+    if (!m_answerable) {
         item->kind = Item::NoAnswer;
         return;
     }
     item->kind = Item::Text;
+    // A column a short record lacks is an empty cell, as a spreadsheet
+    // reads it.
+    if (column >= m_record.fields.size())
+        return;
     const std::string &field = m_record.fields[column];
-    m_decoder.decode(field.data(), field.size(), m_input, m_record.line, &item->text);
+    m_decoder.decodeChecked(field.data(), field.size(), &item->text);
+}
+
+void RecordSource::sayEmpty()
+{
+    m_notes.note(Notes::place(m_input, 0) + ": empty, no records");
 }
 
 // What is said of a record that is not as the header has it, each kind
 // counted: the first few named, the rest only counted.
 std::string RecordSource::recordNote()
 {
-    const unsigned long long before
-        = m_tally.malformed + m_tally.tooLong + m_tally.longer + m_tally.strayQuotes;
+    const unsigned long long before = m_tally.malformed + m_tally.tooLong + m_tally.longer
+        + m_tally.strayQuotes + m_tally.padded + m_tally.undecoded;
     std::string note;
-    if (m_record.tooLong) {
+    if (!m_record.undecoded.empty()) {
+        ++m_tally.undecoded;
+        note = undecodedNote(m_record.undecoded.front(), m_records.encoding())
+            + "; passed through as read, with empty answers";
+    } else if (m_record.tooLong) {
         ++m_tally.tooLong;
         note = "record longer than --max-line (" + std::to_string(m_invocation.maxLineBytes)
             + " bytes); passed through whole, with empty answers";
@@ -179,6 +220,10 @@ std::string RecordSource::recordNote()
                 + std::to_string(m_layout.width) + "); answered, the new columns after its last";
         } else if (m_layout.width && m_record.fieldCount < m_layout.width) {
             ++m_tally.padded;
+            note += (note.empty() ? "" : "; ") + std::string("record shorter than the header (")
+                + std::to_string(m_record.fieldCount)
+                + (m_record.fieldCount == 1 ? " field of " : " fields of ")
+                + std::to_string(m_layout.width) + "); the columns it lacks answered as empty";
         }
     }
     if (note.empty() || before >= namedMalformed)
@@ -330,6 +375,9 @@ void RecordSource::missingColumn(const std::string &wanted, bool number)
             break;
         }
     }
+    if (m_invocation.encoding.isEmpty() && !isUtf8(m_record.raw.data(), m_record.raw.size()))
+        message += "; the header is not UTF-8: if the file is in another encoding, give it: "
+                   "--encoding windows-1252, ...";
     m_notes.error(where + message);
     m_fatal = true;
 }

@@ -22,7 +22,6 @@ public:
 
     bool next(Item *item) override;
     int error() const override { return m_records.error(); }
-    std::string errorDetail() const override { return m_records.problem(); }
     bool fatal() const override { return m_fatal; }
     unsigned long long consumed() const override { return m_records.consumed(); }
 
@@ -35,6 +34,7 @@ private:
     void missingColumn(const std::string &wanted, bool number);
     bool nameNewColumns();
     std::string recordNote();
+    void sayEmpty();
 
     RecordReader m_records;
     QString m_input;
@@ -46,6 +46,7 @@ private:
     Record m_record;
     bool m_header;
     bool m_fatal = false;
+    bool m_readAny = false; // a record of this input, or a piece of one
     bool m_answerable = false; // the record's fields are kept and read whole
     std::size_t m_nextCell = 0; // of the record last read; past the last: read another
 };

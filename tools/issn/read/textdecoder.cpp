@@ -23,10 +23,25 @@ TextDecoder::TextDecoder(Tally &tally, Notes &notes, const std::string &hint)
 void TextDecoder::decodeOther(const char *data, std::size_t size, const QString &input,
     unsigned long long line, QString *text)
 {
-    if (!isUtf8(data, size) && m_tally.notUtf8++ < namedNotUtf8)
-        m_notes.note(Notes::place(input, line)
-            + ": not UTF-8; answered with U+FFFD for the bytes that are not"
+    if (!isUtf8(data, size))
+        sayNotUtf8(input, line, "answered");
+    *text = QString::fromUtf8(data, int(size));
+}
+
+bool TextDecoder::checkRecord(
+    const char *data, std::size_t size, const QString &input, unsigned long long line)
+{
+    if (isUtf8(data, size))
+        return true;
+    sayNotUtf8(input, line, "read");
+    return false;
+}
+
+void TextDecoder::sayNotUtf8(const QString &input, unsigned long long line, const char *what)
+{
+    if (m_tally.notUtf8++ < namedNotUtf8)
+        m_notes.note(Notes::place(input, line) + ": not UTF-8; " + what
+            + " with U+FFFD for the bytes that are not"
             + (m_tally.notUtf8 == namedNotUtf8 ? " (further such lines are only counted)" : "")
             + m_hint);
-    *text = QString::fromUtf8(data, int(size));
 }

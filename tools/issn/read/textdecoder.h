@@ -29,7 +29,21 @@ public:
             decodeOther(data, size, input, line, text);
     }
 
+    // Whether the record's bytes are UTF-8; where they are not, counted
+    // and the first few named (with the hint), as a line is. The record's
+    // fields are then decoded with decodeChecked().
+    bool checkRecord(
+        const char *data, std::size_t size, const QString &input, unsigned long long line);
+    // The bytes as text, with U+FFFD for those that are not UTF-8, said
+    // already (checkRecord()).
+    void decodeChecked(const char *data, std::size_t size, QString *text)
+    {
+        if (!asciiInto(data, size, text))
+            *text = QString::fromUtf8(data, int(size));
+    }
+
 private:
+    void sayNotUtf8(const QString &input, unsigned long long line, const char *what);
     void decodeOther(const char *data, std::size_t size, const QString &input,
         unsigned long long line, QString *text);
 

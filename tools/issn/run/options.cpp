@@ -88,6 +88,7 @@ const FlagOption flagOptions[] = {
     { "--tsv-in", 0, [](Invocation *i) { i->format = Invocation::TSVRecords; } },
     { "--reasons", 0, [](Invocation *i) { i->reasons = true; } },
     { "--no-header", 0, [](Invocation *i) { i->noHeader = true; } },
+    { "--no-quotes", 0, [](Invocation *i) { i->noQuotes = true; } },
     { "--only-problems", 0, [](Invocation *i) { i->onlyProblems = true; } },
     { "--fix-complete", 0, [](Invocation *i) { i->fixComplete = true; } },
     { "--fix-correct", 0, [](Invocation *i) { i->fixCorrect = true; } },
@@ -454,13 +455,10 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                          .arg(invocation->columns.size());
             return false;
         }
+        // Records come from files: an operand names one, as with kbart and marc.
         for (int i = 0; i < invocation->inputs.size(); ++i) {
-            if (invocation->inputs.at(i).kind == Input::Text) {
-                *error = QString::fromLatin1("--csv and --tsv-in read records from files or "
-                                             "standard input, not texts ('%1')")
-                             .arg(invocation->inputs.at(i).value);
-                return false;
-            }
+            if (invocation->inputs.at(i).kind == Input::Text)
+                invocation->inputs[i].kind = Input::File;
         }
         if (invocation->tsv || invocation->command == InfoCommand) {
             *error = QString::fromLatin1("--csv and --tsv-in go with a command's answers, not "
@@ -468,9 +466,10 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             return false;
         }
     } else if (!invocation->columns.isEmpty() || invocation->noHeader || invocation->delimiter
-        || !invocation->names.isEmpty() || invocation->reasons || !invocation->encoding.isNull()) {
-        *error = QString::fromLatin1("--column, --name, --reasons, --encoding, --no-header and "
-                                     "--delimiter go with --csv or --tsv-in");
+        || !invocation->names.isEmpty() || invocation->reasons || !invocation->encoding.isNull()
+        || invocation->noQuotes) {
+        *error = QString::fromLatin1("--column, --name, --reasons, --encoding, --no-header, "
+                                     "--no-quotes and --delimiter go with --csv or --tsv-in");
         return false;
     }
     const OutputSettings &output = invocation->output;
@@ -604,14 +603,21 @@ QString programHelp()
         "  --file FILE    read lines from FILE (may be given more than once)\n"
         "  --csv          read CSV records (RFC 4180: quotes, doubled quotes, commas and\n"
         "                 line breaks inside quotes) and answer one column of each;\n"
-        "                 every record is written back whole, as read (CR LF, a byte\n"
-        "                 order mark), with the answer as a new last column, and with\n"
-        "                 fix its outcome after it; the header gets NAME_COMMAND (and\n"
-        "                 NAME_outcome). A record longer than the header is answered,\n"
-        "                 a stray quote read as written, each named on standard error;\n"
-        "                 a quote open at the end passes through as it is. Several\n"
-        "                 inputs share the first one's header, written once\n"
-        "  --tsv-in       the same for records of fields apart by tabs, no quoting\n"
+        "                 every record is written back whole, as read (a byte order\n"
+        "                 mark, its line end: LF, CR LF or a CR alone), with the answer\n"
+        "                 as a new last column, and with fix its outcome after it; the\n"
+        "                 header gets NAME_COMMAND (and NAME_outcome). Each TEXT names\n"
+        "                 a file. A record longer than the header is answered, one\n"
+        "                 shorter gets empty cells for the columns it lacks, a stray\n"
+        "                 quote is read as written, each named on standard error; a\n"
+        "                 quote open at the end passes through as it is. Several\n"
+        "                 inputs share the first one's header, written once, and each\n"
+        "                 input's last record is ended before the next input's first\n"
+        "  --tsv-in       the same for records of fields apart by tabs, quoted as a\n"
+        "                 spreadsheet quotes them: a field that begins with a quote and\n"
+        "                 whose closing quote is followed by a tab or the line end;\n"
+        "                 any other quote is text (\"Mad\" magazine stays as written)\n"
+        "  --no-quotes    a quote is text: fields split at every delimiter and line end\n"
         "  --column NAME  the column to answer, by its header's name, or by its number\n"
         "  --column N     from 1; given again, each column is answered in one pass and\n"
         "                 gets new columns of its own, in the order given\n"
@@ -621,7 +627,8 @@ QString programHelp()
         "                 ambiguous and several, apart by '; ') for every column\n"
         "  --encoding E   the records' encoding (windows-1252, latin1, UTF-16, ...: what\n"
         "                 iconv knows), written back in it; UTF-16 with a byte order\n"
-        "                 mark is told without it\n"
+        "                 mark is told without it. A record holding a unit the\n"
+        "                 encoding lacks is written back as read, named and counted\n"
         "  --no-header    the first record is data (--column then takes a number)\n"
         "  --delimiter C  the records' delimiter instead of ',' or a tab (\\t for a tab)\n"
         "  --max-line N   a line of more than N bytes (default 64 MiB), its ending not\n"
@@ -888,8 +895,10 @@ QString commandHelp(CommandKind command)
             "Usage: issn kbart [--table FILE] [FILE...]\n"
             "       issn kbart --fix OUT [--fix-complete] [--fix-correct] FILE\n"
             "Checks KBART title lists (NISO RP-9: tab-separated UTF-8, a header row, one\n"
-            "row a title and coverage range; a byte order mark, CR LF and a last row\n"
-            "without its line end are read) from each FILE ('-' or none: standard input).\n"
+            "row a title and coverage range; a byte order mark, CR LF or a CR alone, no\n"
+            "quoting and a last row without its line end are read) from each FILE ('-'\n"
+            "or none: standard input). UTF-16 (by its byte order mark) is read as such,\n"
+            "a row that is not UTF-8 as Windows-1252, each said.\n"
             "In the rows of serials (publication_type serial, or none), print_identifier\n"
             "and online_identifier are read as fix reads a cell, and each must be a valid\n"
             "ISSN written as the practice asks, NNNN-NNNC (00289604, '0028-9604 ' and\n"
@@ -908,7 +917,8 @@ QString commandHelp(CommandKind command)
             "  no-line-end        the last row ends without a line end\n"
             "  issn-in-monograph  an ISSN in a monograph's row (its identifiers are ISBNs;\n"
             "                     monographs are otherwise counted and passed by)\n"
-            "  publication-type   neither serial nor monograph: checked as a serial\n"
+            "  publication-type   neither serial nor monograph: checked as a serial; or\n"
+            "                     in another case (Serial): read as the value it spells\n"
             "  header             a column of the practice missing, or misspelt (read as\n"
             "                     the name suggested: print_identifer, Print_Identifier);\n"
             "                     coverage_notes, the 2010 name of notes, is taken\n"

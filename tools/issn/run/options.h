@@ -60,6 +60,9 @@ struct Invocation
     QString encoding;
     char delimiter = 0; // --delimiter; 0: ',' for --csv, a tab for --tsv-in
     bool noHeader = false;
+    // --no-quotes: a quote in a record is data, fields split at every
+    // delimiter.
+    bool noQuotes = false;
     // marc: "iso2709", "marcxml", or empty to tell from the input.
     QString marcFormat;
     bool onlyProblems = false;

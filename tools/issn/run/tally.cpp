@@ -41,6 +41,9 @@ std::string Tally::summary() const
         summary += "; " + std::to_string(tooLong) + " longer than --max-line";
     if (malformed)
         summary += "; " + std::to_string(malformed) + " not well formed";
+    if (undecoded)
+        summary += "; " + counted(undecoded, "record", "records")
+            + " with bytes not of the encoding, passed through as read";
     if (longer)
         summary
             += "; " + counted(longer, "record", "records") + " longer than the header, answered";
@@ -167,6 +170,7 @@ Tally Tally::since(const Tally &earlier) const
     Tally difference = *this;
     difference.notUtf8 -= earlier.notUtf8;
     difference.tooLong -= earlier.tooLong;
+    difference.undecoded -= earlier.undecoded;
     difference.malformed -= earlier.malformed;
     difference.padded -= earlier.padded;
     difference.marcRecords -= earlier.marcRecords;

@@ -52,6 +52,8 @@ public:
     unsigned long long notUtf8 = 0; // lines or fields decoded with U+FFFD
     unsigned long long tooLong = 0; // lines past --max-line
     unsigned long long malformed = 0; // records not well formed
+    // Records holding a unit their encoding does not decode, passed through.
+    unsigned long long undecoded = 0;
     unsigned long long longer = 0; // records of more fields than the header, answered
     unsigned long long strayQuotes = 0; // records with a stray quote, read as written
     unsigned long long padded = 0; // records shorter than the header, padded

@@ -104,10 +104,11 @@ void KbartWriter::finishRow(const Item &item)
     ++m_counts.rows;
     const bool monograph = row.publication == KbartPublication::Monograph;
     ++(monograph ? m_counts.monographs : m_counts.serials);
-    if (row.publication == KbartPublication::Other) {
-        found(item, KbartPublicationType, "publication_type", text(row.fields[KbartTypeField]),
-            std::string(), "neither serial nor monograph: checked as a serial");
-    }
+    const KbartField &type = row.fields[KbartTypeField];
+    const std::string typeFinding = kbartPublicationFinding(type.data, type.size);
+    if (!typeFinding.empty())
+        found(
+            item, KbartPublicationType, "publication_type", text(type), std::string(), typeFinding);
     if (row.width && record.fieldCount != row.width)
         found(item, KbartRagged, "", std::string(), std::string(),
             std::to_string(record.fieldCount) + (record.fieldCount == 1 ? " field" : " fields")

@@ -3,14 +3,30 @@
 #include "io/records.h"
 #include "io/utf8.h"
 
+#include <cstring>
+
 RecordWriter::RecordWriter(const Invocation &invocation, OutputWriter &out)
     : m_out(out)
     , m_command(invocation.command)
     , m_delimiter(recordDelimiter(invocation))
-    , m_quoting(invocation.format == Invocation::CSVRecords)
+    , m_quoting(invocation.format == Invocation::CSVRecords && !invocation.noQuotes)
     , m_withOutcome(invocation.command == FixCommand)
     , m_withReasons(invocation.reasons)
 {
+}
+
+// A unit its encoding does not decode goes back as it came, past the
+// encoder, in place of the U+FFFD that stands for it.
+void RecordWriter::appendUndecoded(const Record &record)
+{
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < record.undecoded.size(); ++i) {
+        const UndecodedUnit &unit = record.undecoded[i];
+        m_out.append(record.raw.data() + from, unit.at - from);
+        m_out.appendVerbatim(unit.bytes.data(), unit.bytes.size());
+        from = unit.at + 3;
+    }
+    m_out.append(record.raw.data() + from, record.raw.size() - from);
 }
 
 void RecordWriter::appendField(const std::string &field)
@@ -47,31 +63,47 @@ void RecordWriter::write(const Item &item, const Answer &answer)
         if (!layout.encoding.empty())
             m_out.encodeAs(layout.encoding);
     }
+    if (*m_owedEnding) {
+        m_out.append(m_owedEnding, std::strlen(m_owedEnding));
+        m_owedEnding = "";
+    }
+    m_endingAtInputEnd = record.usualEnding;
     if (item.kind == Item::Header) {
-        m_out.append(record.raw.data(), record.raw.size());
+        appendRaw(record);
         for (std::size_t i = 0; i < layout.newNames.size(); ++i)
             appendField(layout.newNames[i]);
         m_out.append(record.ending.data(), record.ending.size());
         return;
     }
     if (item.kind == Item::PassThrough) {
-        m_out.append(record.raw.data(), record.raw.size());
+        appendRaw(record);
         m_out.append(record.ending.data(), record.ending.size());
         return;
     }
     keepCell(item, answer);
     if (!item.lastCell)
         return;
-    m_out.append(record.raw.data(), record.raw.size());
+    appendRaw(record);
     // Inside an open quote, whatever is appended would belong to the field.
     if (!record.unterminated) {
         // A short record is padded to the header's width first.
         for (std::size_t i = record.fieldCount; i < layout.width; ++i)
             m_out.append(m_delimiter);
-        // Past --max-line nothing was asked: every new field stays empty.
+        // Past --max-line, or not decoded, nothing was asked: every new
+        // field stays empty.
+        const bool asked = !record.tooLong && record.undecoded.empty();
         for (std::size_t i = 0; i < m_cells.size(); ++i)
-            appendField(record.tooLong ? std::string() : m_cells[i]);
+            appendField(asked ? m_cells[i] : std::string());
     }
     // The record's own line ending; the last record ends as the input does.
     m_out.append(record.ending.data(), record.ending.size());
+}
+
+void RecordWriter::endInput(const QString &)
+{
+    // An input that wrote nothing (a later input's header alone) leaves
+    // what is owed as it was.
+    if (*m_endingAtInputEnd)
+        m_owedEnding = m_endingAtInputEnd;
+    m_endingAtInputEnd = "";
 }

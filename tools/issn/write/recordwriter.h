@@ -4,11 +4,13 @@
 // the new columns' names. A record shorter than the header is padded so
 // that the new fields stand under their names; a blank line, the pieces of
 // a record past --max-line, and a record whose quote is still open at the
-// end are written as they are.
+// end are written as they are. Each record ends as it did; the last
+// record of an input that has none is ended before another input's records.
 #ifndef ISSN_TOOL_RECORDWRITER_H
 #define ISSN_TOOL_RECORDWRITER_H
 
 #include "io/linestream.h"
+#include "io/records.h"
 #include "run/options.h"
 #include "run/stages.h"
 
@@ -21,8 +23,19 @@ public:
     RecordWriter(const Invocation &invocation, OutputWriter &out);
 
     void write(const Item &item, const Answer &answer) override;
+    void endInput(const QString &input) override;
 
 private:
+    // The record's bytes as read; a unit its encoding does not decode as
+    // it came (appendUndecoded()).
+    void appendRaw(const Record &record)
+    {
+        if (record.undecoded.empty())
+            m_out.append(record.raw.data(), record.raw.size());
+        else
+            appendUndecoded(record);
+    }
+    void appendUndecoded(const Record &record);
     void appendField(const std::string &field);
     void keepCell(const Item &item, const Answer &answer);
 
@@ -33,6 +46,11 @@ private:
     bool m_withOutcome;
     bool m_withReasons;
     bool m_encodingChosen = false;
+    // The ending owed to the last record written, which had none: it is
+    // written before the next input's first record, so that the two stay
+    // apart.
+    const char *m_owedEnding = "";
+    const char *m_endingAtInputEnd = "";
     // The new fields of the record's cells answered so far.
     std::vector<std::string> m_cells;
 };

@@ -357,6 +357,15 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         }
         QString value;
         const bool given = optionValue(arguments, &i, name, &value);
+        // A word that begins with "--" is an option, never a value: in
+        // "--fix --fix-split x.mrc" the file to write is missing, and
+        // taking "--fix-split" for it would make a file of that name.
+        if (given && value.startsWith(QLatin1String("--"))) {
+            *error = QString::fromLatin1("%1 needs a value, and '%2' is an option: an option's "
+                                         "value never begins with '--'")
+                         .arg(name, value);
+            return false;
+        }
         if (!option->take(given ? &value : 0, name, invocation, error))
             return false;
     }
@@ -404,11 +413,21 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                                      "--only-problems");
         return false;
     }
-    if (fixing && invocation->inputs.size() != 1) {
-        *error = QString::fromLatin1(kbart ? "--fix mends one title list: give exactly one FILE "
-                                             "('-' for standard input)"
-                                           : "--fix mends the records of one input: give "
-                                             "exactly one FILE ('-' for standard input)");
+    if (fixing && invocation->inputs.size() > 1) {
+        *error = QString::fromLatin1(kbart ? "--fix mends one title list: give one FILE ('-' "
+                                             "or none: standard input)"
+                                           : "--fix mends the records of one input: give one "
+                                             "FILE ('-' or none: standard input)");
+        return false;
+    }
+    if (fixing && invocation->inputs.isEmpty()) {
+        const Input standardInput = { Input::StandardInput, QString() };
+        invocation->inputs << standardInput;
+    }
+    const QString standardOutput = QString::fromLatin1("-");
+    if (fixing && invocation->fixPath == standardOutput && invocation->badPath == standardOutput) {
+        *error = QString::fromLatin1("--fix - and --bad - would both write standard output: "
+                                     "name a file for one of them");
         return false;
     }
     if (kbart) {

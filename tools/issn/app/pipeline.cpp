@@ -38,6 +38,16 @@
 
 namespace {
 
+// The report goes to standard output, unless a file beside it (--fix -,
+// --bad -) is written there: then to standard error.
+int reportDescriptor(const Invocation &invocation)
+{
+    const QString standardOutput = QString::fromLatin1("-");
+    return invocation.fixPath == standardOutput || invocation.badPath == standardOutput
+        ? STDERR_FILENO
+        : STDOUT_FILENO;
+}
+
 const char *signalName(int signal)
 {
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
@@ -49,7 +59,7 @@ public:
     Pipeline(const Invocation &invocation, const DADValidatorPlugin &validator)
         : m_invocation(withTable(invocation, &m_table))
         , m_validator(validator)
-        , m_out(STDOUT_FILENO)
+        , m_out(reportDescriptor(invocation))
         , m_notes(invocation, m_out)
         , m_tally(invocation)
         , m_explainer(validator)
@@ -205,7 +215,9 @@ private:
         item.input = &input;
         while (!stoppedInInput() && reader.next(&item)) {
             answer(item, writer);
-            m_lastLine = item.line;
+            // A record answered cell by cell is written at its last cell.
+            if (item.lastCell)
+                m_lastLine = item.line;
             if (!item.note.empty()) {
                 m_notes.note(Notes::place(input, item.line) + ": " + item.note);
                 item.note.clear();
@@ -357,11 +369,32 @@ private:
         if (signal)
             m_notes.error(std::string("interrupted by ") + signalName(signal)
                 + (m_lastLine ? "; the output ends with " + Notes::place(m_lastInput, m_lastLine)
-                              : std::string("; nothing read")));
+                              : std::string("; nothing read"))
+                + leftAsTheyWere());
         if (m_tally.readInputs || m_invocation.command == MarcCommand
             || m_invocation.command == KbartCommand)
             m_notes.note(m_tally.summary());
         return signal ? 128 + signal : m_tally.status();
+    }
+
+    // "; 'OUT' left as it was" (and BAD), for an interrupted --fix; empty
+    // for another run.
+    std::string leftAsTheyWere() const
+    {
+        std::string files;
+        if (!m_tally.written.discarded)
+            return files;
+        for (const QString &path : { m_invocation.fixPath, m_invocation.badPath }) {
+            if (!path.isEmpty() && path != QLatin1String("-"))
+                files += (files.empty() ? "'" : " and '") + std::string(QFile::encodeName(path))
+                    + "'";
+        }
+        if (files.empty())
+            return files;
+        return "; " + files
+            + (files.find(" and ") == std::string::npos ? " left as it was" : " left as they were")
+            + ", nothing of this run written to "
+            + (files.find(" and ") == std::string::npos ? "it" : "them");
     }
 
     IssnLTable m_table; // before m_invocation, which points at it

@@ -146,10 +146,14 @@ struct WriteCounts
 {
     unsigned long long mendedRecords = 0; // records rewritten
     unsigned long long changes = 0; // subfields changed
+    unsigned long long left = 0; // problems left in place, each with a row
     unsigned long long setAside = 0; // records not read whole, not mended
     unsigned long long linksMissing = 0; // records with no 022 $l the register gives
     KbartCounts kbart; // kbart: what the rows came to
     bool failed = false; // what was to be written could not be
+    // The files beside the report (--fix OUT, --bad) left as they were,
+    // nothing of the run's written to them: the run was interrupted.
+    bool discarded = false;
 };
 
 class Writer

@@ -69,6 +69,9 @@ std::string Tally::summary() const
     else if (fixing)
         summary += "; " + counted(written.mendedRecords, "record", "records") + " mended ("
             + counted(written.changes, "change", "changes") + ")"
+            + (written.left ? "; " + counted(written.left, "problem", "problems")
+                        + " left in place, each in a row"
+                            : std::string())
             + (written.setAside ? ", " + counted(written.setAside, "record", "records")
                         + " not read whole set aside"
                                 : std::string())
@@ -177,6 +180,7 @@ Tally Tally::since(const Tally &earlier) const
     difference.unreadableInputs -= earlier.unreadableInputs;
     difference.written.mendedRecords -= earlier.written.mendedRecords;
     difference.written.changes -= earlier.written.changes;
+    difference.written.left -= earlier.written.left;
     difference.written.setAside -= earlier.written.setAside;
     difference.written.linksMissing -= earlier.written.linksMissing;
     difference.written.kbart.subtract(earlier.written.kbart);

@@ -39,10 +39,12 @@ public:
     {
         written.mendedRecords += counts.mendedRecords;
         written.changes += counts.changes;
+        written.left += counts.left;
         written.setAside += counts.setAside;
         written.linksMissing += counts.linksMissing;
         written.kbart.add(counts.kbart);
         written.failed = written.failed || counts.failed;
+        written.discarded = written.discarded || counts.discarded;
     }
 
     // Lines, records or subfields.

@@ -1,6 +1,7 @@
 #include "write/kbartwriter.h"
 
 #include "answer/issnltable.h"
+#include "io/interruption.h"
 #include "io/records.h"
 #include "io/utf8.h"
 #include "write/outputfile.h"
@@ -374,9 +375,10 @@ void KbartWriter::fail(const std::string &error)
         return;
     m_notes.error(error);
     m_failed = true;
-    // Nothing more is written to OUT: the rows after say what is found,
-    // not what would have been changed.
+    // Nothing more is written to OUT, which stays as it was: the rows
+    // after say what is found, not what would have been changed.
     m_fixing = false;
+    m_out.discard();
 }
 
 void KbartWriter::endInput(const QString &)
@@ -386,12 +388,20 @@ void KbartWriter::endInput(const QString &)
     std::unordered_map<std::string, unsigned long long>().swap(m_seenText);
     if (m_invocation.fixPath.isNull() || m_failed || m_done)
         return;
+    // An interrupted run leaves OUT as it was: what is written of it
+    // would look like the whole list.
+    if (interruption()) {
+        m_out.discard();
+        m_done = true;
+        m_discarded = true;
+        return;
+    }
     // An input that could not be read at all still gets its OUT, empty,
     // rather than an older file of that name left standing.
     if (!openOut())
         return;
     std::string error;
-    if (!m_out.finish(&error))
+    if (!m_out.commit(&error))
         fail("cannot write the mended list: " + error);
     m_done = true;
 }
@@ -401,6 +411,7 @@ WriteCounts KbartWriter::takeCounts()
     WriteCounts taken;
     taken.kbart = m_counts;
     taken.failed = m_failed;
+    taken.discarded = m_discarded;
     m_counts = KbartCounts();
     return taken;
 }

@@ -71,6 +71,7 @@ private:
     bool m_failed = false;
     OutputFile m_out;
     bool m_done = false;
+    bool m_discarded = false; // OUT left as it was: the run was interrupted
 };
 
 #endif // ISSN_TOOL_KBARTWRITER_H

@@ -2,6 +2,7 @@
 
 #include "answer/answers.h"
 #include "answer/issnfinder.h"
+#include "io/interruption.h"
 #include "io/utf8.h"
 #include "marc/iso2709.h"
 #include "write/outputfile.h"
@@ -118,6 +119,9 @@ bool MarcFixWriter::fail(const std::string &error)
     m_notes.error(error);
     m_failed = true;
     m_counts.failed = true;
+    // OUT and BAD stay as they were.
+    m_out.discard();
+    m_bad.discard();
     return false;
 }
 
@@ -236,13 +240,19 @@ bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer
     } else if ((answer.outcome == Valid || answer.outcome == Cleaned)
         && printed + change->kept == subfield.value) {
         // Written as it should be (a number as printed, its qualifier after
-        // it): what the register says of it is a problem left in place.
-        if (!answer.registerProblem() && (!answer.problem() || answer.outcome == Cleaned))
+        // it): the qualifier stays by design, but the report still counts
+        // it a problem, as it does what the register says of the number:
+        // each is named as a problem left in place, so that the mended
+        // file's report holds nothing this run did not name.
+        if (!answer.registerProblem() && !answer.problem())
             return false;
         change->action = Leave;
         change->after.clear();
+        change->why = answer.outcome == Cleaned && !change->kept.empty()
+            ? "left as is: a valid ISSN, the qualifier '"
+                + change->kept.substr(change->kept.find('(')) + "' after it kept: " + reason
+            : "left as is: " + reason;
         change->kept.clear();
-        change->why = "left as is: " + reason;
     } else if (answer.outcome == Valid) {
         // Valid, but not as ISSNs are printed (no hyphen, a lower-case x).
         change->why = "written as ISSNs are printed"
@@ -357,8 +367,7 @@ void MarcFixWriter::reportChanges()
 {
     for (std::size_t i = 0; i < m_changes.size(); ++i) {
         const Change &change = m_changes[i];
-        if (change.action != Leave)
-            m_counts.changes += 1;
+        (change.action == Leave ? m_counts.left : m_counts.changes) += 1;
         if (change.action == AddLink) {
             reportRow(change.subfield->tag, "l", std::string(), change.after, change.why);
             continue;
@@ -433,10 +442,23 @@ void MarcFixWriter::endInput(const QString &)
 {
     if (!openFiles())
         return;
+    // An interrupted run leaves OUT and BAD as they were: what is written
+    // of them would look like all the records. The record being read may
+    // not have come whole: it gets no rows.
+    if (interruption()) {
+        m_changes.clear();
+        m_out.discard();
+        m_bad.discard();
+        m_counts.discarded = true;
+        m_done = true;
+        return;
+    }
     finishRecord();
-    for (OutputFile *file : { &m_out, &m_bad }) {
+    // BAD first: where it cannot be written, OUT, which lacks its records,
+    // is not put in place either.
+    for (OutputFile *file : { &m_bad, &m_out }) {
         std::string error;
-        if (!file->finish(&error) && !m_failed)
+        if (!m_failed && !file->commit(&error))
             fail("cannot write the mended records: " + error);
     }
     m_done = true;

@@ -120,6 +120,17 @@ QStringList filesIn(const QString &folder)
 
 const QByteArray earlierOut = "the mended file of an earlier run\n";
 
+// What a run of 20 rows or 40 records says when signal stops it while it
+// waits for more: the list's last row, or the record before the last,
+// which was not yet written when the signal came, and OUT as it was.
+QByteArray interrupted(const QString &command, const char *signal)
+{
+    return "issn " + command.toLatin1() + ": interrupted by " + signal
+        + "; the output ends with standard input, "
+        + (command == QLatin1String("kbart") ? "line 21" : "record 39")
+        + "; 'out' left as it was, nothing of this run written to it\n";
+}
+
 // Whether the tool of this build reads MARC records (it was built with
 // YAZ).
 bool withoutMarc(const QString &command)
@@ -177,12 +188,12 @@ void tst_IssnWrites::outReplacedOnlyWhenWhole_data()
             << command
             << QString::fromLatin1("\"$ISSN\" %1 --fix out < <(cat in; sleep 3) > report 2> err &"
                                    " pid=$!; sleep 1; kill -TERM $pid; wait $pid")
-            << 143 << QByteArray("'out' left as it was, nothing of this run written to it");
+            << 143 << interrupted(command, "SIGTERM");
         QTest::newRow((name + ", SIGINT while waiting for input").constData())
             << command
             << QString::fromLatin1("set -m; \"$ISSN\" %1 --fix out < <(cat in; sleep 3) > report "
                                    "2> err & pid=$!; sleep 1; kill -INT $pid; wait $pid")
-            << 130 << QByteArray("'out' left as it was, nothing of this run written to it");
+            << 130 << interrupted(command, "SIGINT");
     }
 }
 

@@ -218,6 +218,8 @@ private:
             // A record answered cell by cell is written at its last cell.
             if (item.lastCell)
                 m_lastLine = item.line;
+            if (item.marcRecord)
+                m_lastRecord = item.marcRecord->number;
             if (!item.note.empty()) {
                 m_notes.note(Notes::place(input, item.line) + ": " + item.note);
                 item.note.clear();
@@ -367,14 +369,29 @@ private:
             return 2;
         const int signal = interruption();
         if (signal)
-            m_notes.error(std::string("interrupted by ") + signalName(signal)
-                + (m_lastLine ? "; the output ends with " + Notes::place(m_lastInput, m_lastLine)
-                              : std::string("; nothing read"))
+            m_notes.error(std::string("interrupted by ") + signalName(signal) + lastWritten()
                 + leftAsTheyWere());
         if (m_tally.readInputs || m_invocation.command == MarcCommand
             || m_invocation.command == KbartCommand)
             m_notes.note(m_tally.summary());
         return signal ? 128 + signal : m_tally.status();
+    }
+
+    // "; the output ends with FILE, line N": the last line or record
+    // written whole. marc's report is written a subfield at a time, its
+    // --fix a record at a time (the one being read when the signal came
+    // not at all).
+    std::string lastWritten() const
+    {
+        if (m_invocation.command == MarcCommand) {
+            const unsigned long long record
+                = m_invocation.fixPath.isNull() ? m_lastRecord : m_tally.written.lastRecord;
+            return record ? "; the output ends with " + Notes::place(m_lastInput, 0) + ", record "
+                    + std::to_string(record)
+                          : std::string("; no record written");
+        }
+        return m_lastLine ? "; the output ends with " + Notes::place(m_lastInput, m_lastLine)
+                          : std::string("; nothing read");
     }
 
     // "; 'OUT' left as it was" (and BAD), for an interrupted --fix; empty
@@ -410,6 +427,7 @@ private:
     // The last line or record answered, for an interrupted run's message.
     QString m_lastInput;
     unsigned long long m_lastLine = 0;
+    unsigned long long m_lastRecord = 0; // marc: of the last subfield answered
     static const int namedCorrections = 3;
     int m_correctionsNamed = 0;
 };

@@ -154,6 +154,9 @@ struct WriteCounts
     // The files beside the report (--fix OUT, --bad) left as they were,
     // nothing of the run's written to them: the run was interrupted.
     bool discarded = false;
+    // marc --fix: the number of the last record written whole (its bytes
+    // and its rows), 0 for none.
+    unsigned long long lastRecord = 0;
 };
 
 class Writer

@@ -45,6 +45,8 @@ public:
         written.kbart.add(counts.kbart);
         written.failed = written.failed || counts.failed;
         written.discarded = written.discarded || counts.discarded;
+        if (counts.lastRecord)
+            written.lastRecord = counts.lastRecord;
     }
 
     // Lines, records or subfields.

@@ -391,6 +391,8 @@ void MarcFixWriter::finishRecord()
         return;
     }
     m_havePending = false;
+    // Its bytes and rows are written below, whichever way it goes.
+    m_counts.lastRecord = m_pending.number;
     const bool bad = m_pendingBad;
     bool changing = false;
     for (std::size_t i = 0; i < m_changes.size(); ++i) {

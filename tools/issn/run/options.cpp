@@ -657,7 +657,7 @@ QString programHelp()
         "some did not, 2 on a usage error, a plug-in that cannot be used, or an input or\n"
         "output error (an input that cannot be read is named and the run goes on with\n"
         "the next), 130 when interrupted (Ctrl-C: the output ends with a whole line or\n"
-        "record, and the summary says where it stopped).\n"
+        "record, and the summary says where it stopped; --fix OUT is left as it was).\n"
         "\n"
         "Examples:\n"
         "  issn fix \"ISSN 0028-960\"           prints 0028-9604\n"

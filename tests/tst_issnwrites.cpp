@@ -178,12 +178,17 @@ void tst_IssnWrites::outReplacedOnlyWhenWhole_data()
             // qualifiers, which are problems still.
             << (command == QLatin1String("kbart") ? 0 : 1) << QByteArray();
         // A full disk, as far as the tool can tell: writes fail past a
-        // file size of 1 KiB (/dev/full cannot be renamed onto).
+        // file size of 1 KiB (/dev/full cannot be renamed onto); the
+        // report goes through a pipe, which the limit leaves alone.
         QTest::newRow((name + ", the disk full").constData())
             << command
             << QString::fromLatin1(
-                   "(trap '' XFSZ; ulimit -f 1; exec \"$ISSN\" %1 --fix out in > report 2> err)")
-            << 2 << QByteArray("File too large");
+                   "(trap '' XFSZ; ulimit -f 1; exec \"$ISSN\" %1 --fix out in 2> err) | cat > "
+                   "report; (exit ${PIPESTATUS[0]})")
+            << 2
+            << QByteArray("issn " + name + ": cannot write the mended "
+                   + (name == "kbart" ? "list" : "records")
+                   + ": File too large; 'out' left as it was, nothing of this run written to it\n");
         QTest::newRow((name + ", SIGTERM while waiting for input").constData())
             << command
             << QString::fromLatin1("\"$ISSN\" %1 --fix out < <(cat in; sleep 3) > report 2> err &"

@@ -15,6 +15,7 @@
 #include "run/tally.h"
 #include "write/kbartwriter.h"
 #include "write/linewriter.h"
+#include "write/outputfile.h"
 #include "write/recordwriter.h"
 #if defined(ISSN_HAVE_MARC)
 #include "answer/marcregister.h"
@@ -398,20 +399,10 @@ private:
     // for another run.
     std::string leftAsTheyWere() const
     {
-        std::string files;
-        if (!m_tally.written.discarded)
-            return files;
-        for (const QString &path : { m_invocation.fixPath, m_invocation.badPath }) {
-            if (!path.isEmpty() && path != QLatin1String("-"))
-                files += (files.empty() ? "'" : " and '") + std::string(QFile::encodeName(path))
-                    + "'";
-        }
-        if (files.empty())
-            return files;
-        return "; " + files
-            + (files.find(" and ") == std::string::npos ? " left as it was" : " left as they were")
-            + ", nothing of this run written to "
-            + (files.find(" and ") == std::string::npos ? "it" : "them");
+        const std::string files = !m_tally.written.discarded
+            ? std::string()
+            : ::leftAsTheyWere(m_invocation.fixPath, m_invocation.badPath);
+        return files.empty() ? files : "; " + files;
     }
 
     IssnLTable m_table; // before m_invocation, which points at it

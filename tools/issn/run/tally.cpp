@@ -19,6 +19,7 @@ bool alwaysCounted(CommandKind command, Outcome outcome)
 
 Tally::Tally(const Invocation &invocation)
     : fixing(!invocation.fixPath.isEmpty())
+    , m_fixFile(fixing && invocation.fixPath != QLatin1String("-"))
     , m_command(invocation.command)
     , m_columns(1)
 {
@@ -63,7 +64,13 @@ std::string Tally::summary() const
             += "; " + counted(strayBytes, "stray byte", "stray bytes") + " between records skipped";
     if (unreadableInputs)
         summary += "; " + counted(unreadableInputs, "input", "inputs") + " not read";
-    if (fixing && m_command == KbartCommand)
+    // Where the mended file was not written, the counts of what would
+    // have been mended say nothing true.
+    if (fixing && m_fixFile && (written.failed || written.discarded))
+        summary += m_command == KbartCommand
+            ? "; nothing mended: the mended list was not written"
+            : "; nothing mended: the mended records were not written";
+    else if (fixing && m_command == KbartCommand)
         summary += "; " + counted(written.kbart.mendedRows, "row", "rows") + " mended ("
             + counted(written.kbart.mended, "identifier", "identifiers") + ")";
     else if (fixing)

@@ -96,6 +96,7 @@ private:
     std::string marcSummary() const;
     std::string kbartSummary() const;
 
+    bool m_fixFile; // --fix names a file (not '-', standard output)
     CommandKind m_command;
     std::vector<Counts> m_columns;
     std::vector<std::string> m_columnNames; // where there are several

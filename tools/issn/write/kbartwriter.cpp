@@ -366,7 +366,15 @@ void KbartWriter::writeOut(const char *data, std::size_t size)
         return;
     m_out.writer().append(data, size);
     if (m_out.writer().failed())
-        fail(std::string("cannot write the mended list: ") + std::strerror(m_out.writer().error()));
+        fail(std::string("cannot write the mended list: ") + std::strerror(m_out.writer().error())
+            + leftAsItWas());
+}
+
+// "; 'OUT' left as it was", where OUT is a file.
+std::string KbartWriter::leftAsItWas() const
+{
+    const std::string said = leftAsTheyWere(m_invocation.fixPath);
+    return said.empty() ? said : "; " + said;
 }
 
 void KbartWriter::fail(const std::string &error)
@@ -402,7 +410,7 @@ void KbartWriter::endInput(const QString &)
         return;
     std::string error;
     if (!m_out.commit(&error))
-        fail("cannot write the mended list: " + error);
+        fail("cannot write the mended list: " + error + leftAsItWas());
     m_done = true;
 }
 

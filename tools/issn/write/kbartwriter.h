@@ -47,6 +47,7 @@ private:
     bool openOut();
     void writeOut(const char *data, std::size_t size);
     void fail(const std::string &error);
+    std::string leftAsItWas() const;
 
     const Invocation &m_invocation;
     const DADValidatorPlugin &m_validator;

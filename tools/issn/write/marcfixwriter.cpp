@@ -114,6 +114,13 @@ bool MarcFixWriter::openFiles()
     return true;
 }
 
+// "; 'OUT' and 'BAD' left as they were", of those that are files.
+std::string MarcFixWriter::leftAsTheyWere() const
+{
+    const std::string said = ::leftAsTheyWere(m_invocation.fixPath, m_invocation.badPath);
+    return said.empty() ? said : "; " + said;
+}
+
 bool MarcFixWriter::fail(const std::string &error)
 {
     m_notes.error(error);
@@ -131,7 +138,8 @@ void MarcFixWriter::writeOut(OutputWriter &to, const char *data, std::size_t siz
         return;
     to.append(data, size);
     if (to.failed())
-        fail(std::string("cannot write the mended records: ") + std::strerror(to.error()));
+        fail(std::string("cannot write the mended records: ") + std::strerror(to.error())
+            + leftAsTheyWere());
 }
 
 void MarcFixWriter::reportRow(const std::string &tag, const std::string &code,
@@ -461,7 +469,7 @@ void MarcFixWriter::endInput(const QString &)
     for (OutputFile *file : { &m_bad, &m_out }) {
         std::string error;
         if (!m_failed && !file->commit(&error))
-            fail("cannot write the mended records: " + error);
+            fail("cannot write the mended records: " + error + leftAsTheyWere());
     }
     m_done = true;
 }

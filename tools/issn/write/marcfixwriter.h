@@ -71,6 +71,7 @@ private:
 
     bool openFiles();
     bool fail(const std::string &error);
+    std::string leftAsTheyWere() const;
     void finishRecord();
     void reportChanges();
     static std::string newValue(const Change &change, const std::string &raw);

@@ -94,6 +94,22 @@ bool isStandardOutput(const QString &path)
     return path == QLatin1String("-");
 }
 
+std::string leftAsTheyWere(const QString &out, const QString &bad)
+{
+    std::string files;
+    int count = 0;
+    for (const QString &path : { out, bad }) {
+        if (path.isEmpty() || isStandardOutput(path))
+            continue;
+        files += (count++ ? " and " : "") + quoted(QFile::encodeName(path).constData());
+    }
+    if (!count)
+        return files;
+    return files
+        + (count == 1 ? " left as it was, nothing of this run written to it"
+                      : " left as they were, nothing of this run written to them");
+}
+
 OutputFile::~OutputFile()
 {
     discard();

@@ -18,6 +18,11 @@ bool isTheInput(const Input &input, const QString &path);
 // Whether path ("-") names standard output rather than a file.
 bool isStandardOutput(const QString &path);
 
+// "'OUT' left as it was, nothing of this run written to it" (or of OUT
+// and BAD, "left as they were"), of the files among them; empty where
+// there are none (standard output, no BAD).
+std::string leftAsTheyWere(const QString &out, const QString &bad = QString());
+
 // A file written anew through an OutputWriter. It is written to a new
 // file beside it (".NAME.issn-XXXXXX" in the same folder), which commit()
 // renames over it once every byte is written out and on the disk: until

@@ -189,6 +189,16 @@ void tst_IssnWrites::outReplacedOnlyWhenWhole_data()
             << QByteArray("issn " + name + ": cannot write the mended "
                    + (name == "kbart" ? "list" : "records")
                    + ": File too large; 'out' left as it was, nothing of this run written to it\n");
+        // A read error, as a failing disk gives it.
+        QTest::newRow((name + ", an input that cannot be read").constData())
+            << command
+            << QString::fromLatin1(
+                   "mkdir folder; \"$ISSN\" %1 --fix out folder > report 2> err; s=$?; rmdir "
+                   "folder; (exit $s)")
+            << 2
+            << QByteArray("issn " + name + ": 'out' left as it was, nothing of this run written "
+                   + "to it: the " + (name == "kbart" ? "list" : "input")
+                   + " was not read to its end\n");
         QTest::newRow((name + ", SIGTERM while waiting for input").constData())
             << command
             << QString::fromLatin1("\"$ISSN\" %1 --fix out < <(cat in; sleep 3) > report 2> err &"

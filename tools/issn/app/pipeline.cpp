@@ -187,13 +187,16 @@ private:
     {
         m_lastInput = input;
         const Tally before = m_tally;
+        bool whole = true;
         if (m_lineWriter) {
             LineSource reader(fd, input, m_invocation, m_out, m_tally, m_notes);
-            readItems(reader, *m_lineWriter, input, size);
+            whole = readItems(reader, *m_lineWriter, input, size);
         } else {
             std::unique_ptr<Reader> reader(makeReader(fd, input));
-            readItems(*reader, *m_writer, input, size);
+            whole = readItems(*reader, *m_writer, input, size);
         }
+        if (!whole)
+            m_writer->inputNotWhole();
         m_writer->endInput(input);
         m_tally.add(m_writer->takeCounts());
         // A report over several files sums up each, then all.
@@ -207,8 +210,9 @@ private:
     // their calls are made directly and inline
     // (bench/compare_libraries.py, issn fix's and check's instructions a
     // line).
+    // False where the input could not be read to its end.
     template <class Source, class Sink>
-    void readItems(Source &reader, Sink &writer, const QString &input, qint64 size)
+    bool readItems(Source &reader, Sink &writer, const QString &input, qint64 size)
     {
         Progress progress(commandName(m_invocation.command),
             !m_invocation.quiet && m_invocation.format == Invocation::Lines, input, size);
@@ -232,6 +236,7 @@ private:
             m_tally.fatal = true;
         else if (reader.error())
             cannotRead(input, reader.error(), reader.errorDetail());
+        return !reader.fatal() && !reader.error();
     }
 
     Reader *makeReader(int fd, const QString &input)

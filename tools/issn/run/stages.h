@@ -164,6 +164,10 @@ class Writer
 public:
     virtual ~Writer() { }
     virtual void write(const Item &item, const Answer &answer) = 0;
+    // Before endInput(), where the input could not be read to its end (a
+    // read error, bytes not of its encoding, no title list): a file the
+    // writer makes of it is not put in place of an older one.
+    virtual void inputNotWhole() { }
     // After the last item of the input named so.
     virtual void endInput(const QString &input) { (void)input; }
     // What it did since it was last asked.

@@ -396,16 +396,16 @@ void KbartWriter::endInput(const QString &)
     std::unordered_map<std::string, unsigned long long>().swap(m_seenText);
     if (m_invocation.fixPath.isNull() || m_failed || m_done)
         return;
-    // An interrupted run leaves OUT as it was: what is written of it
-    // would look like the whole list.
-    if (interruption()) {
+    // An interrupted run, or a list not read to its end, leaves OUT as it
+    // was: what is written of it would look like the whole list.
+    if (interruption() || m_notWhole) {
         m_out.discard();
         m_done = true;
         m_discarded = true;
+        if (m_notWhole && !leftAsItWas().empty())
+            m_notes.error(leftAsTheyWere(m_invocation.fixPath) + ": the list was not read to its end");
         return;
     }
-    // An input that could not be read at all still gets its OUT, empty,
-    // rather than an older file of that name left standing.
     if (!openOut())
         return;
     std::string error;

@@ -27,6 +27,7 @@ public:
         OutputWriter &out, Notes &notes);
 
     void write(const Item &item, const Answer &answer) override;
+    void inputNotWhole() override { m_notWhole = true; }
     void endInput(const QString &input) override;
     WriteCounts takeCounts() override;
 
@@ -72,6 +73,7 @@ private:
     bool m_failed = false;
     OutputFile m_out;
     bool m_done = false;
+    bool m_notWhole = false; // the input was not read to its end
     bool m_discarded = false; // OUT left as it was: the run was interrupted
 };
 

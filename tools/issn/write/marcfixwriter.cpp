@@ -452,15 +452,18 @@ void MarcFixWriter::endInput(const QString &)
 {
     if (!openFiles())
         return;
-    // An interrupted run leaves OUT and BAD as they were: what is written
-    // of them would look like all the records. The record being read may
-    // not have come whole: it gets no rows.
-    if (interruption()) {
+    // An interrupted run, or an input not read to its end, leaves OUT and
+    // BAD as they were: what is written of them would look like all the
+    // records. The record being read may not have come whole: it gets no
+    // rows.
+    if (interruption() || m_notWhole) {
         m_changes.clear();
         m_out.discard();
         m_bad.discard();
         m_counts.discarded = true;
         m_done = true;
+        if (m_notWhole && !leftAsTheyWere().empty())
+            m_notes.error(leftAsTheyWere().substr(2) + ": the input was not read to its end");
         return;
     }
     finishRecord();

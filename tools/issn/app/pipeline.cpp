@@ -420,7 +420,8 @@ private:
     std::unique_ptr<Writer> m_writer;
     LineWriter *m_lineWriter = 0; // m_writer, where lines are read and written
     RecordLayout m_layout; // the header all the record inputs share
-    // The last line or record answered, for an interrupted run's message.
+    // The last line written whole and the last input read, for an
+    // interrupted run's message.
     QString m_lastInput;
     unsigned long long m_lastLine = 0;
     unsigned long long m_lastRecord = 0; // marc: of the last subfield answered

@@ -403,7 +403,8 @@ void KbartWriter::endInput(const QString &)
         m_done = true;
         m_discarded = true;
         if (m_notWhole && !leftAsItWas().empty())
-            m_notes.error(leftAsTheyWere(m_invocation.fixPath) + ": the list was not read to its end");
+            m_notes.error(
+                leftAsTheyWere(m_invocation.fixPath) + ": the list was not read to its end");
         return;
     }
     if (!openOut())

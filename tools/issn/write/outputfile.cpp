@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string quoted(const std::string &path)
+std::string inQuotes(const std::string &path)
 {
     return "'" + path + "'";
 }
@@ -101,7 +101,7 @@ std::string leftAsTheyWere(const QString &out, const QString &bad)
     for (const QString &path : { out, bad }) {
         if (path.isEmpty() || isStandardOutput(path))
             continue;
-        files += (count++ ? " and " : "") + quoted(QFile::encodeName(path).constData());
+        files += (count++ ? " and " : "") + inQuotes(QFile::encodeName(path).constData());
     }
     if (!count)
         return files;
@@ -138,9 +138,9 @@ bool OutputFile::open(const QString &path, std::string *error)
     if (m_fd < 0) {
         const std::string why = std::strerror(errno);
         *error = m_temporary.empty() && exists && !S_ISREG(before.st_mode)
-            ? "cannot open " + quoted(named) + ": " + why
-            : "cannot write " + quoted(named) + ": cannot make a new file in "
-                + quoted(folderOf(m_target)) + ", which is renamed to it at the end: " + why;
+            ? "cannot open " + inQuotes(named) + ": " + why
+            : "cannot write " + inQuotes(named) + ": cannot make a new file in "
+                + inQuotes(folderOf(m_target)) + ", which is renamed to it at the end: " + why;
         return false;
     }
     m_writer.reset(new OutputWriter(m_fd));
@@ -169,7 +169,7 @@ bool OutputFile::commit(std::string *error)
     }
     m_fd = -1;
     if (written && !m_temporary.empty() && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-        *error = "cannot rename " + quoted(m_temporary) + " to " + quoted(m_target) + ": "
+        *error = "cannot rename " + inQuotes(m_temporary) + " to " + inQuotes(m_target) + ": "
             + std::strerror(errno);
         written = false;
     }

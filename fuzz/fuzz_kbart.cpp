@@ -1,9 +1,13 @@
 // libFuzzer target for issn kbart --fix: arbitrary bytes as the one title
 // list, run through the tool's whole pipeline with --fix-complete and
 // --fix-correct, and one input in sixteen (by its length) with a small
-// register's table. Nothing may crash, leak or hang; and what is mended
+// register's table. Nothing may crash, leak or hang; what is mended
 // once is nothing to mend again: the mended list, checked and mended a
-// second time, comes out byte for byte the same.
+// second time, comes out byte for byte the same; and the mending changes
+// nothing but identifier cells: the same lines with the same endings, the
+// same cells, but for those of at most two columns, each written as a
+// valid ISSN NNNN-NNNC, and a cell that was a valid ISSN once stripped is
+// the same ISSN still.
 #include "app/pipeline.h"
 #include "fuzzedvalidator.h"
 #include "fuzzfiles.h"
@@ -48,6 +52,74 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+[[noreturn]] void broken(const char *what, int line)
+{
+    std::fprintf(stderr, "kbart --fix: %s (line %d)\n", what, line);
+    std::abort();
+}
+
+bool isPrintedIssn(const QByteArray &cell)
+{
+    if (cell.size() != 9 || cell.at(4) != '-')
+        return false;
+    for (int i = 0; i < 9; ++i) {
+        const char c = cell.at(i);
+        if (i != 4 && !(c >= '0' && c <= '9') && !(i == 8 && c == 'X'))
+            return false;
+    }
+    return validator->isValid(QString::fromLatin1(cell.left(4) + cell.mid(5)));
+}
+
+// Digits of any script as ASCII ones, x as X.
+QByteArray asciiDigits(const QString &stripped)
+{
+    QByteArray ascii;
+    for (int i = 0; i < stripped.size(); ++i) {
+        const QChar c = stripped.at(i);
+        ascii += c.isDigit() ? char('0' + c.digitValue()) : char(c.toUpper().toLatin1());
+    }
+    return ascii;
+}
+
+// What the mending may change of a list: identifier cells, nothing else.
+void checkOnlyIdentifiersChanged(const QByteArray &before, const QByteArray &after)
+{
+    const QList<QByteArray> in = before.split('\n');
+    const QList<QByteArray> out = after.split('\n');
+    if (in.size() != out.size())
+        broken("the mended list has another number of lines", 0);
+    QList<int> columns; // those with a cell changed
+    for (int line = 0; line < in.size(); ++line) {
+        if (in.at(line) == out.at(line))
+            continue;
+        if (in.at(line).endsWith('\r') != out.at(line).endsWith('\r'))
+            broken("a line's ending changed", line + 1);
+        const QList<QByteArray> cellsIn = in.at(line).split('\t');
+        const QList<QByteArray> cellsOut = out.at(line).split('\t');
+        if (cellsIn.size() != cellsOut.size())
+            broken("a row has another number of cells", line + 1);
+        for (int i = 0; i < cellsIn.size(); ++i) {
+            QByteArray was = cellsIn.at(i);
+            QByteArray is = cellsOut.at(i);
+            if (was == is)
+                continue;
+            if (!columns.contains(i))
+                columns << i;
+            if (columns.size() > 2)
+                broken("cells of more than two columns changed", line + 1);
+            if (i + 1 == cellsIn.size()) {
+                was.replace('\r', QByteArray());
+                is.replace('\r', QByteArray());
+            }
+            if (!isPrintedIssn(is))
+                broken("a changed cell is no valid ISSN NNNN-NNNC", line + 1);
+            const QString stripped = validator->strip(QString::fromUtf8(was));
+            if (validator->isValid(stripped) && asciiDigits(stripped) != is.left(4) + is.mid(5))
+                broken("a valid ISSN was written as another", line + 1);
+        }
+    }
+}
+
 void removeFiles()
 {
     QFile::remove(input);
@@ -81,6 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool withTable = size % 16 == 1;
     if (runPipeline(fixing(input, mended, withTable), *validator) == 2)
         return 0; // no title list: nothing was mended
+    checkOnlyIdentifiersChanged(
+        QByteArray(reinterpret_cast<const char *>(data), int(size)), contents(mended));
     runPipeline(fixing(mended, again, withTable), *validator);
     if (contents(again) != contents(mended)) {
         std::fprintf(stderr, "a mended list is mended again differently\n");

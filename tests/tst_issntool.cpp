@@ -1446,7 +1446,14 @@ void tst_IssnTool::usageErrors_data()
     QTest::newRow("--fix-split without --fix") << words("marc --fix-split in.mrc");
     QTest::newRow("--fix-link without a table") << words("marc --fix out.mrc --fix-link in.mrc");
     QTest::newRow("--fix of two files") << words("marc --fix out.mrc a.mrc b.mrc");
-    QTest::newRow("--fix without an input") << words("marc --fix out.mrc");
+    QTest::newRow("--fix followed by an option") << words("marc --fix --fix-split split.xml");
+    QTest::newRow("kbart --fix followed by an option")
+        << words("kbart --fix --fix-complete list.txt");
+    QTest::newRow("--bad followed by an option")
+        << words("marc --fix out.mrc --bad --quiet in.mrc");
+    QTest::newRow("--fix= an option") << words("marc --fix=--fix-split in.mrc");
+    QTest::newRow("--table followed by an option") << words("fix --table --tsv 0028-9604");
+    QTest::newRow("--fix - and --bad -") << words("marc --fix - --bad - in.mrc");
     QTest::newRow("--fix with --only-problems")
         << words("marc --fix out.mrc --only-problems a.mrc");
 }

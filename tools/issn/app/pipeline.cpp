@@ -15,6 +15,7 @@
 #include "run/tally.h"
 #include "write/kbartwriter.h"
 #include "write/linewriter.h"
+#include "write/outputfile.h"
 #include "write/recordwriter.h"
 #if defined(ISSN_HAVE_MARC)
 #include "answer/marcregister.h"
@@ -38,6 +39,16 @@
 
 namespace {
 
+// The report goes to standard output, unless a file beside it (--fix -,
+// --bad -) is written there: then to standard error.
+int reportDescriptor(const Invocation &invocation)
+{
+    const QString standardOutput = QString::fromLatin1("-");
+    return invocation.fixPath == standardOutput || invocation.badPath == standardOutput
+        ? STDERR_FILENO
+        : STDOUT_FILENO;
+}
+
 const char *signalName(int signal)
 {
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
@@ -49,7 +60,7 @@ public:
     Pipeline(const Invocation &invocation, const DADValidatorPlugin &validator)
         : m_invocation(withTable(invocation, &m_table))
         , m_validator(validator)
-        , m_out(STDOUT_FILENO)
+        , m_out(reportDescriptor(invocation))
         , m_notes(invocation, m_out)
         , m_tally(invocation)
         , m_explainer(validator)
@@ -176,13 +187,16 @@ private:
     {
         m_lastInput = input;
         const Tally before = m_tally;
+        bool whole = true;
         if (m_lineWriter) {
             LineSource reader(fd, input, m_invocation, m_out, m_tally, m_notes);
-            readItems(reader, *m_lineWriter, input, size);
+            whole = readItems(reader, *m_lineWriter, input, size);
         } else {
             std::unique_ptr<Reader> reader(makeReader(fd, input));
-            readItems(*reader, *m_writer, input, size);
+            whole = readItems(*reader, *m_writer, input, size);
         }
+        if (!whole)
+            m_writer->inputNotWhole();
         m_writer->endInput(input);
         m_tally.add(m_writer->takeCounts());
         // A report over several files sums up each, then all.
@@ -196,8 +210,9 @@ private:
     // their calls are made directly and inline
     // (bench/compare_libraries.py, issn fix's and check's instructions a
     // line).
+    // False where the input could not be read to its end.
     template <class Source, class Sink>
-    void readItems(Source &reader, Sink &writer, const QString &input, qint64 size)
+    bool readItems(Source &reader, Sink &writer, const QString &input, qint64 size)
     {
         Progress progress(commandName(m_invocation.command),
             !m_invocation.quiet && m_invocation.format == Invocation::Lines, input, size);
@@ -205,7 +220,11 @@ private:
         item.input = &input;
         while (!stoppedInInput() && reader.next(&item)) {
             answer(item, writer);
-            m_lastLine = item.line;
+            // A record answered cell by cell is written at its last cell.
+            if (item.lastCell)
+                m_lastLine = item.line;
+            if (item.marcRecord)
+                m_lastRecord = item.marcRecord->number;
             if (!item.note.empty()) {
                 m_notes.note(Notes::place(input, item.line) + ": " + item.note);
                 item.note.clear();
@@ -217,6 +236,7 @@ private:
             m_tally.fatal = true;
         else if (reader.error())
             cannotRead(input, reader.error(), reader.errorDetail());
+        return !reader.fatal() && !reader.error();
     }
 
     Reader *makeReader(int fd, const QString &input)
@@ -355,13 +375,39 @@ private:
             return 2;
         const int signal = interruption();
         if (signal)
-            m_notes.error(std::string("interrupted by ") + signalName(signal)
-                + (m_lastLine ? "; the output ends with " + Notes::place(m_lastInput, m_lastLine)
-                              : std::string("; nothing read")));
+            m_notes.error(std::string("interrupted by ") + signalName(signal) + lastWritten()
+                + leftAsTheyWere());
         if (m_tally.readInputs || m_invocation.command == MarcCommand
             || m_invocation.command == KbartCommand)
             m_notes.note(m_tally.summary());
         return signal ? 128 + signal : m_tally.status();
+    }
+
+    // "; the output ends with FILE, line N": the last line or record
+    // written whole. marc's report is written a subfield at a time, its
+    // --fix a record at a time (the one being read when the signal came
+    // not at all).
+    std::string lastWritten() const
+    {
+        if (m_invocation.command == MarcCommand) {
+            const unsigned long long record
+                = m_invocation.fixPath.isNull() ? m_lastRecord : m_tally.written.lastRecord;
+            return record ? "; the output ends with " + Notes::place(m_lastInput, 0) + ", record "
+                    + std::to_string(record)
+                          : std::string("; no record written");
+        }
+        return m_lastLine ? "; the output ends with " + Notes::place(m_lastInput, m_lastLine)
+                          : std::string("; nothing read");
+    }
+
+    // "; 'OUT' left as it was" (and BAD), for an interrupted --fix; empty
+    // for another run.
+    std::string leftAsTheyWere() const
+    {
+        const std::string files = !m_tally.written.discarded
+            ? std::string()
+            : ::leftAsTheyWere(m_invocation.fixPath, m_invocation.badPath);
+        return files.empty() ? files : "; " + files;
     }
 
     IssnLTable m_table; // before m_invocation, which points at it
@@ -374,9 +420,11 @@ private:
     std::unique_ptr<Writer> m_writer;
     LineWriter *m_lineWriter = 0; // m_writer, where lines are read and written
     RecordLayout m_layout; // the header all the record inputs share
-    // The last line or record answered, for an interrupted run's message.
+    // The last line written whole and the last input read, for an
+    // interrupted run's message.
     QString m_lastInput;
     unsigned long long m_lastLine = 0;
+    unsigned long long m_lastRecord = 0; // marc: of the last subfield answered
     static const int namedCorrections = 3;
     int m_correctionsNamed = 0;
 };

@@ -358,6 +358,15 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         }
         QString value;
         const bool given = optionValue(arguments, &i, name, &value);
+        // A word that begins with "--" is an option, never a value: in
+        // "--fix --fix-split x.mrc" the file to write is missing, and
+        // taking "--fix-split" for it would make a file of that name.
+        if (given && value.startsWith(QLatin1String("--"))) {
+            *error = QString::fromLatin1("%1 needs a value, and '%2' is an option: an option's "
+                                         "value never begins with '--'")
+                         .arg(name, value);
+            return false;
+        }
         if (!option->take(given ? &value : 0, name, invocation, error))
             return false;
     }
@@ -405,11 +414,21 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
                                      "--only-problems");
         return false;
     }
-    if (fixing && invocation->inputs.size() != 1) {
-        *error = QString::fromLatin1(kbart ? "--fix mends one title list: give exactly one FILE "
-                                             "('-' for standard input)"
-                                           : "--fix mends the records of one input: give "
-                                             "exactly one FILE ('-' for standard input)");
+    if (fixing && invocation->inputs.size() > 1) {
+        *error = QString::fromLatin1(kbart ? "--fix mends one title list: give one FILE ('-' "
+                                             "or none: standard input)"
+                                           : "--fix mends the records of one input: give one "
+                                             "FILE ('-' or none: standard input)");
+        return false;
+    }
+    if (fixing && invocation->inputs.isEmpty()) {
+        const Input standardInput = { Input::StandardInput, QString() };
+        invocation->inputs << standardInput;
+    }
+    const QString standardOutput = QString::fromLatin1("-");
+    if (fixing && invocation->fixPath == standardOutput && invocation->badPath == standardOutput) {
+        *error = QString::fromLatin1("--fix - and --bad - would both write standard output: "
+                                     "name a file for one of them");
         return false;
     }
     if (kbart) {
@@ -639,12 +658,13 @@ QString programHelp()
         "  -h, --help     help; with a command, help for that command\n"
         "  --version      the program's version\n"
         "  --             every argument after this is a text, even one starting with '-'\n"
+        "                 (an option's value never begins with '--': --fix=./--x for one)\n"
         "\n"
         "Exit status: 0 when every input had an answer (valid, fixed, converted), 1 when\n"
         "some did not, 2 on a usage error, a plug-in that cannot be used, or an input or\n"
         "output error (an input that cannot be read is named and the run goes on with\n"
         "the next), 130 when interrupted (Ctrl-C: the output ends with a whole line or\n"
-        "record, and the summary says where it stopped).\n"
+        "record, and the summary says where it stopped; --fix OUT is left as it was).\n"
         "\n"
         "Examples:\n"
         "  issn fix \"ISSN 0028-960\"           prints 0028-9604\n"
@@ -835,7 +855,7 @@ QString commandHelp(CommandKind command)
         return QString::fromLatin1(
                    "Usage: issn marc [--format iso2709|marcxml] [--only-problems] [FILE...]\n"
                    "       issn marc --fix OUT [--fix-complete] [--fix-correct] [--fix-split]\n"
-                   "                 [--fix-link] [--bad BAD] FILE\n"
+                   "                 [--fix-link] [--bad BAD] [FILE]\n"
                    "Reads MARC 21 records, ISO 2709 (.mrc) or MARCXML (told from the input, or\n"
                    "--format; MARCXML inside SRU and OAI-PMH answers too), from each FILE ('-'\n"
                    "or none: standard input), MARC-8 or UTF-8 as leader position 9 says, and\n"
@@ -854,8 +874,9 @@ QString commandHelp(CommandKind command)
                    "Values of $y, $z and $m are expected to be wrong or cancelled: their rows\n"
                    "say so, and they are problems only when they are no ISSN at all.\n"
                    "  --only-problems   only the rows that are problems\n"
-                   "  --fix OUT         write FILE's records ('-': standard input) to OUT mended,\n"
-                   "                    in FILE's format, every other byte as read; standard\n"
+                   "  --fix OUT         write FILE's records ('-' or none: standard input) to OUT\n"
+                   "                    mended, in FILE's format, every other byte as read; "
+                   "standard\n"
                    "                    output gets a row for every change and every problem\n"
                    "                    left in place (record, 001, tag, subfield, before,\n"
                    "                    after, why) instead of the report. Mended: an ISSN\n"
@@ -863,7 +884,10 @@ QString commandHelp(CommandKind command)
                    "                    hyphen, or with a lower-case x,\n"
                    "                    is written NNNN-NNNC; an 022 $a that is not valid moves "
                    "to\n"
-                   "                    $y (incorrect ISSN), no $a guessed in its place\n"
+                   "                    $y (incorrect ISSN), no $a guessed in its place. OUT\n"
+                   "                    is written beside it and takes its name only when\n"
+                   "                    the run ends well (else it stays as it was); '-' is\n"
+                   "                    standard output, the rows then on standard error\n"
                    "  --fix-complete    a missing check character supplied in 022 $a instead, the\n"
                    "                    old text kept in a new $y\n"
                    "  --fix-correct     a wrong check character replaced in 022 $a instead, the "
@@ -893,7 +917,7 @@ QString commandHelp(CommandKind command)
     case KbartCommand:
         return QString::fromLatin1(
             "Usage: issn kbart [--table FILE] [FILE...]\n"
-            "       issn kbart --fix OUT [--fix-complete] [--fix-correct] FILE\n"
+            "       issn kbart --fix OUT [--fix-complete] [--fix-correct] [FILE]\n"
             "Checks KBART title lists (NISO RP-9: tab-separated UTF-8, a header row, one\n"
             "row a title and coverage range; a byte order mark, CR LF or a CR alone, no\n"
             "quoting and a last row without its line end are read) from each FILE ('-'\n"
@@ -924,10 +948,13 @@ QString commandHelp(CommandKind command)
             "                     coverage_notes, the 2010 name of notes, is taken\n"
             "A file name not of the practice's form\n"
             "ProviderName_Region-or-Consortium_PackageName_YYYY-MM-DD.txt is noted.\n"
-            "  --fix OUT       write FILE ('-': standard input) to OUT with every\n"
+            "  --fix OUT       write FILE ('-' or none: standard input) to OUT with every\n"
             "                  identifier valid as written or once cleaned in the form\n"
             "                  NNNN-NNNC, every other byte as read; standard output gets a\n"
-            "                  row for every change and every problem left\n"
+            "                  row for every change and every problem left. OUT is\n"
+            "                  written beside it and takes its name only when the run\n"
+            "                  ends well (else it stays as it was); '-' is standard\n"
+            "                  output, the rows then on standard error\n"
             "  --fix-complete  a missing check character supplied too\n"
             "  --fix-correct   a wrong check character replaced too\n"
             "Exit status 0 when no problem was found, 1 when some was, 2 when an input\n"

@@ -146,10 +146,17 @@ struct WriteCounts
 {
     unsigned long long mendedRecords = 0; // records rewritten
     unsigned long long changes = 0; // subfields changed
+    unsigned long long left = 0; // problems left in place, each with a row
     unsigned long long setAside = 0; // records not read whole, not mended
     unsigned long long linksMissing = 0; // records with no 022 $l the register gives
     KbartCounts kbart; // kbart: what the rows came to
     bool failed = false; // what was to be written could not be
+    // The files beside the report (--fix OUT, --bad) left as they were,
+    // nothing of the run's written to them: the run was interrupted.
+    bool discarded = false;
+    // marc --fix: the number of the last record written whole (its bytes
+    // and its rows), 0 for none.
+    unsigned long long lastRecord = 0;
 };
 
 class Writer
@@ -157,6 +164,10 @@ class Writer
 public:
     virtual ~Writer() { }
     virtual void write(const Item &item, const Answer &answer) = 0;
+    // Before endInput(), where the input could not be read to its end (a
+    // read error, bytes not of its encoding, no title list): a file the
+    // writer makes of it is not put in place of an older one.
+    virtual void inputNotWhole() { }
     // After the last item of the input named so.
     virtual void endInput(const QString &input) { (void)input; }
     // What it did since it was last asked.

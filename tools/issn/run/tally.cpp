@@ -19,6 +19,7 @@ bool alwaysCounted(CommandKind command, Outcome outcome)
 
 Tally::Tally(const Invocation &invocation)
     : fixing(!invocation.fixPath.isEmpty())
+    , m_fixFile(fixing && invocation.fixPath != QLatin1String("-"))
     , m_command(invocation.command)
     , m_columns(1)
 {
@@ -66,12 +67,21 @@ std::string Tally::summary() const
             += "; " + counted(strayBytes, "stray byte", "stray bytes") + " between records skipped";
     if (unreadableInputs)
         summary += "; " + counted(unreadableInputs, "input", "inputs") + " not read";
-    if (fixing && m_command == KbartCommand)
+    // Where the mended file was not written, the counts of what would
+    // have been mended say nothing true.
+    if (fixing && m_fixFile && (written.failed || written.discarded))
+        summary += m_command == KbartCommand
+            ? "; nothing mended: the mended list was not written"
+            : "; nothing mended: the mended records were not written";
+    else if (fixing && m_command == KbartCommand)
         summary += "; " + counted(written.kbart.mendedRows, "row", "rows") + " mended ("
             + counted(written.kbart.mended, "identifier", "identifiers") + ")";
     else if (fixing)
         summary += "; " + counted(written.mendedRecords, "record", "records") + " mended ("
             + counted(written.changes, "change", "changes") + ")"
+            + (written.left ? "; " + counted(written.left, "problem", "problems")
+                        + " left in place, each in a row"
+                            : std::string())
             + (written.setAside ? ", " + counted(written.setAside, "record", "records")
                         + " not read whole set aside"
                                 : std::string())
@@ -181,6 +191,7 @@ Tally Tally::since(const Tally &earlier) const
     difference.unreadableInputs -= earlier.unreadableInputs;
     difference.written.mendedRecords -= earlier.written.mendedRecords;
     difference.written.changes -= earlier.written.changes;
+    difference.written.left -= earlier.written.left;
     difference.written.setAside -= earlier.written.setAside;
     difference.written.linksMissing -= earlier.written.linksMissing;
     difference.written.kbart.subtract(earlier.written.kbart);

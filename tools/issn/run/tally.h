@@ -39,10 +39,14 @@ public:
     {
         written.mendedRecords += counts.mendedRecords;
         written.changes += counts.changes;
+        written.left += counts.left;
         written.setAside += counts.setAside;
         written.linksMissing += counts.linksMissing;
         written.kbart.add(counts.kbart);
         written.failed = written.failed || counts.failed;
+        written.discarded = written.discarded || counts.discarded;
+        if (counts.lastRecord)
+            written.lastRecord = counts.lastRecord;
     }
 
     // Lines, records or subfields.
@@ -94,6 +98,7 @@ private:
     std::string marcSummary() const;
     std::string kbartSummary() const;
 
+    bool m_fixFile; // --fix names a file (not '-', standard output)
     CommandKind m_command;
     std::vector<Counts> m_columns;
     std::vector<std::string> m_columnNames; // where there are several

@@ -1,6 +1,7 @@
 #include "write/kbartwriter.h"
 
 #include "answer/issnltable.h"
+#include "io/interruption.h"
 #include "io/records.h"
 #include "io/utf8.h"
 #include "write/outputfile.h"
@@ -366,7 +367,15 @@ void KbartWriter::writeOut(const char *data, std::size_t size)
         return;
     m_out.writer().append(data, size);
     if (m_out.writer().failed())
-        fail(std::string("cannot write the mended list: ") + std::strerror(m_out.writer().error()));
+        fail(std::string("cannot write the mended list: ") + std::strerror(m_out.writer().error())
+            + leftAsItWas());
+}
+
+// "; 'OUT' left as it was", where OUT is a file.
+std::string KbartWriter::leftAsItWas() const
+{
+    const std::string said = leftAsTheyWere(m_invocation.fixPath);
+    return said.empty() ? said : "; " + said;
 }
 
 void KbartWriter::fail(const std::string &error)
@@ -375,9 +384,10 @@ void KbartWriter::fail(const std::string &error)
         return;
     m_notes.error(error);
     m_failed = true;
-    // Nothing more is written to OUT: the rows after say what is found,
-    // not what would have been changed.
+    // Nothing more is written to OUT, which stays as it was: the rows
+    // after say what is found, not what would have been changed.
     m_fixing = false;
+    m_out.discard();
 }
 
 void KbartWriter::endInput(const QString &)
@@ -387,13 +397,22 @@ void KbartWriter::endInput(const QString &)
     std::unordered_map<std::string, unsigned long long>().swap(m_seenText);
     if (m_invocation.fixPath.isNull() || m_failed || m_done)
         return;
-    // An input that could not be read at all still gets its OUT, empty,
-    // rather than an older file of that name left standing.
+    // An interrupted run, or a list not read to its end, leaves OUT as it
+    // was: what is written of it would look like the whole list.
+    if (interruption() || m_notWhole) {
+        m_out.discard();
+        m_done = true;
+        m_discarded = true;
+        if (m_notWhole && !leftAsItWas().empty())
+            m_notes.error(
+                leftAsTheyWere(m_invocation.fixPath) + ": the list was not read to its end");
+        return;
+    }
     if (!openOut())
         return;
     std::string error;
-    if (!m_out.finish(&error))
-        fail("cannot write the mended list: " + error);
+    if (!m_out.commit(&error))
+        fail("cannot write the mended list: " + error + leftAsItWas());
     m_done = true;
 }
 
@@ -402,6 +421,7 @@ WriteCounts KbartWriter::takeCounts()
     WriteCounts taken;
     taken.kbart = m_counts;
     taken.failed = m_failed;
+    taken.discarded = m_discarded;
     m_counts = KbartCounts();
     return taken;
 }

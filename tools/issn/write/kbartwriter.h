@@ -27,6 +27,7 @@ public:
         OutputWriter &out, Notes &notes);
 
     void write(const Item &item, const Answer &answer) override;
+    void inputNotWhole() override { m_notWhole = true; }
     void endInput(const QString &input) override;
     WriteCounts takeCounts() override;
 
@@ -47,6 +48,7 @@ private:
     bool openOut();
     void writeOut(const char *data, std::size_t size);
     void fail(const std::string &error);
+    std::string leftAsItWas() const;
 
     const Invocation &m_invocation;
     const DADValidatorPlugin &m_validator;
@@ -71,6 +73,8 @@ private:
     bool m_failed = false;
     OutputFile m_out;
     bool m_done = false;
+    bool m_notWhole = false; // the input was not read to its end
+    bool m_discarded = false; // OUT left as it was: the run was interrupted
 };
 
 #endif // ISSN_TOOL_KBARTWRITER_H

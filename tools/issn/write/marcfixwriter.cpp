@@ -2,6 +2,7 @@
 
 #include "answer/answers.h"
 #include "answer/issnfinder.h"
+#include "io/interruption.h"
 #include "io/utf8.h"
 #include "marc/iso2709.h"
 #include "write/outputfile.h"
@@ -113,11 +114,21 @@ bool MarcFixWriter::openFiles()
     return true;
 }
 
+// "; 'OUT' and 'BAD' left as they were", of those that are files.
+std::string MarcFixWriter::leftAsTheyWere() const
+{
+    const std::string said = ::leftAsTheyWere(m_invocation.fixPath, m_invocation.badPath);
+    return said.empty() ? said : "; " + said;
+}
+
 bool MarcFixWriter::fail(const std::string &error)
 {
     m_notes.error(error);
     m_failed = true;
     m_counts.failed = true;
+    // OUT and BAD stay as they were.
+    m_out.discard();
+    m_bad.discard();
     return false;
 }
 
@@ -127,7 +138,8 @@ void MarcFixWriter::writeOut(OutputWriter &to, const char *data, std::size_t siz
         return;
     to.append(data, size);
     if (to.failed())
-        fail(std::string("cannot write the mended records: ") + std::strerror(to.error()));
+        fail(std::string("cannot write the mended records: ") + std::strerror(to.error())
+            + leftAsTheyWere());
 }
 
 void MarcFixWriter::reportRow(const std::string &tag, const std::string &code,
@@ -236,13 +248,19 @@ bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer
     } else if ((answer.outcome == Valid || answer.outcome == Cleaned)
         && printed + change->kept == subfield.value) {
         // Written as it should be (a number as printed, its qualifier after
-        // it): what the register says of it is a problem left in place.
-        if (!answer.registerProblem() && (!answer.problem() || answer.outcome == Cleaned))
+        // it): the qualifier stays by design, but the report still counts
+        // it a problem, as it does what the register says of the number:
+        // each is named as a problem left in place, so that the mended
+        // file's report holds nothing this run did not name.
+        if (!answer.registerProblem() && !answer.problem())
             return false;
         change->action = Leave;
         change->after.clear();
+        change->why = answer.outcome == Cleaned && !change->kept.empty()
+            ? "left as is: a valid ISSN, the qualifier '"
+                + change->kept.substr(change->kept.find('(')) + "' after it kept: " + reason
+            : "left as is: " + reason;
         change->kept.clear();
-        change->why = "left as is: " + reason;
     } else if (answer.outcome == Valid) {
         // Valid, but not as ISSNs are printed (no hyphen, a lower-case x).
         change->why = "written as ISSNs are printed"
@@ -357,8 +375,7 @@ void MarcFixWriter::reportChanges()
 {
     for (std::size_t i = 0; i < m_changes.size(); ++i) {
         const Change &change = m_changes[i];
-        if (change.action != Leave)
-            m_counts.changes += 1;
+        (change.action == Leave ? m_counts.left : m_counts.changes) += 1;
         if (change.action == AddLink) {
             reportRow(change.subfield->tag, "l", std::string(), change.after, change.why);
             continue;
@@ -382,6 +399,8 @@ void MarcFixWriter::finishRecord()
         return;
     }
     m_havePending = false;
+    // Its bytes and rows are written below, whichever way it goes.
+    m_counts.lastRecord = m_pending.number;
     const bool bad = m_pendingBad;
     bool changing = false;
     for (std::size_t i = 0; i < m_changes.size(); ++i) {
@@ -433,11 +452,27 @@ void MarcFixWriter::endInput(const QString &)
 {
     if (!openFiles())
         return;
+    // An interrupted run, or an input not read to its end, leaves OUT and
+    // BAD as they were: what is written of them would look like all the
+    // records. The record being read may not have come whole: it gets no
+    // rows.
+    if (interruption() || m_notWhole) {
+        m_changes.clear();
+        m_out.discard();
+        m_bad.discard();
+        m_counts.discarded = true;
+        m_done = true;
+        if (m_notWhole && !leftAsTheyWere().empty())
+            m_notes.error(leftAsTheyWere().substr(2) + ": the input was not read to its end");
+        return;
+    }
     finishRecord();
-    for (OutputFile *file : { &m_out, &m_bad }) {
+    // BAD first: where it cannot be written, OUT, which lacks its records,
+    // is not put in place either.
+    for (OutputFile *file : { &m_bad, &m_out }) {
         std::string error;
-        if (!file->finish(&error) && !m_failed)
-            fail("cannot write the mended records: " + error);
+        if (!m_failed && !file->commit(&error))
+            fail("cannot write the mended records: " + error + leftAsTheyWere());
     }
     m_done = true;
 }

@@ -45,6 +45,7 @@ public:
     ~MarcFixWriter() override;
 
     void write(const Item &item, const Answer &answer) override;
+    void inputNotWhole() override { m_notWhole = true; }
     void endInput(const QString &input) override;
     WriteCounts takeCounts() override;
 
@@ -71,6 +72,7 @@ private:
 
     bool openFiles();
     bool fail(const std::string &error);
+    std::string leftAsTheyWere() const;
     void finishRecord();
     void reportChanges();
     static std::string newValue(const Change &change, const std::string &raw);
@@ -99,6 +101,7 @@ private:
     std::string m_pendingBytes; // and its bytes, as read
     std::vector<Change> m_changes;
     bool m_failed = false;
+    bool m_notWhole = false; // the input was not read to its end
 };
 
 #endif // ISSN_TOOL_MARCFIXWRITER_H

@@ -272,8 +272,9 @@ try:
     ]
     for path, data, expected in bad:
         status, headers, body = request(path, data)
+        cors = "*" if path.startswith("/reconcile") else None
         check(status == expected and "error" in json.loads(body)
-              and headers.get("Access-Control-Allow-Origin") == "*",
+              and headers.get("Access-Control-Allow-Origin") == cors,
               f"{path} {str(data)[:40]}: {expected} with a message")
     too_many = {f"q{i}": {"query": "0028-9604"} for i in range(50001)}
     status, _, body = request("/reconcile", {"queries": json.dumps(too_many)})

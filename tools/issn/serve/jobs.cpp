@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -49,6 +50,30 @@ std::vector<std::string> linesOf(const std::string &path)
     return lines;
 }
 
+// A run's name: 128 random bits from the system, as 32 hexadecimal digits,
+// so that no page can guess another run's files. Empty where the system
+// gives none.
+std::string randomId()
+{
+    unsigned char bits[16];
+    std::size_t got = 0;
+    while (got < sizeof bits) {
+        const ssize_t read = ::getrandom(bits + got, sizeof bits - got, 0);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return std::string();
+        got += std::size_t(read);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string id;
+    for (unsigned char byte : bits) {
+        id += digits[byte >> 4];
+        id += digits[byte & 15];
+    }
+    return id;
+}
+
 } // namespace
 
 Jobs::Jobs(const std::string &program, const std::string &plugin, const std::string &table,
@@ -78,12 +103,9 @@ Jobs::~Jobs()
 
 std::string Jobs::begin(std::string *id)
 {
-    if (m_root.empty())
+    *id = randomId();
+    if (m_root.empty() || id->empty())
         return std::string();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        *id = std::to_string(++m_next);
-    }
     const std::string folder = m_root + "/" + *id;
     if (::mkdir(folder.c_str(), 0700) != 0)
         return std::string();
@@ -247,6 +269,8 @@ std::string Jobs::path(const std::string &id, const std::string &name) const
 
 void Jobs::forget(const std::string &id)
 {
+    if (id.empty())
+        return;
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const std::string &done : m_done) {
         if (done == id)

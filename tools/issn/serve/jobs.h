@@ -45,7 +45,8 @@ public:
     ~Jobs();
 
     // The upload's folder, where the body is to be written ("upload"),
-    // or empty where none can be made.
+    // or empty where none can be made; *id its run's name, which cannot
+    // be guessed.
     std::string begin(std::string *id);
     // Runs the program over the upload. False, with *error, for a request
     // that names no command, format or column the program takes, or when
@@ -70,7 +71,6 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_done; // oldest first
     std::size_t m_running = 0;
-    unsigned long long m_next = 0;
 };
 
 #endif // ISSN_TOOL_JOBS_H

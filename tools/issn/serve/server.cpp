@@ -1,6 +1,7 @@
 #include "serve/server.h"
 
 #include "answer/issnltable.h"
+#include "serve/access.h"
 #include "serve/jobs.h"
 #include "serve/jsonapi.h"
 #include "serve/reconciliation.h"
@@ -220,6 +221,17 @@ public:
             return 2;
         route();
         const std::string address = m_invocation.listenAddress.toUtf8().constData();
+        // Said before anything is reached there.
+        if (!isLoopback(address))
+            say("warning: listening on " + address + ", which "
+                + (address == "0.0.0.0" || address == "::"
+                        ? std::string("is every address of this machine")
+                        : std::string("is not loopback"))
+                + ": every machine that can reach it on "
+                + (m_invocation.port ? "port " + std::to_string(m_invocation.port)
+                                     : std::string("the port chosen"))
+                + " can use the reconciliation service, and send files to the page and the API "
+                  "and download their answers; only 127.0.0.1 keeps them to this machine");
         const int port = m_invocation.port == 0
             ? m_server.bind_to_any_port(address)
             : (m_server.bind_to_port(address, m_invocation.port) ? m_invocation.port : -1);
@@ -230,6 +242,7 @@ public:
         }
         const bool ipv6 = address.find(':') != std::string::npos;
         m_base = "http://" + (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
+        m_access.reset(new Access(address, port));
         // SIGINT and SIGTERM wait for this thread alone, which stops the
         // server: a signal handler may not. SIGUSR2 ends it where the
         // server stopped of itself.
@@ -291,7 +304,13 @@ private:
         // Bodies are read, and bounded, by the routes that take them.
         m_server.set_payload_max_length(maxUpload);
         m_server.set_pre_routing_handler(
-            [](const httplib::Request &request, httplib::Response &response) {
+            [this](const httplib::Request &request, httplib::Response &response) {
+                const std::string refused = m_access->refusal(request.path,
+                    request.get_header_value("Host"), request.get_header_value("Origin"));
+                if (!refused.empty()) {
+                    sendError(response, 403, refused);
+                    return httplib::Server::HandlerResponse::Handled;
+                }
                 const bool body = request.has_header("Content-Length")
                     ? request.get_header_value("Content-Length") != "0"
                     : request.has_header("Transfer-Encoding");
@@ -304,9 +323,12 @@ private:
         m_server.set_read_timeout(10, 0);
         m_server.set_write_timeout(10, 0);
         m_server.set_keep_alive_max_count(1000);
-        // Every answer may be read by a page of another origin (OpenRefine's).
+        // The reconciliation service's answers may be read by a page of
+        // another origin (OpenRefine's, the testbench's); no other route's.
         m_server.set_post_routing_handler(
-            [](const httplib::Request &, httplib::Response &response) {
+            [](const httplib::Request &request, httplib::Response &response) {
+                if (!isReconciliation(request.path))
+                    return;
                 response.set_header("Access-Control-Allow-Origin", "*");
                 response.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
                 response.set_header("Access-Control-Allow-Headers", "Content-Type");
@@ -431,7 +453,7 @@ private:
         m_server.Post("/api/run",
             [this](const httplib::Request &request, httplib::Response &response,
                 const httplib::ContentReader &reader) { runJob(request, response, reader); });
-        m_server.Get(R"(/api/files/(\d+)/(answered|report|mended))",
+        m_server.Get(R"(/api/files/([0-9a-f]{32})/(answered|report|mended))",
             [this](const httplib::Request &request, httplib::Response &response) {
                 const std::string path = m_jobs.path(request.matches[1], request.matches[2]);
                 struct stat file;
@@ -548,6 +570,7 @@ private:
     Jobs m_jobs;
     Service m_service;
     std::string m_base;
+    std::unique_ptr<Access> m_access; // once the port is known
     Listener m_server;
 };
 

@@ -101,19 +101,7 @@ Jobs::~Jobs()
     ::rmdir(m_root.c_str());
 }
 
-std::string Jobs::begin(std::string *id)
-{
-    *id = randomId();
-    if (m_root.empty() || id->empty())
-        return std::string();
-    const std::string folder = m_root + "/" + *id;
-    if (::mkdir(folder.c_str(), 0700) != 0)
-        return std::string();
-    return folder + "/upload";
-}
-
-bool Jobs::run(
-    const std::string &id, const JobRequest &request, JobResult *result, std::string *error)
+bool Jobs::check(const JobRequest &request, std::string *error)
 {
     static const char *const commands[] = { "check", "fix", "explain", "link", "marc", "kbart", 0 };
     static const char *const formats[] = { "lines", "csv", "tsv", 0 };
@@ -131,6 +119,84 @@ bool Jobs::run(
         *error = "csv and tsv need a column (column=NAME, as many as wanted)";
         return false;
     }
+    return true;
+}
+
+bool Jobs::take(JobSlot *slot, std::uint64_t bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_running >= maxRunning) {
+            slot->m_refusal
+                = "busy: " + std::to_string(maxRunning) + " files are being answered already";
+            return false;
+        }
+        if (m_onDisk + bytes > maxOnDisk) {
+            slot->m_refusal = "busy: the files being answered hold "
+                + std::to_string(m_onDisk >> 20) + " MiB of the disk already; at most "
+                + std::to_string(maxOnDisk >> 20) + " MiB";
+            return false;
+        }
+        ++m_running;
+        m_onDisk += bytes;
+        slot->m_taken = true;
+        slot->m_reserved = bytes;
+    }
+    slot->m_id = randomId();
+    const std::string folder = m_root + "/" + slot->m_id;
+    if (m_root.empty() || slot->m_id.empty() || ::mkdir(folder.c_str(), 0700) != 0) {
+        slot->m_refusal = "no room for the upload in the temporary folder";
+        slot->m_id.clear();
+        return false;
+    }
+    slot->m_file = std::fopen((folder + "/upload").c_str(), "wb");
+    if (!slot->m_file) {
+        slot->m_refusal = "no room for the upload in the temporary folder";
+        return false;
+    }
+    return true;
+}
+
+bool Jobs::busy() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_running >= maxRunning;
+}
+
+bool Jobs::grow(JobSlot *slot, std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_onDisk + bytes > maxOnDisk)
+        return false;
+    m_onDisk += bytes;
+    slot->m_reserved += bytes;
+    return true;
+}
+
+void Jobs::release(JobSlot *slot)
+{
+    if (slot->m_file)
+        std::fclose(slot->m_file);
+    slot->m_file = 0;
+    if (slot->m_taken) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_running;
+        m_onDisk -= slot->m_reserved;
+    }
+    forget(slot->m_id);
+}
+
+bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std::string *error)
+{
+    if (!check(request, error))
+        return false;
+    if (!slot.close()) {
+        *error = "the upload could not be kept";
+        return false;
+    }
+    const std::string &id = slot.id();
+    const bool records = request.command == "marc" || request.command == "kbart";
+    const std::string format = request.format.empty() ? "lines" : request.format;
     const std::string folder = m_root + "/" + id;
     std::vector<std::string> arguments;
     arguments.push_back(m_program);
@@ -161,14 +227,6 @@ bool Jobs::run(
             arguments.push_back("--fix-correct");
     }
     arguments.push_back("-");
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_running >= maxRunning) {
-            *error = "busy: " + std::to_string(maxRunning) + " files are being answered already";
-            return false;
-        }
-        ++m_running;
-    }
     const std::string output = folder + (records ? "/report" : "/answered");
     const std::string notes = folder + "/notes";
     // Made before the fork: the child only opens, moves and runs.
@@ -222,7 +280,6 @@ bool Jobs::run(
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        --m_running;
         m_done.push_back(id);
         while (m_done.size() > kept) {
             removeFolder(m_root + "/" + m_done.front());
@@ -277,4 +334,42 @@ void Jobs::forget(const std::string &id)
             return; // run: its files stay to be downloaded
     }
     removeFolder(m_root + "/" + id);
+}
+
+JobSlot::JobSlot(Jobs &jobs, std::uint64_t declared)
+    : m_jobs(jobs)
+{
+    m_jobs.take(this, declared);
+}
+
+JobSlot::~JobSlot()
+{
+    m_jobs.release(this);
+}
+
+bool JobSlot::write(const char *data, std::size_t size)
+{
+    if (!m_file || m_full)
+        return false;
+    m_written += size;
+    if (m_written > Jobs::maxUpload
+        || (m_written > m_reserved && !m_jobs.grow(this, m_written - m_reserved))) {
+        m_full = true;
+        return false;
+    }
+    return std::fwrite(data, 1, size, m_file) == size;
+}
+
+bool JobSlot::pastUpload() const
+{
+    return m_written > Jobs::maxUpload;
+}
+
+bool JobSlot::close()
+{
+    if (!m_file)
+        return false;
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = 0;
+    return closed;
 }

@@ -33,7 +33,7 @@ namespace {
 // A request's body past this is refused (413) before it is read whole; an
 // upload of a whole file (/api/run), which goes to a file, past
 // Jobs::maxUpload.
-const std::size_t maxBody = std::size_t(16) << 20;
+const std::size_t maxBody = maxBodyBytes;
 
 void say(const std::string &text)
 {
@@ -400,6 +400,7 @@ private:
         m_server.set_read_timeout(10, 0);
         m_server.set_write_timeout(10, 0);
         m_server.set_keep_alive_max_count(1000);
+        m_server.set_tcp_nodelay(true);
         // The reconciliation service's answers may be read by a page of
         // another origin (OpenRefine's, the testbench's); no other route's.
         m_server.set_post_routing_handler(

@@ -182,6 +182,25 @@ def slow_heads():
           f"the slow heads cut once overdue ({len(cut)} of 14)")
 
 
+def endless_head():
+    """A head of header lines sent as fast as the server reads them, 4 MiB
+    of them, never ending."""
+    started = time.monotonic()
+    with connect(30) as s:
+        s.sendall(f"GET /reconcile HTTP/1.1\r\nHost: {HOST}\r\n".encode())
+        line = b"X-Filler: " + b"y" * 1000 + b"\r\n"
+        try:
+            for _ in range(4096):
+                s.sendall(line)
+            ended = False
+        except (BrokenPipeError, ConnectionResetError):
+            ended = True
+        status, _ = answer_of(s)
+    # Cut off by its size, not left to run until its 10 s are out.
+    check((ended or status == 400) and time.monotonic() - started < 9,
+          f"an endless head cut off at its bound ({status})")
+
+
 def deep_json():
     """5,000,000 '[' as the JSON API's body and as a batch of queries."""
     deep = b"[" * 5000000
@@ -224,7 +243,8 @@ def many_uploads():
               f"upload {i + 1} of 8 answered whole ({status} {message.get('summary')})")
 
 
-cases = [cut_by_length, cut_chunked, past_the_bound, multipart_forms, slow_heads, deep_json,
+cases = [cut_by_length, cut_chunked, past_the_bound, multipart_forms, slow_heads, endless_head,
+         deep_json,
          many_uploads]
 try:
     check(normal_query(), "a normal query answered")

@@ -55,6 +55,7 @@ public:
         m_headDue = Clock::now() + std::chrono::seconds(Listener::headSeconds);
         m_bodyStart = Clock::time_point();
         m_bodyRead = 0;
+        m_headRead = 0;
         m_close = false;
     }
     void bodyFollows()
@@ -190,10 +191,18 @@ private:
         return got;
     }
 
+    // What the library was given, counted: a head past its bound is not
+    // read on (the library holds every header line it reads).
     ssize_t counted(ssize_t got)
     {
-        if (got > 0 && m_bodyStart != Clock::time_point())
+        if (got <= 0)
+            return got;
+        if (m_bodyStart != Clock::time_point()) {
             m_bodyRead += std::size_t(got);
+        } else if ((m_headRead += std::size_t(got)) > Listener::maxHeadBytes) {
+            m_close = true;
+            return -1;
+        }
         return got;
     }
 
@@ -219,6 +228,7 @@ private:
     Clock::time_point m_headDue;
     Clock::time_point m_bodyStart;
     std::size_t m_bodyRead = 0;
+    std::size_t m_headRead = 0;
     bool m_close = false;
     char m_buffer[4096];
     std::size_t m_begin = 0;

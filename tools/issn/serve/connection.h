@@ -3,10 +3,9 @@
 // every few seconds holds a worker for ever, and sends an answer's head
 // and body apart. Here a connection is read and written through a stream
 // of its own: a request's head must arrive whole within headSeconds of its
-// first byte, and its body within bodyGraceSeconds and a time for its size
-// at minBodyRate; what is written for one answer goes out in one send(),
-// on a socket without Nagle's delay. Workers are many and their queue
-// bounded: a connection past it gets 503 at once.
+// first byte and hold at most maxHeadBytes, and its body within bodyGraceSeconds and a time for its
+// size at minBodyRate; what is written for one answer goes out in one send(), on a socket without
+// Nagle's delay. Workers are many and their queue bounded: a connection past it gets 503 at once.
 #ifndef ISSN_TOOL_CONNECTION_H
 #define ISSN_TOOL_CONNECTION_H
 
@@ -18,6 +17,7 @@ class Listener : public httplib::Server
 {
 public:
     static const int headSeconds = 10;
+    static const std::size_t maxHeadBytes = std::size_t(64) << 10;
     static const int bodyGraceSeconds = 10;
     static const std::size_t minBodyRate = std::size_t(128) << 10; // bytes a second
     static const std::size_t workers = 64;

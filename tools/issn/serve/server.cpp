@@ -426,7 +426,7 @@ private:
         // server's.
         m_server.set_exception_handler(
             [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
-                sendError(response, 500, "the request could not be answered");
+                refuse(response, 500, "the request could not be answered");
             });
         m_server.Options(".*",
             [](const httplib::Request &, httplib::Response &response) { response.status = 204; });

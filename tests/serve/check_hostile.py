@@ -182,6 +182,27 @@ def slow_heads():
           f"the slow heads cut once overdue ({len(cut)} of 14)")
 
 
+def full_queue():
+    """As many half-sent heads as the server has workers and places in
+    their queue (64 and 512): one more connection hears 503 at once; once
+    they are gone, the server answers as before."""
+    held = []
+    try:
+        for _ in range(64 + 512):
+            s = connect(10)
+            s.sendall(f"GET /reconcile HTTP/1.1\r\nHost: {HOST}\r\n".encode())
+            held.append(s)
+        time.sleep(0.5)
+        with connect(10) as s:
+            s.sendall(f"GET /reconcile HTTP/1.1\r\nHost: {HOST}\r\n\r\n".encode())
+            status, message = answer_of(s)
+        check(status == 503 and message.get("error", "").startswith("busy"),
+              f"a connection past the queue: 503 ({status} {message})")
+    finally:
+        for s in held:
+            s.close()
+
+
 def endless_head():
     """A head of header lines sent as fast as the server reads them, 4 MiB
     of them, never ending."""
@@ -243,7 +264,8 @@ def many_uploads():
               f"upload {i + 1} of 8 answered whole ({status} {message.get('summary')})")
 
 
-cases = [cut_by_length, cut_chunked, past_the_bound, multipart_forms, slow_heads, endless_head,
+cases = [cut_by_length, cut_chunked, past_the_bound, multipart_forms, slow_heads, full_queue,
+         endless_head,
          deep_json,
          many_uploads]
 try:

@@ -251,17 +251,19 @@ public:
         : m_most(most)
     {
         for (std::size_t i = 0; i < count; ++i)
-            m_threads.emplace_back([this]() { work(m_waiting, false); });
-        m_threads.emplace_back([this]() { work(m_refused, true); });
+            m_threads.emplace_back([this]() { work(m_waiting, m_ready, false); });
+        m_threads.emplace_back([this]() { work(m_refused, m_refusable, true); });
     }
 
     void enqueue(std::function<void()> task) override
     {
+        bool waits;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            (m_waiting.size() < m_most ? m_waiting : m_refused).push_back(std::move(task));
+            waits = m_waiting.size() < m_most;
+            (waits ? m_waiting : m_refused).push_back(std::move(task));
         }
-        m_ready.notify_all();
+        (waits ? m_ready : m_refusable).notify_one();
     }
 
     void shutdown() override
@@ -271,19 +273,20 @@ public:
             m_stopping = true;
         }
         m_ready.notify_all();
+        m_refusable.notify_all();
         for (std::thread &thread : m_threads)
             thread.join();
     }
 
 private:
-    void work(std::deque<std::function<void()>> &queue, bool refuse)
+    void work(std::deque<std::function<void()>> &queue, std::condition_variable &ready, bool refuse)
     {
         refusing = refuse;
         for (;;) {
             std::function<void()> task;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_ready.wait(lock, [&]() { return !queue.empty() || m_stopping; });
+                ready.wait(lock, [&]() { return !queue.empty() || m_stopping; });
                 if (queue.empty())
                     return;
                 task = std::move(queue.front());
@@ -295,7 +298,8 @@ private:
 
     std::size_t m_most;
     std::mutex m_mutex;
-    std::condition_variable m_ready;
+    std::condition_variable m_ready; // a connection waits for a worker
+    std::condition_variable m_refusable; // one waits to be turned away
     std::deque<std::function<void()>> m_waiting;
     std::deque<std::function<void()>> m_refused;
     bool m_stopping = false;
@@ -358,6 +362,11 @@ bool Listener::process_and_close_socket(socket_t sock)
                                  "Content-Length: "
             + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         ::send(sock, busy.data(), busy.size(), MSG_NOSIGNAL);
+        // What the client sent already is read, without waiting for more,
+        // so that closing does not reset the connection before the answer.
+        ::shutdown(sock, SHUT_WR);
+        char discard[16384];
+        while (::recv(sock, discard, sizeof discard, MSG_DONTWAIT) > 0) { }
         ::close(sock);
         return false;
     }

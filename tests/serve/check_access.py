@@ -13,6 +13,7 @@ import http.client
 import json
 import re
 import signal
+import socket
 import subprocess
 import sys
 import urllib.parse
@@ -123,6 +124,19 @@ try:
               f"{what}: refused ({status}, {answer[:80]!r})")
     status, _, body = ask("GET", answered)
     check(status == 200 and b"0028-0836" in body, "the run's file is still there for its page")
+    # A refused request's body is not read as the connection's next request.
+    smuggled = (f"GET /api/files/x HTTP/1.1\r\nHost: {own}\r\n\r\n").encode()
+    with socket.create_connection(("127.0.0.1", port), timeout=30) as s:
+        s.sendall(f"POST /api/fix HTTP/1.1\r\nHost: {own}\r\nOrigin: {foreign}\r\n"
+                  f"Content-Length: {len(smuggled)}\r\n\r\n".encode() + smuggled)
+        answers = b""
+        while True:
+            data = s.recv(65536)
+            if not data:
+                break
+            answers += data
+    check(answers.count(b"HTTP/1.1 ") == 1 and b" 403 " in answers.split(b"\r\n")[0],
+          f"a refused request's body is not taken for a request ({answers[:60]!r})")
 finally:
     server.send_signal(signal.SIGTERM)
     try:

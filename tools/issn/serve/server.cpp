@@ -354,7 +354,7 @@ private:
                 const std::string refused = m_access->refusal(request.path,
                     request.get_header_value("Host"), request.get_header_value("Origin"));
                 if (!refused.empty()) {
-                    sendError(response, 403, refused);
+                    refuse(response, 403, refused);
                     return httplib::Server::HandlerResponse::Handled;
                 }
                 Listener::bodyFollows();

@@ -5,7 +5,11 @@ Usage: compare_serve.py BUILD_DIR [LINES]
 
 Starts 'issn serve --port 0' and prints: the time of one reconciliation
 batch of 10,000 queries (valid, cleaned, completed and junk cells), the
-fastest of five; then a CSV file of LINES lines (default 1,000,000) answered
+fastest of five; a column of 2,000 cells reconciled as OpenRefine sends it
+(one kept-alive connection, 10 queries a POST, then as many as recent
+OpenRefine sends with the batch size the manifest announces:
+min(max(cells / 10, 10), batchSize)), and the extend job (10 ids a POST),
+the fastest of three each; then a CSV file of LINES lines (default 1,000,000) answered
 by 'issn --csv fix --column issn', by /api/run (sent, answered and the
 answered file fetched back, as a script does) and, where Selenium and
 chromium-driver are there, through the page in headless Chromium (from the
@@ -13,6 +17,7 @@ click until the counts and the first problem rows are shown), the fastest of
 three each, with each one's rate against the command line's. Prints figures
 only; nothing here passes or fails.
 """
+import http.client
 import json
 import os
 import random
@@ -60,6 +65,7 @@ def main():
             urllib.request.urlopen(base + "/reconcile", form).read()
             best = min(best, time.perf_counter() - start)
         print(f"one reconciliation batch of 10,000 queries: {best:.3f} s")
+        openrefine(base, cells[:2000])
 
         csv = os.path.join(work, "journals.csv")
         make_csv(csv, lines)
@@ -94,6 +100,60 @@ def main():
         server.send_signal(signal.SIGTERM)
         server.wait(timeout=30)
         shutil.rmtree(work, ignore_errors=True)
+
+
+def posts(base, forms):
+    """The fastest of three sendings of the forms, one POST each, on one
+    kept-alive connection, as OpenRefine sends them."""
+    host, port = base[len("http://"):].rsplit(":", 1)
+    best = float("inf")
+    for _ in range(3):
+        connection = http.client.HTTPConnection(host, int(port), timeout=60)
+        start = time.perf_counter()
+        for form in forms:
+            connection.request("POST", "/reconcile", form, {
+                "Content-Type": "application/x-www-form-urlencoded; charset=UTF-8"})
+            answer = connection.getresponse()
+            answer.read()
+            if answer.status != 200:
+                raise SystemExit(f"the service answered {answer.status}")
+        best = min(best, time.perf_counter() - start)
+        connection.close()
+    return best
+
+
+def query_forms(cells, size):
+    return [urllib.parse.urlencode({"queries": json.dumps(
+        {f"q{k}": {"query": cell, "type": "issn"}
+         for k, cell in enumerate(cells[i:i + size])})}).encode()
+        for i in range(0, len(cells), size)]
+
+
+def openrefine(base, cells):
+    manifest = json.loads(urllib.request.urlopen(base + "/reconcile").read())
+    announced = manifest.get("batchSize")
+    print(f"a column of {len(cells):,} cells as OpenRefine reconciles it, one kept-alive "
+          "connection:")
+    took = posts(base, query_forms(cells, 10))
+    count = (len(cells) + 9) // 10
+    print(f"  10 queries a POST ({count} POSTs)      {took:7.3f} s"
+          f"  {1000 * took / count:6.2f} ms a POST")
+    if announced:
+        size = min(max(len(cells) // 10, 10), announced)
+        count = (len(cells) + size - 1) // size
+        took = posts(base, query_forms(cells, size))
+        print(f"  batchSize {announced}: {size} a POST ({count} POSTs) {took:7.3f} s"
+              f"  {1000 * took / count:6.2f} ms a POST")
+    else:
+        print("  the manifest announces no batchSize")
+    # The ids as the cells hold them: the service answers each, valid or not.
+    ids = cells
+    forms = [urllib.parse.urlencode({"extend": json.dumps(
+        {"ids": ids[i:i + 10], "properties": [{"id": "ean13"}]})}).encode()
+        for i in range(0, len(ids), 10)]
+    took = posts(base, forms)
+    print(f"  extend, 10 ids a POST ({len(forms)} POSTs)  {took:7.3f} s"
+          f"  {1000 * took / len(forms):6.2f} ms a POST")
 
 
 def page_time(base, csv):

@@ -114,6 +114,14 @@ try:
     check(status == 200 and valid("manifest", manifest), "the manifest is valid")
     check("0.2" in manifest["versions"], "the manifest speaks 0.2")
     check(headers.get("Access-Control-Allow-Origin") == "*", "CORS on the manifest")
+    # The batch size it announces fits its limits: so many queries of the
+    # longest texts, each byte a control character JSON escapes, are one
+    # batch it answers.
+    size = manifest.get("batchSize", 0)
+    longest = {f"q{i}": {"query": "\x01" * 4096, "type": "issn"} for i in range(size)}
+    status, _, body = request("/reconcile", {"queries": json.dumps(longest)})
+    check(size >= 10 and status == 200 and len(json.loads(body)) == size,
+          f"a batch of the announced size ({size}) of the longest queries answered ({status})")
 
     # Messy cells, as OpenRefine sends them: a form field of a POST.
     cells = ["0028-9604", "ISSN 0028-9604", "0028-960", "0028-9605", "1406736",
@@ -272,8 +280,9 @@ try:
     ]
     for path, data, expected in bad:
         status, headers, body = request(path, data)
+        cors = "*" if path.startswith("/reconcile") else None
         check(status == expected and "error" in json.loads(body)
-              and headers.get("Access-Control-Allow-Origin") == "*",
+              and headers.get("Access-Control-Allow-Origin") == cors,
               f"{path} {str(data)[:40]}: {expected} with a message")
     too_many = {f"q{i}": {"query": "0028-9604"} for i in range(50001)}
     status, _, body = request("/reconcile", {"queries": json.dumps(too_many)})

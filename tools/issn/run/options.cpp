@@ -979,9 +979,15 @@ QString commandHelp(CommandKind command)
                    "  /api/run     POST a whole file: ?command=fix&format=csv&column=issn (format\n"
                    "               lines, csv or tsv; marc and kbart with fix=1 for the mended\n"
                    "               file): run as the command line runs it; the exit status,\n"
-                   "               notes and the files' addresses (/api/files/N/answered, ...)\n"
+                   "               notes and the files' addresses (/api/files/ID/answered, ...)\n"
+                   "Only /reconcile answers other web pages; the page and /api/ answer requests\n"
+                   "to the server's own address (Host 127.0.0.1:PORT, localhost:PORT, [::1]:PORT)\n"
+                   "from its own page or from scripts. --listen on an address that is not\n"
+                   "loopback warns that every machine that can reach it can then use it.\n"
                    "A batch holds at most 50,000 queries of 4,096 bytes, a body 16 MiB, a\n"
-                   "whole file 1 GiB; four files are answered at a time.\n"
+                   "whole file 1 GiB; four files are answered at a time. A file is the body\n"
+                   "itself (not a form, which is a 415), and is refused before it is\n"
+                   "read where it would be (413, 503 busy); a body cut short is a 400.\n"
                    "Example:\n"
                    "  curl -s localhost:8765/api/fix -d '{\"texts\": [\"ISSN 0028-960\"]}'\n")
             + (haveServe() ? QString()

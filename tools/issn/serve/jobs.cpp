@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -49,6 +50,30 @@ std::vector<std::string> linesOf(const std::string &path)
     return lines;
 }
 
+// A run's name: 128 random bits from the system, as 32 hexadecimal digits,
+// so that no page can guess another run's files. Empty where the system
+// gives none.
+std::string randomId()
+{
+    unsigned char bits[16];
+    std::size_t got = 0;
+    while (got < sizeof bits) {
+        const ssize_t read = ::getrandom(bits + got, sizeof bits - got, 0);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return std::string();
+        got += std::size_t(read);
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string id;
+    for (unsigned char byte : bits) {
+        id += digits[byte >> 4];
+        id += digits[byte & 15];
+    }
+    return id;
+}
+
 } // namespace
 
 Jobs::Jobs(const std::string &program, const std::string &plugin, const std::string &table,
@@ -76,22 +101,7 @@ Jobs::~Jobs()
     ::rmdir(m_root.c_str());
 }
 
-std::string Jobs::begin(std::string *id)
-{
-    if (m_root.empty())
-        return std::string();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        *id = std::to_string(++m_next);
-    }
-    const std::string folder = m_root + "/" + *id;
-    if (::mkdir(folder.c_str(), 0700) != 0)
-        return std::string();
-    return folder + "/upload";
-}
-
-bool Jobs::run(
-    const std::string &id, const JobRequest &request, JobResult *result, std::string *error)
+bool Jobs::check(const JobRequest &request, std::string *error)
 {
     static const char *const commands[] = { "check", "fix", "explain", "link", "marc", "kbart", 0 };
     static const char *const formats[] = { "lines", "csv", "tsv", 0 };
@@ -109,6 +119,84 @@ bool Jobs::run(
         *error = "csv and tsv need a column (column=NAME, as many as wanted)";
         return false;
     }
+    return true;
+}
+
+bool Jobs::take(JobSlot *slot, std::uint64_t bytes)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_running >= maxRunning) {
+            slot->m_refusal
+                = "busy: " + std::to_string(maxRunning) + " files are being answered already";
+            return false;
+        }
+        if (m_onDisk + bytes > maxOnDisk) {
+            slot->m_refusal = "busy: the files being answered hold "
+                + std::to_string(m_onDisk >> 20) + " MiB of the disk already; at most "
+                + std::to_string(maxOnDisk >> 20) + " MiB";
+            return false;
+        }
+        ++m_running;
+        m_onDisk += bytes;
+        slot->m_taken = true;
+        slot->m_reserved = bytes;
+    }
+    slot->m_id = randomId();
+    const std::string folder = m_root + "/" + slot->m_id;
+    if (m_root.empty() || slot->m_id.empty() || ::mkdir(folder.c_str(), 0700) != 0) {
+        slot->m_refusal = "no room for the upload in the temporary folder";
+        slot->m_id.clear();
+        return false;
+    }
+    slot->m_file = std::fopen((folder + "/upload").c_str(), "wb");
+    if (!slot->m_file) {
+        slot->m_refusal = "no room for the upload in the temporary folder";
+        return false;
+    }
+    return true;
+}
+
+bool Jobs::busy() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_running >= maxRunning;
+}
+
+bool Jobs::grow(JobSlot *slot, std::uint64_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_onDisk + bytes > maxOnDisk)
+        return false;
+    m_onDisk += bytes;
+    slot->m_reserved += bytes;
+    return true;
+}
+
+void Jobs::release(JobSlot *slot)
+{
+    if (slot->m_file)
+        std::fclose(slot->m_file);
+    slot->m_file = 0;
+    if (slot->m_taken) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_running;
+        m_onDisk -= slot->m_reserved;
+    }
+    forget(slot->m_id);
+}
+
+bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std::string *error)
+{
+    if (!check(request, error))
+        return false;
+    if (!slot.close()) {
+        *error = "the upload could not be kept";
+        return false;
+    }
+    const std::string &id = slot.id();
+    const bool records = request.command == "marc" || request.command == "kbart";
+    const std::string format = request.format.empty() ? "lines" : request.format;
     const std::string folder = m_root + "/" + id;
     std::vector<std::string> arguments;
     arguments.push_back(m_program);
@@ -139,14 +227,6 @@ bool Jobs::run(
             arguments.push_back("--fix-correct");
     }
     arguments.push_back("-");
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_running >= maxRunning) {
-            *error = "busy: " + std::to_string(maxRunning) + " files are being answered already";
-            return false;
-        }
-        ++m_running;
-    }
     const std::string output = folder + (records ? "/report" : "/answered");
     const std::string notes = folder + "/notes";
     // Made before the fork: the child only opens, moves and runs.
@@ -200,7 +280,6 @@ bool Jobs::run(
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        --m_running;
         m_done.push_back(id);
         while (m_done.size() > kept) {
             removeFolder(m_root + "/" + m_done.front());
@@ -247,10 +326,50 @@ std::string Jobs::path(const std::string &id, const std::string &name) const
 
 void Jobs::forget(const std::string &id)
 {
+    if (id.empty())
+        return;
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const std::string &done : m_done) {
         if (done == id)
             return; // run: its files stay to be downloaded
     }
     removeFolder(m_root + "/" + id);
+}
+
+JobSlot::JobSlot(Jobs &jobs, std::uint64_t declared)
+    : m_jobs(jobs)
+{
+    m_jobs.take(this, declared);
+}
+
+JobSlot::~JobSlot()
+{
+    m_jobs.release(this);
+}
+
+bool JobSlot::write(const char *data, std::size_t size)
+{
+    if (!m_file || m_full)
+        return false;
+    m_written += size;
+    if (m_written > Jobs::maxUpload
+        || (m_written > m_reserved && !m_jobs.grow(this, m_written - m_reserved))) {
+        m_full = true;
+        return false;
+    }
+    return std::fwrite(data, 1, size, m_file) == size;
+}
+
+bool JobSlot::pastUpload() const
+{
+    return m_written > Jobs::maxUpload;
+}
+
+bool JobSlot::close()
+{
+    if (!m_file)
+        return false;
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = 0;
+    return closed;
 }

@@ -8,6 +8,8 @@
 #define ISSN_TOOL_JOBS_H
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -33,6 +35,48 @@ struct JobResult
     std::vector<std::string> files; // "answered" or "report", and "mended"
 };
 
+class Jobs;
+
+// One run's place, taken before its upload is read, so that a file the
+// server would not run is refused before it comes: one of the runs at a
+// time, the upload's share of what uploads may hold on the disk, its
+// folder and its file. All of it is given back when the slot goes,
+// however the request ends; the folder stays only when the run was made
+// (its files are to be downloaded).
+class JobSlot
+{
+public:
+    // declared: the upload's length where the request says it, else 0
+    // (the share then grows as it comes).
+    JobSlot(Jobs &jobs, std::uint64_t declared);
+    ~JobSlot();
+    JobSlot(const JobSlot &) = delete;
+    JobSlot &operator=(const JobSlot &) = delete;
+
+    // Why no place was given ("busy: ..."), or empty where one was.
+    const std::string &refusal() const { return m_refusal; }
+    bool isBusy() const { return m_refusal.compare(0, 5, "busy:") == 0; }
+    // Appends to the upload: false past Jobs::maxUpload or the disk's
+    // share (full()), or where the file cannot be written.
+    bool write(const char *data, std::size_t size);
+    bool full() const { return m_full; }
+    bool pastUpload() const; // full, past Jobs::maxUpload
+    // The upload's file closed: false where it was not written whole.
+    bool close();
+    const std::string &id() const { return m_id; }
+
+private:
+    friend class Jobs;
+    Jobs &m_jobs;
+    std::string m_refusal;
+    std::string m_id;
+    std::FILE *m_file = 0;
+    bool m_taken = false;
+    bool m_full = false;
+    std::uint64_t m_reserved = 0; // of the disk's share
+    std::uint64_t m_written = 0;
+};
+
 class Jobs
 {
 public:
@@ -44,24 +88,31 @@ public:
         const std::vector<std::string> &reading);
     ~Jobs();
 
-    // The upload's folder, where the body is to be written ("upload"),
-    // or empty where none can be made.
-    std::string begin(std::string *id);
-    // Runs the program over the upload. False, with *error, for a request
-    // that names no command, format or column the program takes, or when
-    // too many runs are going already.
-    bool run(
-        const std::string &id, const JobRequest &request, JobResult *result, std::string *error);
+    // False, with *error, for a request that names no command, format or
+    // column the program takes.
+    static bool check(const JobRequest &request, std::string *error);
+    // Runs the program over the slot's upload, whole. False, with *error,
+    // for a request check() refuses or an upload not kept whole.
+    bool run(JobSlot &slot, const JobRequest &request, JobResult *result, std::string *error);
+    // Whether every slot is taken: a new upload would be refused.
+    bool busy() const;
     // A file of a run ("answered", "report", "mended"), or empty.
     std::string path(const std::string &id, const std::string &name) const;
-    // The upload's folder and files, once the answer is sent or refused.
-    void forget(const std::string &id);
 
-    static const std::size_t maxRunning = 4;
+    static const std::size_t maxRunning = 4; // uploads read or runs made at a time
+    static const std::uint64_t maxUpload = std::uint64_t(1) << 30;
+    static const std::uint64_t maxOnDisk = std::uint64_t(2) << 30; // all uploads at a time
     static const std::size_t kept = 16; // runs whose files stay to be downloaded
     static const unsigned maxSeconds = 600; // a run past this is stopped
 
 private:
+    friend class JobSlot;
+    bool take(JobSlot *slot, std::uint64_t bytes);
+    bool grow(JobSlot *slot, std::uint64_t bytes);
+    void release(JobSlot *slot);
+    // A run's folder and files, unless the run was made.
+    void forget(const std::string &id);
+
     std::string m_program;
     std::string m_plugin;
     std::string m_table;
@@ -70,7 +121,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_done; // oldest first
     std::size_t m_running = 0;
-    unsigned long long m_next = 0;
+    std::uint64_t m_onDisk = 0; // shares of the uploads held
 };
 
 #endif // ISSN_TOOL_JOBS_H

@@ -99,6 +99,7 @@ nlohmann::json manifest(const Service &service)
         { "identifierSpace", "urn:ISSN:" },
         { "schemaSpace", "urn:ISSN:" },
         { "defaultTypes", issnTypes() },
+        { "batchSize", batchSize },
         { "view", { { "url", service.base + "/reconcile/preview?id={{id}}" } } },
         { "preview",
             { { "url", service.base + "/reconcile/preview?id={{id}}" }, { "width", 320 },

@@ -30,6 +30,13 @@ struct Service
 // bytes): beyond them a batch is refused whole.
 const std::size_t maxQueries = 50000;
 const std::size_t maxQueryBytes = 4096;
+// The most bytes a request's body may hold: a batch is sent in one.
+const std::size_t maxBodyBytes = std::size_t(16) << 20;
+// The queries a batch the manifest asks for may hold, so that one of
+// queries of the longest texts still fits a body: each text's bytes as
+// JSON escapes (\u0000, six each), with its key and type, percent-encoded
+// in a form (three bytes each).
+const std::size_t batchSize = maxBodyBytes / ((maxQueryBytes * 6 + 128) * 3);
 
 // The service manifest.
 nlohmann::json manifest(const Service &service);

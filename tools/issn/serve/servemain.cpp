@@ -16,10 +16,16 @@
 
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 
 int main(int argc, char **argv)
 {
     std::signal(SIGPIPE, SIG_IGN);
+    // A request's large buffers (a body of megabytes, its decoded form)
+    // are mapped apart and given back to the system when freed, rather
+    // than kept in the heap after glibc raises its threshold: a few large
+    // requests would otherwise hold their peak for the server's life.
+    mallopt(M_MMAP_THRESHOLD, 256 << 10);
     QCoreApplication application(argc, argv);
     if (argc < 3) {
         std::fputs("issn-serve: run by issn for 'issn serve' (see 'issn help serve')\n", stderr);

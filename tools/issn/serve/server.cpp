@@ -1,8 +1,11 @@
 #include "serve/server.h"
 
 #include "answer/issnltable.h"
+#include "serve/access.h"
+#include "serve/connection.h"
 #include "serve/jobs.h"
 #include "serve/jsonapi.h"
+#include "serve/jsondepth.h"
 #include "serve/reconciliation.h"
 
 #include <httplib.h>
@@ -28,10 +31,9 @@
 namespace {
 
 // A request's body past this is refused (413) before it is read whole; an
-// upload of a whole file (/api/run), which goes to a file, past the
-// second.
-const std::size_t maxBody = std::size_t(16) << 20;
-const std::size_t maxUpload = std::size_t(1) << 30;
+// upload of a whole file (/api/run), which goes to a file, past
+// Jobs::maxUpload.
+const std::size_t maxBody = maxBodyBytes;
 
 void say(const std::string &text)
 {
@@ -53,24 +55,46 @@ void sendError(httplib::Response &response, int status, const std::string &messa
     sendJson(response, { { "error", message }, { "status", status } }, status);
 }
 
+// How a request's body came: whole, past the bound (the rest not read),
+// or cut short (the client stopped sending, or was too slow).
+enum class Body { Whole, TooLarge, Cut };
+
 // The body, read by the route rather than by the library (which holds a
-// URL-encoded form to 8 KiB), up to most bytes: false past them.
-bool readBody(const httplib::ContentReader &reader, std::string *body, std::size_t most)
+// URL-encoded form to 8 KiB), up to most bytes.
+Body readBody(const httplib::ContentReader &reader, std::string *body, std::size_t most)
 {
     bool fits = true;
-    reader([&](const char *data, std::size_t size) {
+    const bool whole = reader([&](const char *data, std::size_t size) {
         fits = body->size() + size <= most;
         if (fits)
             body->append(data, size);
         return fits;
     });
-    return fits;
+    return !fits ? Body::TooLarge : whole ? Body::Whole : Body::Cut;
 }
 
-void tooLarge(httplib::Response &response, std::size_t most)
+// A request not answered as asked, its body (or what is left of it) not
+// read: the connection is closed once the answer is out.
+void refuse(httplib::Response &response, int status, const std::string &message)
 {
-    sendError(
+    sendError(response, status, message);
+    Listener::closeAfterAnswer();
+}
+
+void tooLarge(httplib::Response &response, std::uint64_t most)
+{
+    refuse(
         response, 413, "the request's body is larger than " + std::to_string(most >> 20) + " MiB");
+}
+
+// The answer to a body not received as it should be; true where it was.
+bool received(Body body, httplib::Response &response, std::size_t most)
+{
+    if (body == Body::TooLarge)
+        tooLarge(response, most);
+    else if (body == Body::Cut)
+        refuse(response, 400, "the request's body was not received whole");
+    return body == Body::Whole;
 }
 
 // A JSONP callback's name: a JavaScript identifier path (jQuery's
@@ -153,7 +177,13 @@ void answerJson(const Fields &fields, httplib::Response &response, const nlohman
 bool jsonField(const Fields &fields, httplib::Response &response, const std::string &field,
     nlohmann::json *value)
 {
-    *value = nlohmann::json::parse(fields.at(field), nullptr, false);
+    const std::string &text = fields.at(field);
+    if (nestsDeeper(text, maxJsonDepth)) {
+        sendError(response, 400,
+            field + " nests arrays and objects deeper than " + std::to_string(maxJsonDepth));
+        return false;
+    }
+    *value = nlohmann::json::parse(text, nullptr, false);
     if (value->is_discarded()) {
         sendError(response, 400, field + " is not JSON");
         return false;
@@ -186,16 +216,33 @@ std::vector<std::string> readingOptions(const OutputSettings &output)
     return options;
 }
 
-// Debian's cpp-httplib is built to listen with a backlog of 5 connections
-// waiting to be accepted: a burst of clients past it (a flood of 200 on a
-// busy machine) had connections reset. The listening socket, which the
-// library keeps to itself, is listened on again with the system's largest
-// backlog, as Linux allows.
-class Listener : public httplib::Server
+// The routes that take a body, and the most each takes.
+std::uint64_t mostBodyOf(const std::string &path)
 {
-public:
-    bool widenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
-};
+    if (path == "/api/run")
+        return Jobs::maxUpload;
+    if (path == "/reconcile" || path == "/api/fix" || path == "/api/check"
+        || path == "/api/explain")
+        return maxBody;
+    return 0;
+}
+
+// A body's declared length: false for a Content-Length that is no number.
+bool declaredLength(const httplib::Request &request, std::uint64_t *length)
+{
+    *length = 0;
+    if (!request.has_header("Content-Length"))
+        return true;
+    const std::string value = request.get_header_value("Content-Length");
+    if (value.empty() || value.size() > 19)
+        return false;
+    for (char c : value) {
+        if (c < '0' || c > '9')
+            return false;
+        *length = *length * 10 + std::uint64_t(c - '0');
+    }
+    return true;
+}
 
 class Server
 {
@@ -220,6 +267,17 @@ public:
             return 2;
         route();
         const std::string address = m_invocation.listenAddress.toUtf8().constData();
+        // Said before anything is reached there.
+        if (!isLoopback(address))
+            say("warning: listening on " + address + ", which "
+                + (address == "0.0.0.0" || address == "::"
+                        ? std::string("is every address of this machine")
+                        : std::string("is not loopback"))
+                + ": every machine that can reach it on "
+                + (m_invocation.port ? "port " + std::to_string(m_invocation.port)
+                                     : std::string("the port chosen"))
+                + " can use the reconciliation service, and send files to the page and the API "
+                  "and download their answers; only 127.0.0.1 keeps them to this machine");
         const int port = m_invocation.port == 0
             ? m_server.bind_to_any_port(address)
             : (m_server.bind_to_port(address, m_invocation.port) ? m_invocation.port : -1);
@@ -230,6 +288,7 @@ public:
         }
         const bool ipv6 = address.find(':') != std::string::npos;
         m_base = "http://" + (ipv6 ? "[" + address + "]" : address) + ":" + std::to_string(port);
+        m_access.reset(new Access(address, port));
         // SIGINT and SIGTERM wait for this thread alone, which stops the
         // server: a signal handler may not. SIGUSR2 ends it where the
         // server stopped of itself.
@@ -289,24 +348,65 @@ private:
     void route()
     {
         // Bodies are read, and bounded, by the routes that take them.
-        m_server.set_payload_max_length(maxUpload);
+        m_server.set_payload_max_length(Jobs::maxUpload);
         m_server.set_pre_routing_handler(
-            [](const httplib::Request &request, httplib::Response &response) {
-                const bool body = request.has_header("Content-Length")
-                    ? request.get_header_value("Content-Length") != "0"
-                    : request.has_header("Transfer-Encoding");
+            [this](const httplib::Request &request, httplib::Response &response) {
+                const std::string refused = m_access->refusal(request.path,
+                    request.get_header_value("Host"), request.get_header_value("Origin"));
+                if (!refused.empty()) {
+                    refuse(response, 403, refused);
+                    return httplib::Server::HandlerResponse::Handled;
+                }
+                Listener::bodyFollows();
+                std::uint64_t length = 0;
+                if (!declaredLength(request, &length)) {
+                    refuse(response, 400, "the Content-Length is not a number");
+                    return httplib::Server::HandlerResponse::Handled;
+                }
+                const bool body = length > 0 || request.has_header("Transfer-Encoding");
                 if (request.method != "POST" && body) {
-                    sendError(response, 400, request.method + " takes no body");
+                    refuse(response, 400, request.method + " takes no body");
+                    return httplib::Server::HandlerResponse::Handled;
+                }
+                const std::uint64_t most = mostBodyOf(request.path);
+                if (request.method == "POST" && most == 0) {
+                    refuse(response, 405, "POST is not answered at " + request.path);
+                    return httplib::Server::HandlerResponse::Handled;
+                }
+                if (length > most && request.method == "POST") {
+                    tooLarge(response, most);
                     return httplib::Server::HandlerResponse::Handled;
                 }
                 return httplib::Server::HandlerResponse::Unhandled;
             });
+        // A client that asks before it sends a body hears at once that it
+        // would be refused.
+        m_server.set_expect_100_continue_handler(
+            [this](const httplib::Request &request, httplib::Response &response) {
+                std::uint64_t length = 0;
+                const std::uint64_t most = mostBodyOf(request.path);
+                if (declaredLength(request, &length) && most > 0 && length > most) {
+                    tooLarge(response, most);
+                    return 413;
+                }
+                if (request.path == "/api/run" && m_jobs.busy()) {
+                    refuse(response, 503,
+                        "busy: " + std::to_string(Jobs::maxRunning)
+                            + " files are being answered already");
+                    return 503;
+                }
+                return 100;
+            });
         m_server.set_read_timeout(10, 0);
         m_server.set_write_timeout(10, 0);
         m_server.set_keep_alive_max_count(1000);
-        // Every answer may be read by a page of another origin (OpenRefine's).
+        m_server.set_tcp_nodelay(true);
+        // The reconciliation service's answers may be read by a page of
+        // another origin (OpenRefine's, the testbench's); no other route's.
         m_server.set_post_routing_handler(
-            [](const httplib::Request &, httplib::Response &response) {
+            [](const httplib::Request &request, httplib::Response &response) {
+                if (!isReconciliation(request.path))
+                    return;
                 response.set_header("Access-Control-Allow-Origin", "*");
                 response.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
                 response.set_header("Access-Control-Allow-Headers", "Content-Type");
@@ -326,7 +426,7 @@ private:
         // server's.
         m_server.set_exception_handler(
             [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
-                sendError(response, 500, "the request could not be answered");
+                refuse(response, 500, "the request could not be answered");
             });
         m_server.Options(".*",
             [](const httplib::Request &, httplib::Response &response) { response.status = 204; });
@@ -343,7 +443,7 @@ private:
                 if (request.is_multipart_form_data()) {
                     std::string name;
                     std::size_t read = 0;
-                    reader(
+                    const bool whole = reader(
                         [&](const httplib::MultipartFormData &part) {
                             name = part.name;
                             fields[name].clear();
@@ -354,12 +454,15 @@ private:
                             fields[name].append(data, size);
                             return read <= maxBody;
                         });
-                    if (read > maxBody)
-                        return tooLarge(response, maxBody);
+                    if (!received(read > maxBody ? Body::TooLarge
+                                : whole          ? Body::Whole
+                                                 : Body::Cut,
+                            response, maxBody))
+                        return;
                 } else {
                     std::string body;
-                    if (!readBody(reader, &body, maxBody))
-                        return tooLarge(response, maxBody);
+                    if (!received(readBody(reader, &body, maxBody), response, maxBody))
+                        return;
                     if (request.get_header_value("Content-Type")
                             .find("application/x-www-form-urlencoded")
                         == 0)
@@ -394,8 +497,12 @@ private:
                 [this, command](const httplib::Request &request, httplib::Response &response,
                     const httplib::ContentReader &reader) {
                     std::string text;
-                    if (!readBody(reader, &text, maxBody))
-                        return tooLarge(response, maxBody);
+                    if (!received(readBody(reader, &text, maxBody), response, maxBody))
+                        return;
+                    if (nestsDeeper(text, maxJsonDepth))
+                        return sendError(response, 400,
+                            "the body nests arrays and objects deeper than "
+                                + std::to_string(maxJsonDepth));
                     const nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
                     if (body.is_discarded())
                         return sendError(response, 400, "the body is not JSON");
@@ -431,7 +538,7 @@ private:
         m_server.Post("/api/run",
             [this](const httplib::Request &request, httplib::Response &response,
                 const httplib::ContentReader &reader) { runJob(request, response, reader); });
-        m_server.Get(R"(/api/files/(\d+)/(answered|report|mended))",
+        m_server.Get(R"(/api/files/([0-9a-f]{32})/(answered|report|mended))",
             [this](const httplib::Request &request, httplib::Response &response) {
                 const std::string path = m_jobs.path(request.matches[1], request.matches[2]);
                 struct stat file;
@@ -441,31 +548,16 @@ private:
             });
     }
 
-    // A whole file answered: the body written to the run's folder as it
-    // comes, then the program run over it.
+    // A whole file answered: what is asked checked and a place for the run
+    // taken before the body is read, the body written to the run's folder
+    // as it comes, then the program run over it, once it came whole.
     void runJob(const httplib::Request &request, httplib::Response &response,
         const httplib::ContentReader &reader)
     {
-        std::string id;
-        const std::string upload = m_jobs.begin(&id);
-        std::FILE *file = upload.empty() ? 0 : std::fopen(upload.c_str(), "wb");
-        if (!file) {
-            m_jobs.forget(id);
-            return sendError(response, 500, "no room for the upload in the temporary folder");
-        }
-        std::size_t read = 0;
-        bool written = true;
-        reader([&](const char *data, std::size_t size) {
-            read += size;
-            written = written && read <= maxUpload && std::fwrite(data, 1, size, file) == size;
-            return written;
-        });
-        written = std::fclose(file) == 0 && written;
-        if (!written) {
-            m_jobs.forget(id);
-            return read > maxUpload ? tooLarge(response, maxUpload)
-                                    : sendError(response, 500, "the upload could not be kept");
-        }
+        if (request.is_multipart_form_data())
+            return refuse(response, 415,
+                "send the file as the request's body itself (curl --data-binary @FILE), "
+                "not as a form");
         JobRequest job;
         job.command = request.get_param_value("command");
         job.format = request.get_param_value("format");
@@ -474,16 +566,28 @@ private:
         job.fix = request.get_param_value("fix") == "1";
         job.fixComplete = request.get_param_value("fix-complete") == "1";
         job.fixCorrect = request.get_param_value("fix-correct") == "1";
-        JobResult result;
         std::string error;
-        if (!m_jobs.run(id, job, &result, &error)) {
-            m_jobs.forget(id);
-            return sendError(response,
-                error.compare(0, 4, "busy") == 0                     ? 503
-                    : error.find("longer than") != std::string::npos ? 504
-                                                                     : 400,
-                error);
-        }
+        if (!Jobs::check(job, &error))
+            return refuse(response, 400, error);
+        std::uint64_t declared = 0;
+        declaredLength(request, &declared);
+        JobSlot slot(m_jobs, declared);
+        if (!slot.refusal().empty())
+            return refuse(response, slot.isBusy() ? 503 : 500, slot.refusal());
+        const bool whole
+            = reader([&](const char *data, std::size_t size) { return slot.write(data, size); });
+        if (slot.pastUpload())
+            return tooLarge(response, Jobs::maxUpload);
+        if (slot.full())
+            return refuse(response, 503,
+                "busy: the files being answered hold " + std::to_string(Jobs::maxOnDisk >> 20)
+                    + " MiB of the disk, as much as uploads may");
+        if (!whole)
+            return refuse(response, 400, "the file was not received whole");
+        JobResult result;
+        if (!m_jobs.run(slot, job, &result, &error))
+            return sendError(
+                response, error.find("longer than") != std::string::npos ? 504 : 500, error);
         nlohmann::json files = nlohmann::json::object();
         for (const std::string &name : result.files)
             files[name] = "/api/files/" + result.id + "/" + name;
@@ -492,7 +596,6 @@ private:
                 { "files", files } });
     }
 
-    // A run's file, sent as it is read from the disk, not held whole.
     // A run's file, sent as it is read from the disk, not held whole: opened
     // once, so that a download outlives the run's files being removed (the
     // oldest runs' go as new ones come).
@@ -548,6 +651,7 @@ private:
     Jobs m_jobs;
     Service m_service;
     std::string m_base;
+    std::unique_ptr<Access> m_access; // once the port is known
     Listener m_server;
 };
 

@@ -11,6 +11,7 @@
 #include "app/pipeline.h"
 #include "fuzzedvalidator.h"
 #include "fuzzfiles.h"
+#include "io/utf8.h"
 #include "run/options.h"
 
 #include <QtCore/QFile>
@@ -81,21 +82,57 @@ QByteArray asciiDigits(const QString &stripped)
     return ascii;
 }
 
-// What the mending may change of a list: identifier cells, nothing else.
+struct Line
+{
+    QByteArray row; // without its line end
+    QByteArray end; // "\r\n", "\n", "\r" or none, as the reader ends lines
+};
+
+QList<Line> lines(const QByteArray &list)
+{
+    QList<Line> found;
+    Line line;
+    for (int i = 0; i < list.size(); ++i) {
+        const char c = list.at(i);
+        if (c != '\n' && c != '\r') {
+            line.row += c;
+            continue;
+        }
+        line.end = c == '\r' && i + 1 < list.size() && list.at(i + 1) == '\n' ? "\r\n"
+                                                                              : QByteArray(1, c);
+        i += line.end.size() - 1;
+        found << line;
+        line = Line();
+    }
+    if (!line.row.isEmpty())
+        found << line;
+    return found;
+}
+
+// What the mending may change of a list: identifier cells, nothing else. A
+// row that is not UTF-8 is read, and written, as Windows-1252 in UTF-8,
+// which keeps every byte's character.
 void checkOnlyIdentifiersChanged(const QByteArray &before, const QByteArray &after)
 {
-    const QList<QByteArray> in = before.split('\n');
-    const QList<QByteArray> out = after.split('\n');
+    const QList<Line> in = lines(before);
+    const QList<Line> out = lines(after);
     if (in.size() != out.size())
         broken("the mended list has another number of lines", 0);
     QList<int> columns; // those with a cell changed
     for (int line = 0; line < in.size(); ++line) {
-        if (in.at(line) == out.at(line))
-            continue;
-        if (in.at(line).endsWith('\r') != out.at(line).endsWith('\r'))
+        QByteArray rowIn = in.at(line).row;
+        const QByteArray &rowOut = out.at(line).row;
+        if (line > 0 && !isUtf8(rowIn.constData(), std::size_t(rowIn.size()))) {
+            const std::string read
+                = windows1252AsUtf8(std::string(rowIn.constData(), rowIn.size()));
+            rowIn = QByteArray(read.data(), int(read.size()));
+        }
+        if (in.at(line).end != out.at(line).end)
             broken("a line's ending changed", line + 1);
-        const QList<QByteArray> cellsIn = in.at(line).split('\t');
-        const QList<QByteArray> cellsOut = out.at(line).split('\t');
+        if (rowIn == rowOut)
+            continue;
+        const QList<QByteArray> cellsIn = rowIn.split('\t');
+        const QList<QByteArray> cellsOut = rowOut.split('\t');
         if (cellsIn.size() != cellsOut.size())
             broken("a row has another number of cells", line + 1);
         for (int i = 0; i < cellsIn.size(); ++i) {
@@ -107,10 +144,6 @@ void checkOnlyIdentifiersChanged(const QByteArray &before, const QByteArray &aft
                 columns << i;
             if (columns.size() > 2)
                 broken("cells of more than two columns changed", line + 1);
-            if (i + 1 == cellsIn.size()) {
-                was.replace('\r', QByteArray());
-                is.replace('\r', QByteArray());
-            }
             if (!isPrintedIssn(is))
                 broken("a changed cell is no valid ISSN NNNN-NNNC", line + 1);
             const QString stripped = validator->strip(QString::fromUtf8(was));

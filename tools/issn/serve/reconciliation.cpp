@@ -7,6 +7,7 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -236,6 +237,19 @@ bool limitOf(const nlohmann::json &asked, long long *most)
     return true;
 }
 
+// The queries named in a line of the log ("query q5 is", "queries q5, q8
+// have"), no more than ten of a batch's by name.
+std::string queryList(const std::vector<std::string> &keys, const char *one, const char *many)
+{
+    std::string list = keys.size() == 1 ? "query " : "queries ";
+    const std::size_t named = std::min<std::size_t>(keys.size(), 10);
+    for (std::size_t i = 0; i < named; ++i)
+        list += (i ? ", " : "") + keys[i];
+    if (keys.size() > named)
+        list += " and " + std::to_string(keys.size() - named) + " more";
+    return list + " " + (keys.size() == 1 ? one : many);
+}
+
 } // namespace
 
 nlohmann::json manifest(const Service &service)
@@ -287,6 +301,8 @@ bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::
     // others of its batch their own: OpenRefine takes a refused batch for
     // an error on every one of its cells.
     const Explainer explainer(*service.validator);
+    std::vector<std::string> tooLong;
+    std::vector<std::string> badLimit;
     *results = nlohmann::json::object();
     for (auto query = queries.begin(); query != queries.end(); ++query) {
         const nlohmann::json &asked = query.value();
@@ -297,17 +313,21 @@ bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::
         long long most = 0;
         nlohmann::json candidates = nlohmann::json::array();
         if (text.size() > maxQueryBytes)
-            notes->push_back("query " + query.key() + " is longer than "
-                + std::to_string(maxQueryBytes) + " bytes: answered with no candidate");
+            tooLong.push_back(query.key());
         else if (!limitOf(asked, &most))
-            notes->push_back("query " + query.key()
-                + " has a limit that is not a whole number: answered with no candidate");
+            badLimit.push_back(query.key());
         else if (ours)
             candidates = candidatesFor(service, explainer,
                 QString::fromUtf8(text.data(), int(text.size())),
                 most <= 0 ? std::size_t(-1) : std::size_t(most));
         (*results)[query.key()] = { { "result", candidates } };
     }
+    if (!tooLong.empty())
+        notes->push_back(queryList(tooLong, "is", "are") + " longer than "
+            + std::to_string(maxQueryBytes) + " bytes: answered with no candidate");
+    if (!badLimit.empty())
+        notes->push_back(queryList(badLimit, "has", "have")
+            + " a limit that is not a whole number: answered with no candidate");
     return true;
 }
 

@@ -158,8 +158,8 @@ try:
           and first["q9"][1]["score"] < first["q9"][0]["score"],
           "the register's other ISSN of its ISSN-L, a lower candidate")
     check(first["q10"][0]["id"] == "0028-9604", "a lower-case x and a blank")
-    check([c["id"] for c in first["q11"]] == ["3161-2342", "0316-1234"]
-          and not first["q11"][0]["match"], "ambiguous: both readings")
+    check([c["id"] for c in first["q11"]] == ["0316-1234", "3161-2342"]
+          and not first["q11"][0]["match"], "ambiguous: both readings, the lost zero first")
     check(len(first["q20"]) == 1, "the query's limit")
     check(first["q12"][0]["id"] == "0028-9604" and not first["q12"][0]["match"]
           and first["q12"][0]["description"].startswith("misread"),
@@ -269,10 +269,9 @@ try:
         ("/reconcile", {"queries": "{not json"}, 400),
         ("/reconcile", {"queries": "[1, 2]"}, 400),
         ("/reconcile", {"queries": json.dumps({"q0": {"text": "0028-9604"}})}, 400),
-        ("/reconcile", {"queries": json.dumps({"q0": {"query": "x" * 5000}})}, 400),
         ("/reconcile", {"extend": json.dumps({"ids": ["0028-9604"]})}, 400),
         ("/reconcile", {"extend": json.dumps({"ids": ["0028-9604"],
-                                              "properties": [{"id": "title"}]})}, 400),
+                                              "properties": [{"title": "issn-l"}]})}, 400),
         ("/api/fix", b"{\"texts\": [1]}", 400),
         ("/api/fix", b"\xff\xfe not json", 400),
         ("/no/such/page", None, 404),

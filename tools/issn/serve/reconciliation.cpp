@@ -7,6 +7,9 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const char issnType[] = "issn";
@@ -33,13 +36,78 @@ int scoreOf(Outcome outcome)
     }
 }
 
-nlohmann::json candidate(const std::string &issn, int score, bool match, const std::string &why)
+// Of an ambiguous cell's two readings, the lost leading zero is the likelier:
+// spreadsheets drop it far more often than a check character is left off.
+const int lostZeroScore = 45;
+const int otherEditionScore = 30;
+
+nlohmann::json candidate(const std::string &issn, const std::string &reading, int score, bool match,
+    const std::string &why)
 {
-    nlohmann::json found = { { "id", issn }, { "name", issn }, { "score", score },
+    // OpenRefine shows a candidate's name and score alone: the reading is
+    // said in the name, the reasons in full in the description.
+    const std::string name = reading.empty() ? issn : issn + " (" + reading + ")";
+    nlohmann::json found = { { "id", issn }, { "name", name }, { "score", score },
         { "match", match }, { "type", issnTypes() } };
     if (!why.empty())
         found["description"] = why;
     return found;
+}
+
+// The characters of text that may be an ISSN's (digits and X), upper case.
+std::string issnCharacters(const QString &text)
+{
+    std::string out;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isDigit() && c.unicode() < 128)
+            out += char(c.unicode());
+        else if (c == QLatin1Char('x') || c == QLatin1Char('X'))
+            out += 'X';
+    }
+    return out;
+}
+
+// The ISSN as the cell wrote it (its seven digits, then the check character
+// that follows them there), hyphenated; empty where the cell does not show it.
+std::string writtenIssn(const std::string &issn, const QString &text)
+{
+    const std::string digits = issnCharacters(text);
+    const std::string seven = issn.substr(0, 4) + issn.substr(5, 3);
+    const std::size_t at = digits.find(seven);
+    if (issn.size() != 9 || at == std::string::npos || at + 7 >= digits.size())
+        return std::string();
+    return issn.substr(0, 8) + digits[at + 7];
+}
+
+// Whether the ISSN is the cell's seven digits with a leading zero put back.
+bool restoresZero(const std::string &issn, const QString &text)
+{
+    return issn.size() == 9 && issn[0] == '0'
+        && issnCharacters(text) == issn.substr(1, 3) + issn.substr(5, 4);
+}
+
+// How the candidate was read from the cell, in a few words.
+std::string readingOf(Outcome outcome, const std::string &issn, const QString &text)
+{
+    switch (outcome) {
+    case Completed: return "check character added";
+    case Corrected: {
+        const std::string written = writtenIssn(issn, text);
+        return written.empty() ? std::string("check character corrected")
+                               : "check character corrected from " + written;
+    }
+    case FromRegister:
+        return restoresZero(issn, text) ? "a leading zero restored; the register holds it"
+                                        : "check character added; the register holds it";
+    case Restored: return "a leading zero restored";
+    case Misread: return "letters read as the digits they look like";
+    case Ambiguous:
+        return restoresZero(issn, text) ? "if a leading zero was lost"
+                                        : "if the check character was left off";
+    case Several: return "one of several ISSNs in the cell";
+    default: return std::string();
+    }
 }
 
 // The candidates for one cell's text, best first.
@@ -60,7 +128,8 @@ nlohmann::json candidatesFor(
     if (!answer.text.isEmpty()) {
         const std::string issn = utf8(shownText(answer));
         const bool match = answer.outcome == Valid || answer.outcome == Cleaned;
-        result.push_back(candidate(issn, scoreOf(answer.outcome), match, said));
+        result.push_back(candidate(
+            issn, readingOf(answer.outcome, issn, text), scoreOf(answer.outcome), match, said));
         // The other editions under its ISSN-L: likely what a cell of the
         // other medium's number meant.
         const IssnLTable *table = service.output.table;
@@ -69,24 +138,116 @@ nlohmann::json candidatesFor(
         if (link >= 0) {
             const std::vector<int> members = table->members(link);
             const std::string linkIssn = utf8(issnOfBody(validator, link, service.output));
+            const std::string edition
+                = members.size() == 2 ? "the other edition of " : "another edition of ";
             for (std::size_t i = 0; i < members.size(); ++i) {
                 if (members[i] != body)
                     result.push_back(
-                        candidate(utf8(issnOfBody(validator, members[i], service.output)), 30,
-                            false, "another ISSN of ISSN-L " + linkIssn + " (another edition)"));
+                        candidate(utf8(issnOfBody(validator, members[i], service.output)),
+                            edition + issn, otherEditionScore, false,
+                            "another ISSN of ISSN-L " + linkIssn + " (another edition)"));
             }
         }
     } else {
         const QStringList readings = answer.detail().split(QLatin1Char(' '));
         for (int i = 0; i < readings.size(); ++i) {
-            if (!readings.at(i).isEmpty())
-                result.push_back(
-                    candidate(utf8(readings.at(i)), scoreOf(answer.outcome), false, said));
+            if (readings.at(i).isEmpty())
+                continue;
+            const std::string issn = utf8(readings.at(i));
+            const bool likelier = answer.outcome == Ambiguous && restoresZero(issn, text);
+            nlohmann::json found = candidate(issn, readingOf(answer.outcome, issn, text),
+                likelier ? lostZeroScore : scoreOf(answer.outcome), false, said);
+            if (likelier)
+                result.insert(result.begin(), found);
+            else
+                result.push_back(found);
         }
     }
     if (result.size() > limit)
         result.erase(result.begin() + std::ptrdiff_t(limit), result.end());
     return result;
+}
+
+// Whether a query property's id names an ISSN: this service's own, or
+// Wikidata's ISSN and ISSN-L, as a project reconciled elsewhere sends them.
+bool isIssnProperty(const std::string &pid)
+{
+    const QString id = QString::fromUtf8(pid.data(), int(pid.size())).toLower();
+    return id == QLatin1String("issn") || id == QLatin1String("issn-l")
+        || id == QLatin1String("p236") || id == QLatin1String("p7363");
+}
+
+// A property value's text: a string, a number's digits, an entity's id.
+void addValueText(const nlohmann::json &value, std::vector<std::string> *texts)
+{
+    if (value.is_string())
+        texts->push_back(value.get<std::string>());
+    else if (value.is_number_integer() || value.is_number_unsigned())
+        texts->push_back(value.dump());
+    else if (value.is_object() && value.count("id") && value["id"].is_string())
+        texts->push_back(value["id"].get<std::string>());
+    else if (value.is_array()) {
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (!value[i].is_array())
+                addValueText(value[i], texts);
+        }
+    }
+}
+
+// The text a query asks about: its query text, or where it has none (or a
+// blank one), the values of its ISSN properties, "; " between several.
+std::string queryText(const nlohmann::json &asked)
+{
+    const auto text = asked.find("query");
+    if (text != asked.end() && text->is_string()
+        && text->get_ref<const std::string &>().find_first_not_of(" \t\r\n") != std::string::npos)
+        return text->get<std::string>();
+    std::vector<std::string> texts;
+    const auto properties = asked.find("properties");
+    if (properties != asked.end() && properties->is_array()) {
+        for (std::size_t i = 0; i < properties->size(); ++i) {
+            const nlohmann::json &property = (*properties)[i];
+            if (property.is_object() && property.count("pid") && property["pid"].is_string()
+                && property.count("v") && isIssnProperty(property["pid"].get<std::string>()))
+                addValueText(property["v"], &texts);
+        }
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        joined += (i ? "; " : "") + texts[i];
+    return joined;
+}
+
+// A query's limit: false where it is not a whole number; 0 for none.
+bool limitOf(const nlohmann::json &asked, long long *most)
+{
+    *most = 0;
+    const auto limit = asked.find("limit");
+    if (limit == asked.end())
+        return true;
+    if (limit->is_number_integer() || limit->is_number_unsigned()) {
+        *most = limit->get<long long>();
+        return true;
+    }
+    // The schema's limit is a number: 3.0 is as good as 3.
+    const double value = limit->is_number_float() ? limit->get<double>() : 0.5;
+    if (!(value == std::floor(value)) || std::fabs(value) > 1e15)
+        return false;
+    *most = static_cast<long long>(value);
+    return true;
+}
+
+// The queries named in a line of the log ("query q5 is", "queries q5, q8
+// have"), no more than ten of a batch's by name.
+std::string queryList(const std::vector<std::string> &keys, const char *one, const char *many)
+{
+    std::string list = keys.size() == 1 ? "query " : "queries ";
+    const std::size_t named = std::min<std::size_t>(keys.size(), 10);
+    for (std::size_t i = 0; i < named; ++i)
+        list += (i ? ", " : "") + keys[i];
+    if (keys.size() > named)
+        list += " and " + std::to_string(keys.size() - named) + " more";
+    return list + " " + (keys.size() == 1 ? one : many);
 }
 
 } // namespace
@@ -114,7 +275,7 @@ nlohmann::json manifest(const Service &service)
 }
 
 bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::json *results,
-    std::string *error)
+    std::vector<std::string> *notes, std::string *error)
 {
     if (!queries.is_object()) {
         *error = "queries is not a JSON object of queries (q0, q1, ...)";
@@ -128,41 +289,49 @@ bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::
     for (auto query = queries.begin(); query != queries.end(); ++query) {
         const nlohmann::json &asked = query.value();
         const auto text = asked.is_object() ? asked.find("query") : asked.end();
-        if (!asked.is_object() || text == asked.end() || !text->is_string()) {
-            *error = "query " + query.key() + " has no \"query\" text";
-            return false;
-        }
-        if (text->get_ref<const std::string &>().size() > maxQueryBytes) {
-            *error = "query " + query.key() + " is longer than " + std::to_string(maxQueryBytes)
-                + " bytes";
-            return false;
-        }
-        const auto limit = asked.find("limit");
-        if (limit != asked.end() && !(limit->is_number_unsigned() || limit->is_number_integer())) {
-            *error = "query " + query.key() + " has a limit that is not a whole number";
+        const bool hasText = asked.is_object() && text != asked.end() && text->is_string();
+        const bool hasProperties
+            = asked.is_object() && asked.count("properties") && asked["properties"].is_array();
+        if (!hasText && !hasProperties) {
+            *error = "query " + query.key() + " has no \"query\" text and no \"properties\"";
             return false;
         }
     }
+    // A query the service cannot answer as asked gets no candidate, and the
+    // others of its batch their own: OpenRefine takes a refused batch for
+    // an error on every one of its cells.
     const Explainer explainer(*service.validator);
+    std::vector<std::string> tooLong;
+    std::vector<std::string> badLimit;
     *results = nlohmann::json::object();
     for (auto query = queries.begin(); query != queries.end(); ++query) {
         const nlohmann::json &asked = query.value();
         const auto type = asked.find("type");
-        const auto limit = asked.find("limit");
-        const std::size_t most = limit == asked.end() || limit->get<long long>() <= 0
-            ? std::size_t(-1)
-            : std::size_t(limit->get<long long>());
         const bool ours
             = type == asked.end() || !type->is_string() || type->get<std::string>() == issnType;
-        const QString text = QString::fromUtf8(asked["query"].get_ref<const std::string &>().data(),
-            int(asked["query"].get_ref<const std::string &>().size()));
-        (*results)[query.key()] = { { "result",
-            ours ? candidatesFor(service, explainer, text, most) : nlohmann::json::array() } };
+        const std::string text = queryText(asked);
+        long long most = 0;
+        nlohmann::json candidates = nlohmann::json::array();
+        if (text.size() > maxQueryBytes)
+            tooLong.push_back(query.key());
+        else if (!limitOf(asked, &most))
+            badLimit.push_back(query.key());
+        else if (ours)
+            candidates = candidatesFor(service, explainer,
+                QString::fromUtf8(text.data(), int(text.size())),
+                most <= 0 ? std::size_t(-1) : std::size_t(most));
+        (*results)[query.key()] = { { "result", candidates } };
     }
+    if (!tooLong.empty())
+        notes->push_back(queryList(tooLong, "is", "are") + " longer than "
+            + std::to_string(maxQueryBytes) + " bytes: answered with no candidate");
+    if (!badLimit.empty())
+        notes->push_back(queryList(badLimit, "has", "have")
+            + " a limit that is not a whole number: answered with no candidate");
     return true;
 }
 
-nlohmann::json proposeProperties(const Service &service, const std::string &type)
+nlohmann::json proposeProperties(const Service &service, const std::string &type, std::size_t limit)
 {
     nlohmann::json properties = nlohmann::json::array();
     if (type.empty() || type == issnType) {
@@ -175,12 +344,29 @@ nlohmann::json proposeProperties(const Service &service, const std::string &type
                 { "description", "whether the register's table holds it" } });
         }
     }
+    if (limit > 0 && properties.size() > limit)
+        properties.erase(properties.begin() + std::ptrdiff_t(limit), properties.end());
     return { { "type", type.empty() ? std::string(issnType) : type },
         { "properties", properties } };
 }
 
+namespace {
+
+// The ids of the properties offered: "ean13, issn-l and registered".
+std::string offeredList(const nlohmann::json &offered)
+{
+    std::string list;
+    for (std::size_t i = 0; i < offered.size(); ++i) {
+        const std::string id = offered[i]["id"].get<std::string>();
+        list += (i == 0 ? "" : i + 1 == offered.size() ? " and " : ", ") + id;
+    }
+    return list;
+}
+
+} // namespace
+
 bool extend(const Service &service, const nlohmann::json &query, nlohmann::json *response,
-    std::string *error)
+    std::vector<std::string> *notes, std::string *error)
 {
     const auto ids = query.is_object() ? query.find("ids") : query.end();
     const auto asked = query.is_object() ? query.find("properties") : query.end();
@@ -192,7 +378,7 @@ bool extend(const Service &service, const nlohmann::json &query, nlohmann::json 
         *error = std::to_string(ids->size()) + " ids; at most " + std::to_string(maxQueries);
         return false;
     }
-    const nlohmann::json offered = proposeProperties(service, issnType)["properties"];
+    const nlohmann::json offered = proposeProperties(service, issnType, 0)["properties"];
     nlohmann::json meta = nlohmann::json::array();
     std::vector<std::string> properties;
     for (std::size_t i = 0; i < asked->size(); ++i) {
@@ -209,9 +395,17 @@ bool extend(const Service &service, const nlohmann::json &query, nlohmann::json 
                 meta.push_back({ { "id", *id }, { "name", offered[k]["name"] } });
             }
         }
+        // A property the service lacks (a saved operation re-applied to
+        // another service, or ISSN-L without the register's table) gets no
+        // value for any id; its column's name says what there is.
         if (!known) {
-            *error = "no property \"" + id->get<std::string>() + "\" (see /reconcile/properties)";
-            return false;
+            const std::string lacking = id->get<std::string>();
+            const bool needsTable = lacking == "issn-l" || lacking == "registered";
+            const std::string why = needsTable
+                ? "no value: issn serve was started without --table"
+                : "no such property; this service has " + offeredList(offered);
+            meta.push_back({ { "id", lacking }, { "name", lacking + " (" + why + ")" } });
+            notes->push_back("extend: property \"" + lacking + "\": " + why);
         }
         properties.push_back(id->get<std::string>());
     }
@@ -257,16 +451,24 @@ std::string previewCard(const Service &service, const std::string &id)
     const DADValidatorPlugin &validator = *service.validator;
     const QString text = QString::fromUtf8(id.data(), int(id.size()));
     const Explainer explainer(validator);
-    const Answer answer = ::answer(FixCommand, validator, explainer, service.output, text);
-    const QString shown = answer.text.isEmpty() ? text : shownText(answer);
-    QString facts
-        = answer.outcome == Valid ? QString::fromLatin1("a valid ISSN") : explainer.explain(text);
-    const IssnLTable *table = service.output.table;
-    if (table && !answer.text.isEmpty()) {
-        const int link = table->linkOf(issnBody(answer.text));
-        facts += link < 0
-            ? QString::fromLatin1("; not in the register's table")
-            : QString::fromLatin1("; ISSN-L ") + issnOfBody(validator, link, service.output);
+    // A candidate's id is an ISSN valid as it stands: any other id is said
+    // not to be one, not shown as the ISSN it may be read as.
+    QString shown = text;
+    QString facts;
+    if (!validator.isValid(text)) {
+        shown += QString::fromLatin1(": not a valid ISSN");
+        facts = explainer.explain(text);
+    } else {
+        const Answer answer = ::answer(FixCommand, validator, explainer, service.output, text);
+        shown = shownText(answer);
+        facts = QString::fromLatin1("a valid ISSN");
+        const IssnLTable *table = service.output.table;
+        if (table) {
+            const int link = table->linkOf(issnBody(answer.text));
+            facts += link < 0
+                ? QString::fromLatin1("; not in the register's table")
+                : QString::fromLatin1("; ISSN-L ") + issnOfBody(validator, link, service.output);
+        }
     }
     const auto escaped = [](const QString &raw) {
         std::string out;

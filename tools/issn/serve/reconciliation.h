@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 class IssnLTable;
 
@@ -26,8 +27,8 @@ struct Service
     std::string base;
 };
 
-// The most queries a batch may hold, and the longest query text (in
-// bytes): beyond them a batch is refused whole.
+// The most queries a batch may hold (beyond it a batch is refused whole),
+// and the longest query text (in bytes; a longer query gets no candidate).
 const std::size_t maxQueries = 50000;
 const std::size_t maxQueryBytes = 4096;
 // The most bytes a request's body may hold: a batch is sent in one.
@@ -42,19 +43,25 @@ const std::size_t batchSize = maxBodyBytes / ((maxQueryBytes * 6 + 128) * 3);
 nlohmann::json manifest(const Service &service);
 
 // The results of a query batch ({"q0": {"query": "0028-9604"}, ...}), keyed
-// as the queries are. False, with *error, for a batch that is not one.
+// as the queries are; a query without text is asked of its ISSN properties
+// ({"pid": "issn", "v": "0028-9604"}). A query that cannot be answered as
+// asked (too long, a limit that is no whole number) gets no candidate, and
+// *notes a line saying why. False, with *error, for a batch that is not one.
 bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::json *results,
-    std::string *error);
+    std::vector<std::string> *notes, std::string *error);
 
 // The properties data extension offers for the type (only the ISSN type
-// has any).
-nlohmann::json proposeProperties(const Service &service, const std::string &type);
+// has any), the first limit of them (0: all).
+nlohmann::json proposeProperties(
+    const Service &service, const std::string &type, std::size_t limit);
 
 // The values of the properties asked for the ids asked for
-// ({"ids": [...], "properties": [{"id": "issn-l"}, ...]}). False, with
-// *error, for a query that is not one.
+// ({"ids": [...], "properties": [{"id": "issn-l"}, ...]}). A property the
+// service lacks gets no value for any id, its name in the metadata saying
+// what there is, and *notes a line. False, with *error, for a query that is
+// not one.
 bool extend(const Service &service, const nlohmann::json &query, nlohmann::json *response,
-    std::string *error);
+    std::vector<std::string> *notes, std::string *error);
 
 // A small HTML card about one ISSN, for OpenRefine's preview.
 std::string previewCard(const Service &service, const std::string &id);

@@ -168,9 +168,34 @@ void answerJson(const Fields &fields, httplib::Response &response, const nlohman
         sendError(response, 400, "callback is not a JavaScript function's name");
         return;
     }
+    response.status = 200;
     response.set_content("/**/" + callback->second + "("
             + body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");",
         "application/javascript; charset=utf-8");
+}
+
+// An error of a reconciliation request: wrapped as its answer would be
+// where it asks for JSONP, and then sent as 200, since a browser runs no
+// script that comes with an error status and its page would hear nothing.
+void answerError(
+    const Fields &fields, httplib::Response &response, int status, const std::string &message)
+{
+    if (!fields.count("callback"))
+        return sendError(response, status, message);
+    answerJson(fields, response, { { "error", message }, { "status", status } });
+}
+
+// Whether the request's body is a URL-encoded form: its media type, which
+// is case-insensitive, before any parameter.
+bool isUrlEncodedForm(const httplib::Request &request)
+{
+    std::string type = request.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    const std::size_t end = type.find_last_not_of(" \t");
+    type = end == std::string::npos ? std::string() : type.substr(0, end + 1);
+    std::transform(type.begin(), type.end(), type.begin(),
+        [](unsigned char c) { return char(std::tolower(c)); });
+    return type == "application/x-www-form-urlencoded";
 }
 
 // A field's value as JSON: false, with the 400 sent, where it is not.
@@ -179,13 +204,13 @@ bool jsonField(const Fields &fields, httplib::Response &response, const std::str
 {
     const std::string &text = fields.at(field);
     if (nestsDeeper(text, maxJsonDepth)) {
-        sendError(response, 400,
+        answerError(fields, response, 400,
             field + " nests arrays and objects deeper than " + std::to_string(maxJsonDepth));
         return false;
     }
     *value = nlohmann::json::parse(text, nullptr, false);
     if (value->is_discarded()) {
-        sendError(response, 400, field + " is not JSON");
+        answerError(fields, response, 400, field + " is not JSON");
         return false;
     }
     return true;
@@ -240,6 +265,20 @@ bool declaredLength(const httplib::Request &request, std::uint64_t *length)
         if (c < '0' || c > '9')
             return false;
         *length = *length * 10 + std::uint64_t(c - '0');
+    }
+    return true;
+}
+
+// A parameter's whole number of at most nine digits: false for another.
+bool wholeNumber(const std::string &text, std::size_t *number)
+{
+    *number = 0;
+    if (text.empty() || text.size() > 9)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        *number = *number * 10 + std::size_t(c - '0');
     }
     return true;
 }
@@ -409,7 +448,9 @@ private:
                     return;
                 response.set_header("Access-Control-Allow-Origin", "*");
                 response.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
-                response.set_header("Access-Control-Allow-Headers", "Content-Type");
+                // What OpenRefine's and the testbench's requests carry.
+                response.set_header(
+                    "Access-Control-Allow-Headers", "Content-Type, X-Requested-With, Accept");
             });
         m_server.set_error_handler([](const httplib::Request &request,
                                        httplib::Response &response) {
@@ -463,17 +504,20 @@ private:
                     std::string body;
                     if (!received(readBody(reader, &body, maxBody), response, maxBody))
                         return;
-                    if (request.get_header_value("Content-Type")
-                            .find("application/x-www-form-urlencoded")
-                        == 0)
+                    if (isUrlEncodedForm(request))
                         addUrlEncoded(body, &fields);
                 }
                 reconcile(request, fields, response);
             });
         m_server.Get("/reconcile/properties",
             [this](const httplib::Request &request, httplib::Response &response) {
-                answerJson(queryFields(request), response,
-                    proposeProperties(serviceFor(request), request.get_param_value("type")));
+                const Fields fields = queryFields(request);
+                std::size_t limit = 0;
+                if (request.has_param("limit")
+                    && !wholeNumber(request.get_param_value("limit"), &limit))
+                    return answerError(fields, response, 400, "limit is not a whole number");
+                answerJson(fields, response,
+                    proposeProperties(serviceFor(request), request.get_param_value("type"), limit));
             });
         m_server.Get("/reconcile/preview",
             [this](const httplib::Request &request, httplib::Response &response) {
@@ -630,19 +674,22 @@ private:
         nlohmann::json query;
         nlohmann::json answer;
         std::string error;
+        std::vector<std::string> notes;
         if (fields.count("queries")) {
             if (!jsonField(fields, response, "queries", &query))
                 return;
-            if (!::reconcile(service, query, &answer, &error))
-                return sendError(response, 400, error);
+            if (!::reconcile(service, query, &answer, &notes, &error))
+                return answerError(fields, response, 400, error);
         } else if (fields.count("extend")) {
             if (!jsonField(fields, response, "extend", &query))
                 return;
-            if (!::extend(service, query, &answer, &error))
-                return sendError(response, 400, error);
+            if (!::extend(service, query, &answer, &notes, &error))
+                return answerError(fields, response, 400, error);
         } else {
             answer = manifest(service);
         }
+        for (const std::string &note : notes)
+            say(note);
         answerJson(fields, response, answer);
     }
 

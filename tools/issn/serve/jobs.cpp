@@ -115,7 +115,7 @@ const RunOption runOptions[] = {
 const std::size_t runOptionCount = sizeof runOptions / sizeof runOptions[0];
 
 const char *const offeredDelimiters[]
-    = { ",", "comma (,)", ";", "semicolon (;)", "\\t", "tab", "|", "vertical bar (|)", 0, 0 };
+    = { ",", "comma (,)", ";", "semicolon (;)", "tab", "tab", "|", "vertical bar (|)", 0, 0 };
 const char *const offeredEncodings[]
     = { "UTF-8", "UTF-8", "UTF-16", "UTF-16 (a spreadsheet's Unicode text)", "windows-1252",
           "Windows-1252 (Western European Windows)", "ISO-8859-1", "Latin-1 (ISO-8859-1)",
@@ -162,6 +162,10 @@ bool Jobs::check(const JobRequest &request, std::string *error)
     }
     if (!records && format != "lines" && request.columns.empty()) {
         *error = "csv and tsv need a column (column=NAME or column=N, as many as wanted)";
+        return false;
+    }
+    if (request.names.size() > request.columns.size()) {
+        *error = "a name (name=NAME) for each column at most";
         return false;
     }
     const std::string kind = records ? request.command : format;
@@ -285,6 +289,10 @@ bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std:
     for (const std::string &column : request.columns) {
         if (!records)
             arguments.push_back("--column=" + column);
+    }
+    for (const std::string &name : request.names) {
+        if (!records)
+            arguments.push_back("--name=" + name);
     }
     if (records && request.fix) {
         arguments.push_back("--fix");

@@ -43,6 +43,7 @@ struct JobRequest
     std::string command; // check, fix, explain, link, marc or kbart
     std::string format; // lines, csv or tsv (marc and kbart read their own)
     std::vector<std::string> columns; // --column, for csv and tsv
+    std::vector<std::string> names; // --name, the new columns' names, column by column
     bool fix = false; // marc and kbart: --fix, the mended file kept
     // The runOptions asked for, by parameter: "1" for a flag.
     std::map<std::string, std::string> options;

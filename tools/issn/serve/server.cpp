@@ -566,6 +566,8 @@ private:
         job.format = request.get_param_value("format");
         for (std::size_t i = 0; i < request.get_param_value_count("column"); ++i)
             job.columns.push_back(request.get_param_value("column", i));
+        for (std::size_t i = 0; i < request.get_param_value_count("name"); ++i)
+            job.names.push_back(request.get_param_value("name", i));
         job.fix = request.get_param_value("fix") == "1";
         for (std::size_t i = 0; i < runOptionCount; ++i) {
             const RunOption &option = runOptions[i];

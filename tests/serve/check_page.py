@@ -74,7 +74,7 @@ CASES = [
      "columns": ["2: issn"],
      "command": ["--csv", "fix", "--column", "issn"],
      "counts": {("", "valid"): 1, ("", "completed"): 1, ("", "corrected"): 1, ("", "none"): 1},
-     "problems": 3, "reason": "wrong check character", "screenshot": True},
+     "problems": 3, "reason": "wrong check character"},
     # A spreadsheet's "Unicode text": UTF-16LE with a byte order mark.
     {"name": "holdings.txt",
      "bytes": utf16("title\tissn\r\nNature\t0028-0836\r\nNewsweek\t0028-960\r\n"
@@ -100,10 +100,11 @@ CASES = [
      "kind": "csv", "columns": ["2: issn"], "options": {"option-reasons": True},
      "command": ["--csv", "fix", "--reasons", "--column", "issn"],
      "counts": {("", "valid"): 1, ("", "completed"): 1, ("", "empty"): 1,
-                ("besides", "record longer than the header, answered"): 1,
-                ("besides", "short record padded to the header's width"): 1},
+                ("also said", "record longer than the header, answered"): 1,
+                ("also said", "short record padded to the header's width"): 1},
      "notes": ["record longer than the header", "record shorter than the header"],
-     "problems": 2, "outcomes": {"empty", "completed"}},
+     "problems": 2, "outcomes": {"empty", "completed"}, "lines": {"3", "4"},
+     "screenshot": True},
     # A header that holds a name twice: the columns given by number.
     {"name": "twice.csv",
      "bytes": b"issn,title,issn\n0028-0836,Nature,1476-4687\n0028-960,News,2163-0275\n",
@@ -265,6 +266,8 @@ def run_case(case):
     check(len(rows) == case["problems"], f"{what}: {case['problems']} problem rows ({rows})")
     if "values" in case:
         check({r["value"] for r in rows} == case["values"], f"{what}: the values ({rows})")
+    if "lines" in case:
+        check({r["line"] for r in rows} == case["lines"], f"{what}: the lines, as the notes name them ({rows})")
     if "outcomes" in case:
         check({r["outcome"] for r in rows} == case["outcomes"], f"{what}: the outcomes ({rows})")
     check(all(r.get("reason") for r in rows), f"{what}: each problem with its reason ({rows})")
@@ -272,10 +275,14 @@ def run_case(case):
         check(any(case["reason"] in r["reason"] for r in rows), f"{what}: the reasons ({rows})")
     labels = browser.execute_script(
         "return [...document.querySelectorAll('#chart text')].map(t => t.textContent)")
-    check(all(f"{word}" in " ".join(labels) for (_, word) in counts if _ != "besides"),
+    check(all(f"{word}" in " ".join(labels) for (_, word) in counts if _ != "also said"),
           f"{what}: the chart's labels whole ({labels})")
     if case.get("screenshot") and SCREENSHOT:
+        # The whole page, from the file chosen to the problem rows.
+        height = browser.execute_script("return document.documentElement.scrollHeight")
+        browser.set_window_size(1280, height + 120)
         browser.save_screenshot(SCREENSHOT)
+        browser.set_window_size(1280, 1400)
 
 
 def check_axe(what):

@@ -620,12 +620,14 @@ private:
     static std::string statusWords(int status)
     {
         if (status == 0)
-            return "every text answered, none of them failing";
+            return "every text had an answer (valid, fixed, converted)";
         if (status == 1)
-            return "every text answered; some of them fail (invalid, or not mended)";
+            return "some text had none: the problems below";
         if (status == 2)
-            return "an input or a record was not read whole, or the run was refused: the notes "
-                   "say which";
+            return "the file, or a record of it, was not read whole, or the run was refused: the "
+                   "notes say why";
+        if (status == 130 || status == 143)
+            return "the run was interrupted";
         return "the run was stopped (status " + std::to_string(status) + ")";
     }
 

@@ -16,17 +16,24 @@ let page = 0;
 
 // RFC 4180 records: quoted fields, doubled quotes, separators and line
 // breaks inside quotes; a line ends with LF, CR LF or a CR alone.
+// Each record knows the line it begins on (record.line), as the notes
+// name it.
 function parseRecords(text, separator, quoting) {
   const records = [];
   let record = [];
   let field = '';
   let quoted = false;
+  let line = 1;
+  record.line = line;
   for (let i = 0; i < text.length; ++i) {
     const c = text[i];
     if (quoted) {
       if (c === '"' && text[i + 1] === '"') { field += '"'; ++i; }
       else if (c === '"') quoted = false;
-      else field += c;
+      else {
+        field += c;
+        if (c === '\n' || (c === '\r' && text[i + 1] !== '\n')) ++line;
+      }
     } else if (c === '"' && quoting && field === '') {
       quoted = true;
     } else if (c === separator) {
@@ -34,6 +41,7 @@ function parseRecords(text, separator, quoting) {
     } else if (c === '\n' || c === '\r') {
       if (c === '\r' && text[i + 1] === '\n') ++i;
       record.push(field); records.push(record); record = []; field = '';
+      record.line = ++line;
     } else {
       field += c;
     }
@@ -307,7 +315,7 @@ function countRows(counts) {
     });
   });
   counts.problems.forEach((p) => rows.push({ group: 'problems', label: p.kind, count: p.count }));
-  counts.besides.forEach((b) => rows.push({ group: 'besides', label: b.kind, count: b.count }));
+  counts.besides.forEach((b) => rows.push({ group: 'also said', label: b.kind, count: b.count }));
   return rows;
 }
 
@@ -331,7 +339,7 @@ function showCounts(counts) {
   });
   $('counts').hidden = !rows.length;
   $('read').textContent = counts ? `${counts.read} ${counts.unit} read.` : '';
-  drawChart(rows.filter((r) => r.group !== 'besides'));
+  drawChart(rows.filter((r) => r.group !== 'also said'));
 }
 
 // A bar for each count, its whole label before it: the labels' column as
@@ -417,7 +425,7 @@ async function problemRows(answer, kind, parameters) {
   const width = (header.length - chosen.headerLength) / Math.max(1, boxes.length);
   const reasons = parameters.get('reasons') === '1';
   const rows = [];
-  records.forEach((record, i) => {
+  records.forEach((record) => {
     if (record.length === 1 && record[0] === '') return; // a blank line, passed through
     const first = record.length - width * boxes.length;
     boxes.forEach((box, j) => {
@@ -426,13 +434,13 @@ async function problemRows(answer, kind, parameters) {
       const outcome = command === 'fix' ? record[at + 1] || '' : answerText;
       const bad = command === 'check' ? answerText !== 'valid' : outcome !== 'valid';
       if (!bad) return;
-      const row = [String(i + 1), box.dataset.name || box.value, record[Number(box.dataset.index)] || '',
+      const row = [String(record.line), box.dataset.name || box.value, record[Number(box.dataset.index)] || '',
                    command === 'fix' ? answerText : '', outcome];
       if (reasons) row.push(record[at + 2] || '');
       rows.push(row);
     });
   });
-  const columns = ['record', 'column', 'value', 'answer', 'outcome'];
+  const columns = ['line', 'column', 'value', 'answer', 'outcome'];
   if (reasons) columns.push('reason');
   return { columns, rows, outcomeAt: 4, columnAt: 1, explain: reasons ? undefined : 2 };
 }

@@ -244,8 +244,8 @@ std::vector<std::pair<std::string, unsigned long long>> Tally::besides() const
     add(padded, "short record padded to the header's width",
         "short records padded to the header's width");
     add(unreadableRecords, "record not read whole", "records not read whole");
-    add(notBibliographic, "record not bibliographic, not checked",
-        "records not bibliographic, not checked");
+    add(notBibliographic, "record not bibliographic (authority, holdings, ...), not checked",
+        "records not bibliographic (authority, holdings, ...), not checked");
     add(departures, "record read despite departures from the format",
         "records read despite departures from the format");
     add(strayBytes, "stray byte between records skipped", "stray bytes between records skipped");
@@ -255,7 +255,7 @@ std::vector<std::pair<std::string, unsigned long long>> Tally::besides() const
             add(written.kbart.mendedRows, "row mended", "rows mended");
         } else {
             add(written.mendedRecords, "record mended", "records mended");
-            add(written.changes, "change made", "changes made");
+            add(written.changes, "change", "changes");
             add(written.left, "problem left in place", "problems left in place");
             add(written.setAside, "record not read whole set aside",
                 "records not read whole set aside");
@@ -322,7 +322,13 @@ std::string Tally::countsJson() const
                 first = false;
             }
         }
-        json += "]}";
+        json += "]";
+        const unsigned long long registered = counts.byRegister[Answer::Registered];
+        const unsigned long long unregistered = counts.byRegister[Answer::NotRegistered];
+        if ((registered || unregistered) && m_command != LinkCommand)
+            json += ",\"register\":{\"registered\":" + std::to_string(registered)
+                + ",\"unregistered\":" + std::to_string(unregistered) + "}";
+        json += "}";
     }
     json += "],\"problems\":[";
     bool first = true;

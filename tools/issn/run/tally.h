@@ -77,7 +77,8 @@ public:
     // "4 lines, 1 valid, 1 cleaned, 1 completed, 0 corrected, 1 none"
     std::string summary() const;
     // The same counts as JSON, for issn serve's page: {"unit", "read",
-    // "columns": [{"name", "outcomes": [{"kind", "count"}]}], "problems"
+    // "columns": [{"name", "answered", "outcomes": [{"kind", "count"}],
+    // "register": {"registered", "unregistered"} with a table}], "problems"
     // (marc and kbart, by kind), "besides" (what the readers and the
     // writer saw: {"kind", "count"}), "status"}. Every outcome the
     // summary counts is listed, a zero too.

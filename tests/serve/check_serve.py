@@ -222,6 +222,8 @@ try:
     runs = [("command=fix&format=csv&column=issn", csv, ["--csv", "fix", "--column", "issn"],
              "answered", None),
             ("command=check", b"0028-9604\n0028-9605\n", ["check"], "answered", None),
+            ("command=fix&no-correct=1", b"0028-9604\n0028-9605\n", ["fix", "--no-correct"],
+             "answered", None),
             # A European spreadsheet's export, read with the options the page offers.
             ("command=fix&format=csv&column=issn&delimiter=%3B&encoding=windows-1252&reasons=1",
              "titre;issn\r\nCafé Revue;0028-960\r\nNature;0028-0836\r\n".encode("cp1252"),
@@ -282,6 +284,7 @@ try:
     for query, expected in (("command=rm", 400), ("command=fix&format=csv", 400),
                             ("command=fix&format=xls&column=a", 400),
                             ("command=check&delimiter=%3B", 400),
+                            ("command=check&no-correct=1", 400),
                             ("command=fix&format=csv&column=a&reasons=yes", 400),
                             ("command=fix&format=csv&column=a&delimiter=%01", 400),
                             ("command=fix&format=csv&column=a&name=x&name=y", 400),

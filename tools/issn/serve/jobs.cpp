@@ -99,18 +99,20 @@ bool isPlainValue(const std::string &value)
 } // namespace
 
 const RunOption runOptions[] = {
-    { "delimiter", "--delimiter", "csv tsv", "delimiter", "Fields apart by", false, false },
-    { "encoding", "--encoding", "csv tsv", "encoding", "Encoding", false, false },
-    { "reasons", "--reasons", "csv tsv", "flag",
+    { "delimiter", "--delimiter", "csv tsv", 0, "delimiter", "Fields apart by", false, false },
+    { "encoding", "--encoding", "csv tsv", 0, "encoding", "Encoding", false, false },
+    { "reasons", "--reasons", "csv tsv", 0, "flag",
         "add each answer's reason and candidates (--reasons)", false, false },
-    { "fix-complete", "--fix-complete", "marc kbart", "flag",
+    { "no-correct", "--no-correct", "lines csv tsv", "fix", "flag",
+        "a wrong check character said, not replaced (--no-correct)", false, false },
+    { "fix-complete", "--fix-complete", "marc kbart", 0, "flag",
         "supply a missing check character (--fix-complete)", true, false },
-    { "fix-correct", "--fix-correct", "marc kbart", "flag",
+    { "fix-correct", "--fix-correct", "marc kbart", 0, "flag",
         "replace a wrong check character (--fix-correct)", true, false },
-    { "fix-split", "--fix-split", "marc", "flag",
+    { "fix-split", "--fix-split", "marc", 0, "flag",
         "several ISSNs in one 022 $a: each in an 022 of its own (--fix-split)", true, false },
-    { "fix-link", "--fix-link", "marc", "flag", "add the register's ISSN-L as 022 $l (--fix-link)",
-        true, true },
+    { "fix-link", "--fix-link", "marc", 0, "flag",
+        "add the register's ISSN-L as 022 $l (--fix-link)", true, true },
 };
 const std::size_t runOptionCount = sizeof runOptions / sizeof runOptions[0];
 
@@ -184,6 +186,10 @@ bool Jobs::check(const JobRequest &request, std::string *error)
         if (std::string(found->type) == "flag" ? asked.second != "1"
                                                : !isPlainValue(asked.second)) {
             *error = asked.first + "=" + asked.second + " is not a value it takes";
+            return false;
+        }
+        if (found->command && request.command != found->command) {
+            *error = asked.first + " goes with command=" + found->command;
             return false;
         }
         if (found->needsFix && !request.fix) {

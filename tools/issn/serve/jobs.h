@@ -24,6 +24,7 @@ struct RunOption
     const char *parameter; // delimiter=;  reasons=1
     const char *option; // --delimiter
     const char *kinds; // what it goes with: "csv tsv", "marc kbart", "marc"
+    const char *command; // the command of lines and records it goes with, or 0 for any
     const char *type; // "flag", "delimiter" or "encoding"
     const char *label; // the page's words for it
     bool needsFix; // goes with --fix only

@@ -640,7 +640,9 @@ private:
             if (option.needsTable && !m_jobs.hasTable())
                 continue;
             options.push_back({ { "parameter", option.parameter }, { "option", option.option },
-                { "kinds", option.kinds }, { "type", option.type }, { "label", option.label },
+                { "kinds", option.kinds },
+                { "command", option.command ? nlohmann::json(option.command) : nlohmann::json() },
+                { "type", option.type }, { "label", option.label },
                 { "needsFix", option.needsFix } });
         }
         const auto choices = [](const char *const *pairs) {

@@ -13,6 +13,7 @@ let chosen = null;
 let problems = { columns: [], rows: [], explain: undefined };
 let shownRows = [];
 let page = 0;
+let answerWhole = true; // the run's status below 2: no problems means none
 
 // RFC 4180 records: quoted fields, doubled quotes, separators and line
 // breaks inside quotes; a line ends with LF, CR LF or a CR alone.
@@ -133,6 +134,13 @@ function optionValue(parameter) {
   return control.type === 'checkbox' ? (control.checked ? '1' : '') : control.value;
 }
 
+// The options the server offers for this kind of file (and command).
+function offeredFor(kind) {
+  const records = kind === 'marc' || kind === 'kbart';
+  return offered.options.filter((o) => o.kinds.split(' ').includes(kind)
+    && (records || !o.command || o.command === $('command').value));
+}
+
 // The options the server offers for this kind of file, as controls.
 function showOptions(kind) {
   const box = $('options');
@@ -140,7 +148,7 @@ function showOptions(kind) {
   box.querySelectorAll('input, select').forEach((c) => { kept[c.id] = c.type === 'checkbox' ? c.checked : c.value; });
   box.textContent = '';
   const fixing = $('mend').checked;
-  offered.options.filter((o) => o.kinds.split(' ').includes(kind)).forEach((option) => {
+  offeredFor(kind).forEach((option) => {
     const id = `option-${option.parameter}`;
     const row = document.createElement('div');
     row.className = 'row';
@@ -167,8 +175,9 @@ function showOptions(kind) {
       });
       const detected = option.type === 'delimiter'
         ? (chosen.delimiter === '\t' ? 'tab' : chosen.delimiter) : chosen.encoding;
-      select.value = kept[id] !== undefined ? kept[id] : detected;
-      if (select.value !== (kept[id] !== undefined ? kept[id] : detected)) select.value = choices[0].value;
+      // The value chosen before, else the one told from the file, else the first.
+      const wanted = kept[id] !== undefined ? kept[id] : detected;
+      select.value = choices.some((c) => c.value === wanted) ? wanted : choices[0].value;
       const told = document.createElement('span');
       told.className = 'hint';
       told.textContent = ` (told from the file: ${choices.find((c) => c.value === detected)?.words || detected})`;
@@ -267,7 +276,7 @@ function send() {
     if (kind !== 'lines' && !parameters.has('column'))
       return fail('Choose the columns that hold ISSNs.');
   }
-  offered.options.filter((o) => o.kinds.split(' ').includes(kind)).forEach((option) => {
+  offeredFor(kind).forEach((option) => {
     const value = optionValue(option.parameter);
     const control = $(`option-${option.parameter}`);
     const plain = (option.type === 'encoding' && value === 'UTF-8')
@@ -534,14 +543,13 @@ async function showPage() {
   $('next').disabled = page >= pages - 1;
 }
 
-let answerWhole = true;
-
+// The problem rows the filters leave, as a CSV file to download: a cell
+// a row lacks (a reason not asked for yet) empty.
 function downloadProblems() {
-  const rows = filtered();
+  const rows = filtered().map((r) => problems.columns.map((_, i) => r[i] || ''));
   const link = $('download-problems');
   if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
-  link.href = URL.createObjectURL(new Blob([csvOf(problems.columns.slice(0, problems.columns.length), rows.map((r) => problems.columns.map((_, i) => r[i] || '')))],
-                                           { type: 'text/csv;charset=utf-8' }));
+  link.href = URL.createObjectURL(new Blob([csvOf(problems.columns, rows)], { type: 'text/csv;charset=utf-8' }));
 }
 
 async function show(answer, kind, parameters) {
@@ -601,6 +609,7 @@ fetch('/api/options').then((r) => r.json()).then((o) => { offered = o; showTable
   .catch(() => fail('The server\'s options could not be read.'));
 $('file').addEventListener('change', (event) => choose(event.target.files[0]));
 $('kind').addEventListener('change', showSettings);
+$('command').addEventListener('change', () => showOptions($('kind').value));
 $('mend').addEventListener('change', () => showOptions($('kind').value));
 $('answer').addEventListener('click', send);
 $('previous').addEventListener('click', () => { --page; showPage(); });

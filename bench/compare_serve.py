@@ -179,7 +179,7 @@ def page_time(base, csv):
             start = time.perf_counter()
             browser.find_element(By.ID, "answer").click()
             WebDriverWait(browser, 600, poll_frequency=0.02).until(
-                lambda b: b.find_elements(By.CSS_SELECTOR, "#counts li"))
+                lambda b: b.find_elements(By.CSS_SELECTOR, "#counts-body tr"))
             counted = time.perf_counter() - start
             WebDriverWait(browser, 600, poll_frequency=0.02).until(
                 lambda b: b.execute_script("return document.body.dataset.done") == "yes")

@@ -6,13 +6,19 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 lists=("$@")
 [ ${#lists[@]} -gt 0 ] || lists=("$here/debian-packages.txt")
 
+# A line is a package, or "PACKAGE command:NAME" for a package whose
+# command may come from another (Node.js's own packages bundle npm, and
+# conflict with Debian's): present where NAME is on the PATH.
 wanted=$(grep -hv '^\s*\(#\|$\)' "${lists[@]}" | sort -u)
 missing=()
-for package in $wanted; do
+while read -r package provides; do
+    if [ -n "$provides" ] && command -v "${provides#command:}" >/dev/null; then
+        continue
+    fi
     if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$package")
     fi
-done
+done <<<"$wanted"
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=()

@@ -110,6 +110,12 @@ run_qt4_configuration() {
 
 mkdir -p "$builds"
 "$root/scripts/install-deps.sh" "$root/scripts/debian-packages.txt" "$root/scripts/debian-packages-test.txt"
+# axe-core for the page's accessibility check, at the version the lock file
+# pins (tests/serve/package-lock.json).
+if [ ! -f "$root/tests/serve/node_modules/axe-core/axe.min.js" ]; then
+    (cd "$root/tests/serve" && npm ci --no-audit --no-fund --silent) \
+        || echo "test.sh: npm ci in tests/serve failed: the page's check will be skipped" >&2
+fi
 start=$SECONDS
 for configuration in "${configurations[@]}"; do
     case "$configuration" in

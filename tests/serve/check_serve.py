@@ -222,12 +222,26 @@ try:
     runs = [("command=fix&format=csv&column=issn", csv, ["--csv", "fix", "--column", "issn"],
              "answered", None),
             ("command=check", b"0028-9604\n0028-9605\n", ["check"], "answered", None),
+            ("command=fix&no-correct=1", b"0028-9604\n0028-9605\n", ["fix", "--no-correct"],
+             "answered", None),
+            # A European spreadsheet's export, read with the options the page offers.
+            ("command=fix&format=csv&column=issn&delimiter=%3B&encoding=windows-1252&reasons=1",
+             "titre;issn\r\nCafé Revue;0028-960\r\nNature;0028-0836\r\n".encode("cp1252"),
+             ["--csv", "fix", "--column", "issn", "--delimiter=;", "--encoding=windows-1252",
+              "--reasons"], "answered", None),
+            ("command=fix&format=tsv&column=1&column=3&name=print&name=online",
+             b"issn\ttitle\tissn\n0028-960\tNews\t2163-0275\n",
+             ["--tsv-in", "fix", "--column", "1", "--column", "3", "--name", "print", "--name",
+              "online"], "answered", None),
             ("command=kbart&fix=1&fix-complete=1", kbart_bytes,
              ["kbart", "--fix-complete"], "report", "mended")]
     has_marc = subprocess.run([TOOL, "help", "marc"], capture_output=True, text=True)
     if "without YAZ" not in has_marc.stdout:
         with open(os.path.join(fixtures, "serials.xml"), "rb") as f:
-            runs.append(("command=marc&fix=1", f.read(), ["marc"], "report", "mended"))
+            serials = f.read()
+        runs.append(("command=marc&fix=1", serials, ["marc"], "report", "mended"))
+        runs.append(("command=marc&fix=1&fix-split=1&fix-link=1&fix-complete=1", serials,
+                     ["marc", "--fix-split", "--fix-link", "--fix-complete"], "report", "mended"))
     for query, data, arguments, output, mended in runs:
         status, _, body = request("/api/run?" + query, data)
         answer = json.loads(body)
@@ -240,6 +254,25 @@ try:
               f"/api/run?{query}: the command line's exit status")
         _, _, got = request(answer["files"][output])
         check(got == expected.stdout, f"/api/run?{query}: {output} as the command line's")
+        summary = expected.stderr.decode("utf-8", "replace").strip().splitlines()[-1]
+        # Each count as JSON is one the summary says in words; marc's and
+        # kbart's summaries count subfields and identifiers by problem.
+        counts = answer["counts"]
+        said = counts["problems"] + counts["besides"]
+        for column in counts["columns"]:
+            prefix = f"{column['name']}: " if len(counts["columns"]) > 1 else ""
+            if counts["unit"] == "records" and not counts["problems"]:
+                said += column["outcomes"]
+                check(prefix + f"{column['outcomes'][0]['count']} " in summary,
+                      f"/api/run?{query}: column {column['name']} as the summary says it")
+            if "register" in column and not counts["problems"]:
+                said.append({"count": column["register"]["registered"], "kind": "registered"})
+                said.append({"count": column["register"]["unregistered"], "kind": "unregistered"})
+        missing = [c for c in said if f"{c['count']} {c['kind']}" not in summary]
+        check(counts["status"] == expected.returncode
+              and summary.split(": ", 1)[1].startswith(f"{counts['read']} {counts['unit'][:-1]}")
+              and not missing,
+              f"/api/run?{query}: the counts as JSON are the summary's ({missing}; {summary})")
         if mended:
             _, _, got = request(answer["files"][mended])
             with open(expected_mended, "rb") as f:
@@ -249,7 +282,14 @@ try:
     check(status == 200 and json.loads(body)["status"] == 2
           and "no column 'nope'" in json.loads(body)["summary"], "a column the file lacks")
     for query, expected in (("command=rm", 400), ("command=fix&format=csv", 400),
-                            ("command=fix&format=xls&column=a", 400)):
+                            ("command=fix&format=xls&column=a", 400),
+                            ("command=check&delimiter=%3B", 400),
+                            ("command=check&no-correct=1", 400),
+                            ("command=fix&format=csv&column=a&reasons=yes", 400),
+                            ("command=fix&format=csv&column=a&delimiter=%01", 400),
+                            ("command=fix&format=csv&column=a&name=x&name=y", 400),
+                            ("command=marc&fix-complete=1", 400),
+                            ("command=kbart&fix=1&fix-split=1", 400)):
         status, _, body = request("/api/run?" + query, b"x")
         check(status == expected and "error" in json.loads(body), f"/api/run?{query} refused")
     # A file that is not what it says: an image as MARC records, as KBART.

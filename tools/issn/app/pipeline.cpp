@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -378,9 +379,27 @@ private:
             m_notes.error(std::string("interrupted by ") + signalName(signal) + lastWritten()
                 + leftAsTheyWere());
         if (m_tally.readInputs || m_invocation.command == MarcCommand
-            || m_invocation.command == KbartCommand)
+            || m_invocation.command == KbartCommand) {
             m_notes.note(m_tally.summary());
+            writeCountsJson();
+        }
         return signal ? 128 + signal : m_tally.status();
+    }
+
+    // issn serve runs this program over an upload and reads the counts
+    // of its summary as JSON from the file ISSN_COUNTS_JSON names, rather
+    // than from the summary's words.
+    void writeCountsJson() const
+    {
+        const char *path = std::getenv("ISSN_COUNTS_JSON");
+        if (!path || !*path)
+            return;
+        std::FILE *file = std::fopen(path, "wb");
+        if (!file)
+            return;
+        const std::string json = m_tally.countsJson();
+        std::fwrite(json.data(), 1, json.size(), file);
+        std::fclose(file);
     }
 
     // "; the output ends with FILE, line N": the last line or record

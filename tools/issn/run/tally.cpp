@@ -29,6 +29,7 @@ void Tally::setColumns(const std::vector<std::string> &names)
 {
     m_columns.resize(names.empty() ? 1 : names.size());
     m_columnNames = names.size() > 1 ? names : std::vector<std::string>();
+    m_headerNames = names;
 }
 
 std::string Tally::summary() const
@@ -222,4 +223,141 @@ int Tally::status() const
     if (m_command == KbartCommand)
         return written.kbart.problems() > written.kbart.mended ? 1 : 0;
     return m_failing ? 1 : 0;
+}
+
+std::vector<std::pair<std::string, unsigned long long>> Tally::besides() const
+{
+    std::vector<std::pair<std::string, unsigned long long>> said;
+    const auto add = [&said](unsigned long long count, const char *one, const char *many) {
+        if (count)
+            said.push_back(std::make_pair(std::string(count == 1 ? one : many), count));
+    };
+    add(notUtf8, "not UTF-8", "not UTF-8");
+    add(tooLong, "longer than --max-line", "longer than --max-line");
+    add(malformed, "not well formed", "not well formed");
+    add(undecoded, "record with bytes not of the encoding, passed through as read",
+        "records with bytes not of the encoding, passed through as read");
+    add(longer, "record longer than the header, answered",
+        "records longer than the header, answered");
+    add(strayQuotes, "record with a stray quote, read as written",
+        "records with a stray quote, read as written");
+    add(padded, "short record padded to the header's width",
+        "short records padded to the header's width");
+    add(unreadableRecords, "record not read whole", "records not read whole");
+    add(notBibliographic, "record not bibliographic (authority, holdings, ...), not checked",
+        "records not bibliographic (authority, holdings, ...), not checked");
+    add(departures, "record read despite departures from the format",
+        "records read despite departures from the format");
+    add(strayBytes, "stray byte between records skipped", "stray bytes between records skipped");
+    add(unreadableInputs, "input not read", "inputs not read");
+    if (fixing && !(m_fixFile && (written.failed || written.discarded))) {
+        if (m_command == KbartCommand) {
+            add(written.kbart.mendedRows, "row mended", "rows mended");
+        } else {
+            add(written.mendedRecords, "record mended", "records mended");
+            add(written.changes, "change", "changes");
+            add(written.left, "problem left in place", "problems left in place");
+            add(written.setAside, "record not read whole set aside",
+                "records not read whole set aside");
+            add(written.linksMissing, "record without the 022 $l the register gives",
+                "records without the 022 $l the register gives");
+        }
+    }
+    return said;
+}
+
+namespace {
+
+// A JSON string: quotes, backslashes and control characters escaped; the
+// bytes of a header's name otherwise as they are (the server sends what
+// is not UTF-8 as U+FFFD).
+std::string jsonString(const std::string &text)
+{
+    std::string quoted = "\"";
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (byte < 0x20) {
+            static const char digits[] = "0123456789abcdef";
+            quoted += "\\u00";
+            quoted += digits[byte >> 4];
+            quoted += digits[byte & 15];
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+std::string kindCount(const std::string &kind, unsigned long long count)
+{
+    return "{\"kind\":" + jsonString(kind) + ",\"count\":" + std::to_string(count) + "}";
+}
+
+} // namespace
+
+std::string Tally::countsJson() const
+{
+    const bool marc = m_command == MarcCommand;
+    const bool kbart = m_command == KbartCommand;
+    const char *unit = marc ? "records" : kbart ? "rows" : records ? "records" : "lines";
+    const unsigned long long read = marc ? marcRecords
+        : kbart                          ? written.kbart.rows
+                                         : m_columns[0].answered;
+    std::string json = "{\"unit\":\"" + std::string(unit) + "\",\"read\":" + std::to_string(read)
+        + ",\"columns\":[";
+    for (std::size_t i = 0; i < m_columns.size() && !kbart; ++i) {
+        const Counts &counts = m_columns[i];
+        json += std::string(i ? "," : "")
+            + "{\"name\":" + jsonString(i < m_headerNames.size() ? m_headerNames[i] : std::string())
+            + ",\"answered\":" + std::to_string(counts.answered) + ",\"outcomes\":[";
+        bool first = true;
+        for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
+            const CommandKind command = marc ? FixCommand : m_command;
+            const char *word = outcomeWord(command, Outcome(outcome));
+            if (word && (alwaysCounted(command, Outcome(outcome)) || counts.outcomes[outcome])) {
+                json += std::string(first ? "" : ",") + kindCount(word, counts.outcomes[outcome]);
+                first = false;
+            }
+        }
+        json += "]";
+        const unsigned long long registered = counts.byRegister[Answer::Registered];
+        const unsigned long long unregistered = counts.byRegister[Answer::NotRegistered];
+        if ((registered || unregistered) && m_command != LinkCommand)
+            json += ",\"register\":{\"registered\":" + std::to_string(registered)
+                + ",\"unregistered\":" + std::to_string(unregistered) + "}";
+        json += "}";
+    }
+    json += "],\"problems\":[";
+    bool first = true;
+    const auto problem = [&json, &first](const std::string &kind, unsigned long long count) {
+        json += std::string(first ? "" : ",") + kindCount(kind, count);
+        first = false;
+    };
+    if (marc) {
+        const Counts &counts = m_columns[0];
+        for (int outcome = Cleaned; outcome < OutcomeCount; ++outcome) {
+            if (alwaysCounted(m_command, Outcome(outcome)) || counts.problems[outcome])
+                problem(outcomeWord(FixCommand, Outcome(outcome)), counts.problems[outcome]);
+        }
+        if (counts.problems[Valid])
+            problem("valid with register findings", counts.problems[Valid]);
+    } else if (kbart) {
+        const KbartCounts &counts = written.kbart;
+        for (int outcome = 0; outcome < OutcomeCount; ++outcome) {
+            if (counts.outcomes[outcome])
+                problem(outcomeWord(FixCommand, Outcome(outcome)), counts.outcomes[outcome]);
+        }
+        for (int finding = 0; finding < KbartFindingCount; ++finding) {
+            if (counts.findings[finding])
+                problem(kbartFindingMeanings[finding].word, counts.findings[finding]);
+        }
+    }
+    json += "],\"besides\":[";
+    const std::vector<std::pair<std::string, unsigned long long>> said = besides();
+    for (std::size_t i = 0; i < said.size(); ++i)
+        json += std::string(i ? "," : "") + kindCount(said[i].first, said[i].second);
+    return json + "],\"status\":" + std::to_string(status()) + "}";
 }

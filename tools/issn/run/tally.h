@@ -8,6 +8,7 @@
 #include "run/stages.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class Tally
@@ -75,6 +76,13 @@ public:
 
     // "4 lines, 1 valid, 1 cleaned, 1 completed, 0 corrected, 1 none"
     std::string summary() const;
+    // The same counts as JSON, for issn serve's page: {"unit", "read",
+    // "columns": [{"name", "answered", "outcomes": [{"kind", "count"}],
+    // "register": {"registered", "unregistered"} with a table}], "problems"
+    // (marc and kbart, by kind), "besides" (what the readers and the
+    // writer saw: {"kind", "count"}), "status"}. Every outcome the
+    // summary counts is listed, a zero too.
+    std::string countsJson() const;
     // What has been counted since earlier, a copy of this tally taken then.
     Tally since(const Tally &earlier) const;
     // 2 when an input or a record could not be read or the run stopped on
@@ -97,11 +105,15 @@ private:
     std::string outcomesSummary(const Counts &counts) const;
     std::string marcSummary() const;
     std::string kbartSummary() const;
+    // What the summary says after the outcomes ("not UTF-8", "records
+    // longer than the header, answered", ...), as counted words.
+    std::vector<std::pair<std::string, unsigned long long>> besides() const;
 
     bool m_fixFile; // --fix names a file (not '-', standard output)
     CommandKind m_command;
     std::vector<Counts> m_columns;
     std::vector<std::string> m_columnNames; // where there are several
+    std::vector<std::string> m_headerNames; // of every column answered, one too
     bool m_failing = false;
 };
 

@@ -8,11 +8,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -74,7 +77,51 @@ std::string randomId()
     return id;
 }
 
+bool goesWith(const RunOption &option, const std::string &kind)
+{
+    const std::string kinds = std::string(" ") + option.kinds + " ";
+    return kinds.find(" " + kind + " ") != std::string::npos;
+}
+
+// A value given for a delimiter or an encoding: printable ASCII, no more
+// than a name's length; the program itself says whether it takes it.
+bool isPlainValue(const std::string &value)
+{
+    if (value.empty() || value.size() > 40)
+        return false;
+    for (char c : value) {
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+const RunOption runOptions[] = {
+    { "delimiter", "--delimiter", "csv tsv", 0, "delimiter", "Fields apart by", false, false },
+    { "encoding", "--encoding", "csv tsv", 0, "encoding", "Encoding", false, false },
+    { "reasons", "--reasons", "csv tsv", 0, "flag",
+        "add each answer's reason and candidates (--reasons)", false, false },
+    { "no-correct", "--no-correct", "lines csv tsv", "fix", "flag",
+        "a wrong check character said, not replaced (--no-correct)", false, false },
+    { "fix-complete", "--fix-complete", "marc kbart", 0, "flag",
+        "supply a missing check character (--fix-complete)", true, false },
+    { "fix-correct", "--fix-correct", "marc kbart", 0, "flag",
+        "replace a wrong check character (--fix-correct)", true, false },
+    { "fix-split", "--fix-split", "marc", 0, "flag",
+        "several ISSNs in one 022 $a: each in an 022 of its own (--fix-split)", true, false },
+    { "fix-link", "--fix-link", "marc", 0, "flag",
+        "add the register's ISSN-L as 022 $l (--fix-link)", true, true },
+};
+const std::size_t runOptionCount = sizeof runOptions / sizeof runOptions[0];
+
+const char *const offeredDelimiters[]
+    = { ",", "comma (,)", ";", "semicolon (;)", "tab", "tab", "|", "vertical bar (|)", 0, 0 };
+const char *const offeredEncodings[]
+    = { "UTF-8", "UTF-8", "UTF-16", "UTF-16 (a spreadsheet's Unicode text)", "windows-1252",
+          "Windows-1252 (Western European Windows)", "ISO-8859-1", "Latin-1 (ISO-8859-1)",
+          "ISO-8859-15", "Latin-9 (ISO-8859-15)", "MACINTOSH", "Mac OS Roman", 0, 0 };
 
 Jobs::Jobs(const std::string &program, const std::string &plugin, const std::string &table,
     const std::vector<std::string> &reading)
@@ -116,8 +163,39 @@ bool Jobs::check(const JobRequest &request, std::string *error)
         return false;
     }
     if (!records && format != "lines" && request.columns.empty()) {
-        *error = "csv and tsv need a column (column=NAME, as many as wanted)";
+        *error = "csv and tsv need a column (column=NAME or column=N, as many as wanted)";
         return false;
+    }
+    if (request.names.size() > request.columns.size()) {
+        *error = "a name (name=NAME) for each column at most";
+        return false;
+    }
+    const std::string kind = records ? request.command : format;
+    for (const auto &asked : request.options) {
+        const RunOption *found = 0;
+        for (const RunOption &option : runOptions) {
+            if (asked.first == option.parameter)
+                found = &option;
+        }
+        if (!found)
+            continue; // not an option's parameter
+        if (!goesWith(*found, kind)) {
+            *error = asked.first + " goes with " + found->kinds + ", not with " + kind;
+            return false;
+        }
+        if (std::string(found->type) == "flag" ? asked.second != "1"
+                                               : !isPlainValue(asked.second)) {
+            *error = asked.first + "=" + asked.second + " is not a value it takes";
+            return false;
+        }
+        if (found->command && request.command != found->command) {
+            *error = asked.first + " goes with command=" + found->command;
+            return false;
+        }
+        if (found->needsFix && !request.fix) {
+            *error = asked.first + " goes with fix=1";
+            return false;
+        }
     }
     return true;
 }
@@ -218,22 +296,42 @@ bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std:
         if (!records)
             arguments.push_back("--column=" + column);
     }
+    for (const std::string &name : request.names) {
+        if (!records)
+            arguments.push_back("--name=" + name);
+    }
     if (records && request.fix) {
         arguments.push_back("--fix");
         arguments.push_back(folder + "/mended");
-        if (request.fixComplete)
-            arguments.push_back("--fix-complete");
-        if (request.fixCorrect)
-            arguments.push_back("--fix-correct");
+    }
+    // "--delimiter=;": a value that begins with '-' is never taken for an
+    // option either.
+    for (const RunOption &option : runOptions) {
+        const auto asked = request.options.find(option.parameter);
+        if (asked == request.options.end())
+            continue;
+        arguments.push_back(std::string(option.type) == "flag"
+                ? std::string(option.option)
+                : std::string(option.option) + "=" + asked->second);
     }
     arguments.push_back("-");
     const std::string output = folder + (records ? "/report" : "/answered");
     const std::string notes = folder + "/notes";
+    const std::string countsPath = folder + "/counts.json";
     // Made before the fork: the child only opens, moves and runs.
     std::vector<char *> argv;
     for (std::string &argument : arguments)
         argv.push_back(&argument[0]);
     argv.push_back(0);
+    // The server's environment, and where the run writes its counts.
+    std::string countsVariable = "ISSN_COUNTS_JSON=" + countsPath;
+    std::vector<char *> environment;
+    for (char **variable = environ; *variable; ++variable) {
+        if (std::strncmp(*variable, "ISSN_COUNTS_JSON=", 17) != 0)
+            environment.push_back(*variable);
+    }
+    environment.push_back(&countsVariable[0]);
+    environment.push_back(0);
     const std::string upload = folder + "/upload";
     const pid_t child = ::fork();
     if (child == 0) {
@@ -255,7 +353,7 @@ bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std:
         sigset_t all;
         sigemptyset(&all);
         ::sigprocmask(SIG_SETMASK, &all, 0);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), environment.data());
         ::_exit(127);
     }
     // A run is bounded in time as a request is: past the bound it is
@@ -304,6 +402,11 @@ bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std:
             note.erase(0, prefix.size());
     }
     result->summary = result->notes.empty() ? std::string() : result->notes.back();
+    {
+        std::ifstream counts(countsPath.c_str(), std::ios::binary);
+        result->counts.assign(
+            std::istreambuf_iterator<char>(counts), std::istreambuf_iterator<char>());
+    }
     result->files.push_back(records ? "report" : "answered");
     struct stat mended;
     if (records && request.fix && ::stat((folder + "/mended").c_str(), &mended) == 0)

@@ -15,15 +15,39 @@
 #include <string>
 #include <vector>
 
+// An option of the command line a run may be given: the request's
+// parameter that asks for it, the option, what it goes with, and how the
+// page offers it. The page's controls are made from this table (GET
+// /api/options), and a run's arguments from it.
+struct RunOption
+{
+    const char *parameter; // delimiter=;  reasons=1
+    const char *option; // --delimiter
+    const char *kinds; // what it goes with: "csv tsv", "marc kbart", "marc"
+    const char *command; // the command of lines and records it goes with, or 0 for any
+    const char *type; // "flag", "delimiter" or "encoding"
+    const char *label; // the page's words for it
+    bool needsFix; // goes with --fix only
+    bool needsTable; // goes with the server's register table only
+};
+
+extern const RunOption runOptions[];
+extern const std::size_t runOptionCount;
+// The delimiters and encodings the page offers (any other is taken too,
+// where the program takes it): [value, words] pairs, ending in two nulls.
+extern const char *const offeredDelimiters[];
+extern const char *const offeredEncodings[];
+
 // What is asked of an upload, as the request's parameters say it.
 struct JobRequest
 {
     std::string command; // check, fix, explain, link, marc or kbart
     std::string format; // lines, csv or tsv (marc and kbart read their own)
     std::vector<std::string> columns; // --column, for csv and tsv
+    std::vector<std::string> names; // --name, the new columns' names, column by column
     bool fix = false; // marc and kbart: --fix, the mended file kept
-    bool fixComplete = false;
-    bool fixCorrect = false;
+    // The runOptions asked for, by parameter: "1" for a flag.
+    std::map<std::string, std::string> options;
 };
 
 struct JobResult
@@ -33,6 +57,7 @@ struct JobResult
     std::string summary; // its last note: the summary
     std::string id; // the folder's name, for the downloads
     std::vector<std::string> files; // "answered" or "report", and "mended"
+    std::string counts; // the program's counts as JSON (Tally::countsJson), or empty
 };
 
 class Jobs;
@@ -91,6 +116,8 @@ public:
     // False, with *error, for a request that names no command, format or
     // column the program takes.
     static bool check(const JobRequest &request, std::string *error);
+    // Whether the server was started with a register table.
+    bool hasTable() const { return !m_table.empty(); }
     // Runs the program over the slot's upload, whole. False, with *error,
     // for a request check() refuses or an upload not kept whole.
     bool run(JobSlot &slot, const JobRequest &request, JobResult *result, std::string *error);

@@ -579,6 +579,9 @@ private:
                     response.set_content(content, type.c_str());
                 });
         }
+        m_server.Get("/api/options", [this](const httplib::Request &, httplib::Response &response) {
+            sendJson(response, optionsJson());
+        });
         m_server.Post("/api/run",
             [this](const httplib::Request &request, httplib::Response &response,
                 const httplib::ContentReader &reader) { runJob(request, response, reader); });
@@ -607,9 +610,22 @@ private:
         job.format = request.get_param_value("format");
         for (std::size_t i = 0; i < request.get_param_value_count("column"); ++i)
             job.columns.push_back(request.get_param_value("column", i));
+        for (std::size_t i = 0; i < request.get_param_value_count("name"); ++i)
+            job.names.push_back(request.get_param_value("name", i));
         job.fix = request.get_param_value("fix") == "1";
-        job.fixComplete = request.get_param_value("fix-complete") == "1";
-        job.fixCorrect = request.get_param_value("fix-correct") == "1";
+        for (std::size_t i = 0; i < runOptionCount; ++i) {
+            const RunOption &option = runOptions[i];
+            if (!request.has_param(option.parameter))
+                continue;
+            const std::string value = request.get_param_value(option.parameter);
+            // A flag's "0" (a box left unticked) asks for nothing.
+            if (!(std::string(option.type) == "flag" && value == "0"))
+                job.options[option.parameter] = value;
+            if (option.needsTable && !m_jobs.hasTable())
+                return refuse(response, 400,
+                    std::string(option.parameter)
+                        + " needs the register's ISSN-L table: start issn serve with --table FILE");
+        }
         std::string error;
         if (!Jobs::check(job, &error))
             return refuse(response, 400, error);
@@ -635,9 +651,59 @@ private:
         nlohmann::json files = nlohmann::json::object();
         for (const std::string &name : result.files)
             files[name] = "/api/files/" + result.id + "/" + name;
+        nlohmann::json counts = nlohmann::json::parse(result.counts, nullptr, false);
+        if (counts.is_discarded())
+            counts = nullptr; // the run stopped before its summary
         sendJson(response,
-            { { "status", result.status }, { "summary", result.summary }, { "notes", result.notes },
+            { { "status", result.status }, { "statusWords", statusWords(result.status) },
+                { "summary", result.summary }, { "notes", result.notes }, { "counts", counts },
                 { "files", files } });
+    }
+
+    // The exit status as the man page says it.
+    static std::string statusWords(int status)
+    {
+        if (status == 0)
+            return "every text had an answer (valid, fixed, converted)";
+        if (status == 1)
+            return "some text had none: the problems below";
+        if (status == 2)
+            return "the file, or a record of it, was not read whole, or the run was refused: the "
+                   "notes say why";
+        if (status == 130 || status == 143)
+            return "the run was interrupted";
+        return "the run was stopped (status " + std::to_string(status) + ")";
+    }
+
+    // The options a run may be given, for the page's controls.
+    nlohmann::json optionsJson() const
+    {
+        nlohmann::json options = nlohmann::json::array();
+        for (std::size_t i = 0; i < runOptionCount; ++i) {
+            const RunOption &option = runOptions[i];
+            if (option.needsTable && !m_jobs.hasTable())
+                continue;
+            options.push_back({ { "parameter", option.parameter }, { "option", option.option },
+                { "kinds", option.kinds },
+                { "command", option.command ? nlohmann::json(option.command) : nlohmann::json() },
+                { "type", option.type }, { "label", option.label },
+                { "needsFix", option.needsFix } });
+        }
+        const auto choices = [](const char *const *pairs) {
+            nlohmann::json list = nlohmann::json::array();
+            for (; *pairs; pairs += 2)
+                list.push_back({ { "value", pairs[0] }, { "words", pairs[1] } });
+            return list;
+        };
+        nlohmann::json table = nullptr;
+        if (!m_invocation.tablePath.isNull())
+            table = { { "name",
+                          std::string(
+                              QFileInfo(m_invocation.tablePath).fileName().toUtf8().constData()) },
+                { "registered", m_table.pairs } };
+        return { { "options", options }, { "delimiters", choices(offeredDelimiters) },
+            { "encodings", choices(offeredEncodings) }, { "table", table },
+            { "reading", readingOptions(m_invocation.output) } };
     }
 
     // A run's file, sent as it is read from the disk, not held whole: opened

@@ -280,12 +280,8 @@ bool LineReader::nextOtherwise(const char **data, std::size_t *size)
             std::size_t length = std::size_t(end - begin);
             const std::size_t next = newline ? std::size_t(end - m_buffer.data()) + 1 : m_end;
             m_consumed += next - m_start;
-            m_lastEnding = newline ? "\n" : "";
-            if (length && begin[length - 1] == '\r') {
+            if (length && begin[length - 1] == '\r')
                 --length;
-                if (newline)
-                    m_lastEnding = "\r\n";
-            }
             if (m_skipping || length > m_maxLine) {
                 m_skipping = false;
                 m_lastTooLong = true;

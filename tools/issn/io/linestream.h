@@ -164,11 +164,8 @@ public:
             return nextOtherwise(data, size);
         std::size_t length = std::size_t(newline - begin);
         m_consumed += length + 1;
-        m_lastEnding = "\n";
-        if (length && begin[length - 1] == '\r') {
+        if (length && begin[length - 1] == '\r')
             --length;
-            m_lastEnding = "\r\n";
-        }
         m_lastTooLong = length > m_maxLine;
         *data = begin;
         *size = m_lastTooLong ? 0 : length;
@@ -177,8 +174,6 @@ public:
     }
     // Whether the line next() gave last was past the limit.
     bool lineTooLong() const { return m_lastTooLong; }
-    // The ending of the line next() gave last: "\r\n", "\n", or "" at the end.
-    const char *lineEnding() const { return m_lastEnding; }
     // The bytes of input handed out so far, line endings included.
     unsigned long long consumed() const { return m_consumed; }
     int error() const { return m_error; }
@@ -198,7 +193,6 @@ private:
     std::size_t m_maxLine;
     bool m_skipping = false; // inside a line past the limit
     bool m_lastTooLong = false;
-    const char *m_lastEnding = "";
     unsigned long long m_consumed = 0;
 };
 

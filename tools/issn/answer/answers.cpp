@@ -737,15 +737,16 @@ Answer fromEan(
 
 } // namespace
 
-// The marks of ISBD punctuation, each after a space.
-const char *const isbdMarks = ";:=./";
+bool isIsbdMark(char c)
+{
+    return c != '\0' && std::strchr(";:=./", c);
+}
 
 QString isbdPunctuation(const QString &value)
 {
     const int size = value.size();
     if (size > 2 && value.at(size - 2) == QLatin1Char(' ') && value.at(size - 1).unicode() < 0x80
-        && value.at(size - 1).unicode() != 0
-        && std::strchr(isbdMarks, value.at(size - 1).toLatin1()))
+        && isIsbdMark(value.at(size - 1).toLatin1()))
         return value.right(2);
     return QString();
 }
@@ -753,8 +754,7 @@ QString isbdPunctuation(const QString &value)
 std::string isbdPunctuationOf(const std::string &value)
 {
     const std::size_t size = value.size();
-    if (size > 2 && value[size - 2] == ' ' && value[size - 1] != '\0'
-        && std::strchr(isbdMarks, value[size - 1]))
+    if (size > 2 && value[size - 2] == ' ' && isIsbdMark(value[size - 1]))
         return value.substr(size - 2);
     return std::string();
 }
@@ -762,9 +762,7 @@ std::string isbdPunctuationOf(const std::string &value)
 std::size_t qualifierAt(const std::string &value)
 {
     std::size_t end = value.size();
-    while (end > 0
-        && (value[end - 1] == ' ' || value[end - 1] == ';' || value[end - 1] == ':'
-            || value[end - 1] == '=' || value[end - 1] == '.' || value[end - 1] == '/'))
+    while (end > 0 && (value[end - 1] == ' ' || isIsbdMark(value[end - 1])))
         --end;
     if (end == 0 || value[end - 1] != ')')
         return std::string::npos;
@@ -779,10 +777,19 @@ std::size_t qualifierAt(const std::string &value)
         if (!letter && c != ' ' && c != '.' && c != ',' && c != '/' && c != '-' && c != '&')
             return std::string::npos;
     }
-    std::size_t at = open;
-    while (at > 0 && value[at - 1] == ' ')
-        --at;
+    // No '(' comes after open: what follows the ')' is marks and spaces.
+    const std::size_t at = qualifierStart(value);
     return letters && at > 0 ? at : std::string::npos;
+}
+
+std::size_t qualifierStart(const std::string &text)
+{
+    std::size_t at = text.rfind('(');
+    if (at == std::string::npos)
+        return text.size();
+    while (at > 0 && text[at - 1] == ' ')
+        --at;
+    return at;
 }
 
 QString fixReason(const Answer &answer, const Explainer &explainer, const QString &text)

@@ -58,8 +58,8 @@ public:
     ~OutputWriter();
 
     // Inline, into a buffer of fixed size that is written out whenever it
-    // holds a chunk, not through std::string::append (bench/compare_marc.py,
-    // the report's writing: twelve appends a row).
+    // holds a chunk, not through std::string::append: a row of the report
+    // is a dozen appends.
     void append(const char *data, std::size_t size)
     {
         if (size > m_buffer.size() - m_used)
@@ -78,9 +78,9 @@ public:
     // Room for size bytes, written through the pointer returned and handed
     // back with commit(end): a row written through a pointer of its own
     // keeps that pointer in a register, where append(char) reloads and
-    // stores m_used around every byte (a char store may alias it;
-    // bench/compare_marc.py, the report's writing). A row of more than a
-    // chunk (a value of megabytes) is made aside and appended at commit().
+    // stores m_used around every byte (a char store may alias it). A row of
+    // more than a chunk (a value of megabytes) is made aside and appended
+    // at commit().
     char *reserve(std::size_t size)
     {
         // Below a chunk used after every append, in a buffer of two.
@@ -155,8 +155,7 @@ public:
     {
         // A whole line in the buffer, the usual case, inline; the rest
         // (the last line, one past the limit, one not yet read whole)
-        // takes the long way (bench/compare_libraries.py, issn fix's and
-        // check's instructions a line).
+        // takes the long way, out of line.
         const char *const begin = m_buffer.data() + m_start;
         const char *const newline = static_cast<const char *>(
             std::memchr(m_buffer.data() + m_scanned, '\n', m_end - m_scanned));

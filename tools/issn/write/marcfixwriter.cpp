@@ -227,7 +227,7 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
 bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer, Change *change)
 {
     // Most subfields are valid and written as printed: they are let go
-    // before any text is made (bench/compare_marc.py, --fix's instructions).
+    // before any text is made.
     const std::size_t qualifier = qualifierAt(subfield.value);
     const std::string printed
         = (answer.text.size() == 8 ? printedIssnBytes(answer.text) : utf8(answer.text))

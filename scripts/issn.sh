@@ -7,8 +7,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BUILD_DIR:-$root/build/release}"
-jobs="${JOBS:-$(nproc)}"
-[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "issn.sh: JOBS must be a positive whole number, not '$jobs'" >&2; exit 2; }
 log="$build/setup.log"
 tool="$build/bin/issn"
 plugin="$build/plugins/libissnvalidator.so"
@@ -21,6 +19,8 @@ if [ -x "$tool" ] && [ -f "$plugin" ] && [ -f "$build/setup.done" ] &&
     exec "$tool" "$@"
 fi
 
+jobs="${JOBS:-$(nproc)}"
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "issn.sh: JOBS must be a positive whole number, not '$jobs'" >&2; exit 2; }
 "$root/scripts/install-deps.sh"
 mkdir -p "$build"
 rm -f "$build/setup.done"

@@ -32,9 +32,9 @@ QChar checkCharacterOfSum(int sum)
 // gathered in one pass: the first seven characters (the body), whether they
 // are ASCII digits and their weighted sum, the eighth, and how many are
 // kept, counted up to nine (with nine or more no operation has an answer,
-// so the pass ends there). Storing the eight and checking them in a second
-// pass, convert took 866 instructions a call on "0028-9604" on i386 Qt 4
-// and 653 so, mayType 354 and 218 (callgrind, limit_bench).
+// so the pass ends there). Nothing is stored to be checked in a second
+// pass: every operation of the interface runs this for every text it is
+// given.
 struct Kept
 {
     ushort body[BodyLength];
@@ -46,9 +46,9 @@ struct Kept
 
 inline Kept kept(const QString &text)
 {
-    // The counters are local until the end: kept in the result as they
-    // go, they stay in memory (validate: 673 instructions a call instead
-    // of 654 on i386 Qt 4).
+    // The counters are local until the end, so that the compiler keeps
+    // them in registers: kept in the result as they go, they would be
+    // written to memory for every character.
     Kept k;
     int count = 0;
     int sum = 0;
@@ -118,12 +118,9 @@ inline int weightedSum(std::uint64_t values, std::uint64_t weights)
 // "00289604" (ASCII, a digit or an X or x last), told four characters at a
 // time: where the second half begins, the body's weighted sum and the
 // character written last. isValid and validate answer such a text from it
-// without the character-by-character pass. That pass took 170 instructions
-// of isValid for "6464-1465" and this 72; issn fix took 1,290
-// instructions a line and 1,249 so, 1,225 with validate's answer made so
-// too, issn check 663 and 623 (x86-64 Qt 5, callgrind,
-// bench/compare_libraries.py's lines). On i386, with 64-bit arithmetic in
-// two registers, the gain is smaller: issn fix 1,633 and 1,624 (Qt 4.8).
+// without the character-by-character pass, which a catalogue's ISSNs, asked
+// about one after another, would otherwise all take. On i386 the 64-bit
+// arithmetic takes two registers, and gains less.
 struct Printed
 {
     int second;
@@ -208,11 +205,9 @@ QString strip(const QString &text)
         return text; // nothing to drop: no copy
 
     // Room for every character; the result is cut to what was kept. A
-    // character is stored only when kept: text to drop comes in runs, which
-    // the branch guesses well. Stored every time and kept by moving past
-    // it, strip took 918 instructions a text over bench/corpus.txt on i386
-    // Qt 4 and 1.16-1.37 times the hand-written plug-in's time; 855 and
-    // 1.07-1.24 times so (callgrind and limit_bench, runs of this machine).
+    // character is stored only when kept, not stored every time and kept
+    // by moving past it: text to drop comes in runs, which the branch
+    // guesses well, so the branch costs less than the stores.
     QString result(text.size(), Qt::Uninitialized);
     const QChar *const begin = text.constData();
     QChar *out = result.data();
@@ -233,9 +228,6 @@ bool isValid(const QString &text)
     // a separator, an ASCII digit, or an X or x in the check character's
     // place makes the text invalid at once: strip would keep a digit of
     // another script or an X in the body, and neither is valid there.
-    // Storing the eight and checking them in a second pass, isValid took
-    // 234 instructions a call through the interface over issn fix's lines
-    // of bench/compare_libraries.py (callgrind, x86-64, Qt 5), and 129 so.
     Printed printed;
     if (isPrinted(text, &printed))
         return matchesCheck(QChar(printed.written), checkCharacterOfSum(printed.sum));
@@ -271,8 +263,8 @@ QString validate(const QString &text)
     // validate(text) is s = strip(text) when isValid(s); else s's first seven
     // characters and their check character, when they form a valid ISSN,
     // which takes seven or eight characters with an ASCII body. One pass
-    // over what strip keeps, the body's sum gathered as it comes (499
-    // instructions a call, measured as for isValid, and 462 so).
+    // over what strip keeps, the body's sum gathered as it comes, so that
+    // nothing is stored and looked at again.
     Printed printed;
     if (isPrinted(text, &printed)) {
         const QChar check = checkCharacterOfSum(printed.sum);

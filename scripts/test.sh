@@ -10,7 +10,7 @@
 #   qt6         Qt 6, x86-64
 #   i386        Qt 5, 32-bit x86
 # Usage: scripts/test.sh [CONFIGURATION...]   (default: all of them)
-# Build trees go to build/ci/<configuration> (BUILD_DIR overrides build/ci).
+# Build trees go to build/ci/<configuration> (CI_BUILD_DIR overrides build/ci).
 # Qt 4.8 is found through QT4_QMAKE (x86-64) and QT4_QMAKE_I386 when set,
 # else as ../shared/qt4/<arch>/bin/qmake beside the checkout. Without one,
 # its configuration is reported as skipped, except in CI (CI=true) or where
@@ -21,7 +21,7 @@
 # pass its tests.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-builds="${BUILD_DIR:-$root/build/ci}"
+builds="${CI_BUILD_DIR:-$root/build/ci}"
 jobs="${JOBS:-$(nproc)}"
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "test.sh: JOBS must be a positive whole number, not '$jobs'" >&2; exit 2; }
 configurations=("$@")

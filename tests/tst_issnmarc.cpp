@@ -710,10 +710,10 @@ void tst_IssnMarc::severalFiles()
               "expected 4\n");
     QCOMPARE(run.err,
         "issn marc: " + first.toUtf8()
-            + ": 1 record, 1 subfields checked, 1 valid; problems: 0 cleaned, 0 completed, 0 "
+            + ": 1 record, 1 subfield checked, 1 valid; problems: 0 cleaned, 0 completed, 0 "
               "corrected, 0 none\nissn marc: "
             + second.toUtf8()
-            + ": 1 record, 1 subfields checked, 0 valid; problems: 0 cleaned, 0 completed, 1 "
+            + ": 1 record, 1 subfield checked, 0 valid; problems: 0 cleaned, 0 completed, 1 "
               "corrected, 0 none\nissn marc: 2 records, 2 subfields checked, 1 valid; problems: 0 "
               "cleaned, 0 completed, 1 corrected, 0 none\n");
     QCOMPARE(run.status, 1);

@@ -31,11 +31,10 @@ QString shown(const QString &issn, const OutputSettings &settings)
 
 // An answer that is the ISSN issn, shown in the canonical form. Hyphenated
 // where it is printed rather than here, so that no second string is made
-// for every answer (bench/compare_libraries.py, issn fix's instructions a
-// line).
+// for every answer.
 // Inline in fix(), as fix() and fixWithoutRegister() are in their callers:
-// a call and return for each of the answer step's levels weighed on issn
-// fix (bench/compare_libraries.py, issn fix's instructions a line).
+// otherwise every line would pay a call and return for each of the answer
+// step's levels.
 __attribute__((always_inline)) inline Answer issnAnswer(
     const QString &issn, Outcome outcome, const OutputSettings &settings)
 {
@@ -48,8 +47,7 @@ __attribute__((always_inline)) inline Answer issnAnswer(
 
 // The answer for a text the plug-in says is valid. Its own form of a
 // valid ISSN is the text stripped, so a text already in the printed form
-// needs no validate and no new string (bench/compare_marc.py, the fix
-// step's instructions).
+// needs no validate and no new string.
 Answer validAnswer(PluginAnswers &asked, const OutputSettings &settings)
 {
     if (answersAsWritten(asked.text(), settings))
@@ -99,8 +97,7 @@ bool isAsWritten(PluginAnswers &number, const TextShape &shape)
     // Where each half of eight places stands together, as readShape()
     // reads them (separators only between the halves), an ASCII number is
     // compared four characters at a time, its check character in either
-    // case, rather than a character a step (bench/compare_libraries.py,
-    // issn fix's instructions a line).
+    // case, rather than a character a step.
     if (shape.placeCount == 8 && issn.size() == 8 && shape.places[3] - shape.places[0] == 3
         && shape.places[7] - shape.places[4] == 3) {
         const std::uint64_t first = fourAt(text + shape.places[0]);
@@ -126,8 +123,7 @@ bool isAsWritten(PluginAnswers &number, const TextShape &shape)
 // Four and four, around nothing but what catalogues write beside an ISSN:
 // the number valid as written (cleaned), or with a wrong check character.
 // Told from the number's places rather than from the plug-in's strip,
-// which asked for every such text weighs on issn fix
-// (bench/compare_libraries.py).
+// which would make a new string for every such text.
 Answer fixEight(PluginAnswers &number, const TextShape &shape, const OutputSettings &settings)
 {
     const QString &issn = number.validated();
@@ -414,8 +410,7 @@ __attribute__((noinline, cold)) QString runningTextReading(const QString &text, 
 // identifier.
 // Out of the way of the texts without seven digits, which most of a messy
 // column's are, and cold, so that the compiler's inlining of the answer
-// step's other functions does not weigh it (bench/compare_libraries.py,
-// issn fix's instructions a line).
+// step's other functions does not weigh it.
 __attribute__((noinline, cold)) Answer fixNumbersInText(
     const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
 {
@@ -737,15 +732,16 @@ Answer fromEan(
 
 } // namespace
 
-// The marks of ISBD punctuation, each after a space.
-const char *const isbdMarks = ";:=./";
+bool isIsbdMark(char c)
+{
+    return c != '\0' && std::strchr(";:=./", c);
+}
 
 QString isbdPunctuation(const QString &value)
 {
     const int size = value.size();
     if (size > 2 && value.at(size - 2) == QLatin1Char(' ') && value.at(size - 1).unicode() < 0x80
-        && value.at(size - 1).unicode() != 0
-        && std::strchr(isbdMarks, value.at(size - 1).toLatin1()))
+        && isIsbdMark(value.at(size - 1).toLatin1()))
         return value.right(2);
     return QString();
 }
@@ -753,8 +749,7 @@ QString isbdPunctuation(const QString &value)
 std::string isbdPunctuationOf(const std::string &value)
 {
     const std::size_t size = value.size();
-    if (size > 2 && value[size - 2] == ' ' && value[size - 1] != '\0'
-        && std::strchr(isbdMarks, value[size - 1]))
+    if (size > 2 && value[size - 2] == ' ' && isIsbdMark(value[size - 1]))
         return value.substr(size - 2);
     return std::string();
 }
@@ -762,9 +757,7 @@ std::string isbdPunctuationOf(const std::string &value)
 std::size_t qualifierAt(const std::string &value)
 {
     std::size_t end = value.size();
-    while (end > 0
-        && (value[end - 1] == ' ' || value[end - 1] == ';' || value[end - 1] == ':'
-            || value[end - 1] == '=' || value[end - 1] == '.' || value[end - 1] == '/'))
+    while (end > 0 && (value[end - 1] == ' ' || isIsbdMark(value[end - 1])))
         --end;
     if (end == 0 || value[end - 1] != ')')
         return std::string::npos;
@@ -779,10 +772,19 @@ std::size_t qualifierAt(const std::string &value)
         if (!letter && c != ' ' && c != '.' && c != ',' && c != '/' && c != '-' && c != '&')
             return std::string::npos;
     }
-    std::size_t at = open;
-    while (at > 0 && value[at - 1] == ' ')
-        --at;
+    // No '(' comes after open: what follows the ')' is marks and spaces.
+    const std::size_t at = qualifierStart(value);
     return letters && at > 0 ? at : std::string::npos;
+}
+
+std::size_t qualifierStart(const std::string &text)
+{
+    std::size_t at = text.rfind('(');
+    if (at == std::string::npos)
+        return text.size();
+    while (at > 0 && text[at - 1] == ' ')
+        --at;
+    return at;
 }
 
 QString fixReason(const Answer &answer, const Explainer &explainer, const QString &text)
@@ -869,7 +871,7 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
 }
 
 // Written into one string made to its size, not built with left, mid and
-// toUpper (bench/compare_libraries.py, issn fix's time).
+// toUpper, each of which makes a string of its own.
 QString printedIssn(const QString &issn)
 {
     if (issn.size() != 8)
@@ -936,7 +938,7 @@ Answer link(
     PluginAnswers asked(validator, input);
     // A valid ISSN in its printed form is its own reading: it is looked up
     // at once, and when it is its own ISSN-L, as most are, it is its own
-    // answer, not made anew (bench/compare_table.py, issn link's time).
+    // answer, not made anew.
     const bool printed = printedForm(input) && asked.isValid();
     int body = -1;
     if (printed) {
@@ -982,7 +984,7 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
 {
     switch (command) {
     // The one-word answers are made once: a batch gives them millions of
-    // times (bench/compare_libraries.py, issn check's time).
+    // times.
     case CheckCommand: {
         static const QString valid = QString::fromLatin1("valid");
         static const QString invalid = QString::fromLatin1("invalid");

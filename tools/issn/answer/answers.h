@@ -115,7 +115,7 @@ constexpr bool inEnumOrder(int row)
 static_assert(inEnumOrder(0), "outcomeMeanings has a row for each outcome, in the enum's order");
 // The outcomes that give an answer, a bit each, read from the table: an
 // answer's failing is then a shift of a constant, not a load from the
-// table (bench/compare_libraries.py, issn fix's instructions a line).
+// table, for every answer.
 constexpr unsigned answeringFrom(int row)
 {
     return row == OutcomeCount
@@ -143,8 +143,7 @@ struct FoundNumber
 // What few answers carry besides their text and outcome: made the first
 // time one of them is set, so that the answers of most lines (a valid ISSN,
 // one cleaned, completed or corrected, nothing) are made and destroyed
-// without them (bench/compare_libraries.py, issn fix's instructions a
-// line).
+// without them.
 struct AnswerDetails : QSharedData
 {
     bool correctionWithheld = false;
@@ -181,16 +180,14 @@ struct Answer
     // making a second string (see issnAnswer() in answers.cpp).
     bool hyphenate = false;
     // text is the text asked about, as it stands: a writer that has the
-    // bytes it was read from may copy them instead of writing the string
-    // (bench/compare_libraries.py, issn fix's instructions a line).
+    // bytes it was read from may copy them instead of writing the string.
     bool asRead = false;
     // Whether it makes the exit status 1: no answer; for a MARC subfield, a
     // problem in a subfield that decides the status.
     bool failing;
     // With a table: whether the answer is a registered ISSN. Kept here
     // rather than among the details, which every answer of link and check
-    // with a table would otherwise make (bench/compare_libraries.py, issn
-    // link's instructions a line).
+    // with a table would otherwise make.
     enum Register : unsigned char { NotAsked, Registered, NotRegistered, RegisterCount };
     Register registered() const { return m_registered; }
     void setRegistered(Register registered) { m_registered = registered; }
@@ -257,6 +254,9 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
 // written.
 QString fixReason(const Answer &answer, const Explainer &explainer, const QString &text);
 
+// Whether c is a mark of ISBD punctuation (; : = . /), which is written
+// after a space.
+bool isIsbdMark(char c);
 // The ISBD punctuation that ends the value (" ;", " :", " =", " .", " /"),
 // or an empty string.
 QString isbdPunctuation(const QString &value);
@@ -268,6 +268,10 @@ std::string isbdPunctuationOf(const std::string &value);
 // words in parentheses at the end, no digit among them, ISBD punctuation
 // after them allowed.
 std::size_t qualifierAt(const std::string &value);
+// Where the qualifier begins in text that holds one (a value as written,
+// or its bytes in the record, MARC-8 or MARCXML with its entities): at the
+// last '(' and the spaces before it; text.size() where there is no '('.
+std::size_t qualifierStart(const std::string &text);
 
 // A MARC subfield that carries an ISSN (its role: 022 $a, ...): fix's
 // answer and explain's reason, with what the subfield's meaning adds ($y,

@@ -21,7 +21,7 @@ QString explanation(const DADValidatorPlugin &validator, const QString &text);
 // The same, for many texts: the plug-in's answers about single ASCII
 // characters are asked once and kept, the answers the fix step asked
 // already are read again, and the reasons are written without
-// QString::arg (bench/compare_marc.py, issn marc's explanations).
+// QString::arg, which parses its pattern for every reason.
 class Explainer
 {
 public:

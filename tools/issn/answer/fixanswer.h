@@ -1,9 +1,8 @@
 // fix's answer for one text, for the input loop, which knows its command,
 // without answer()'s choice of it. What most texts of a catalogue's ISSN
 // column are, a valid ISSN written as the tool prints it, is answered here
-// inline, without a call into the answer step
-// (bench/compare_libraries.py, issn fix's instructions a line); every
-// other text by fixAsked(), in answers.cpp.
+// inline, without a call into the answer step; every other text by
+// fixAsked(), in answers.cpp.
 #ifndef ISSN_TOOL_FIXANSWER_H
 #define ISSN_TOOL_FIXANSWER_H
 

@@ -597,7 +597,6 @@ bool IssnLTable::parse(const QString &path, std::string *error)
 
 int issnBody(const QString &issn)
 {
-    // Read from the characters: toLatin1() would allocate for every answer
-    // (bench/compare_table.py, issn check --table's instructions).
+    // Read from the characters: toLatin1() would allocate for every answer.
     return bodyOf(issn.constData(), std::size_t(issn.size()));
 }

@@ -12,8 +12,8 @@
 // of 4 MB or more (the register's own is 50 MB) is written beside it
 // (TABLE.index; where that folder cannot be written, in
 // $XDG_CACHE_HOME/issn/) and read on later runs, every entry checked (a
-// damaged index is built again), which then start at once: parsing the
-// full table takes most of a second.
+// damaged index is built again), which then start at once rather than
+// parse the full table.
 #ifndef ISSN_TOOL_ISSNLTABLE_H
 #define ISSN_TOOL_ISSNLTABLE_H
 
@@ -36,8 +36,7 @@ public:
 
     // Whether the ISSN with this body is registered. Asked of two bitmaps
     // of 1.25 MB, which stay in the processor's cache, before the index of
-    // 40 MB, where every look is a miss (bench/compare_table.py, issn check
-    // --table's time).
+    // 40 MB, where every look is a miss.
     bool isRegistered(int body) const
     {
         return body >= 0 && body < bodies && m_registered

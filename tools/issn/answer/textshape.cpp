@@ -34,8 +34,8 @@ constexpr int fourStart(int length, int k)
 }
 
 // A word catalogues write beside an ISSN (ASCII, lower case, four to ten
-// characters), compared four characters at a time rather than one
-// (bench/compare_libraries.py, issn fix's instructions a line).
+// characters), compared four characters at a time rather than one, as
+// the words are looked for in every text that is not an ISSN alone.
 struct SettingWord
 {
     constexpr SettingWord(const char *word, int size)
@@ -115,8 +115,8 @@ constexpr bool isSettingPunctuation(ushort u)
 }
 
 // What a character is to the shape, each ASCII one read from a table
-// rather than asked one test after another (bench/compare_libraries.py,
-// issn fix's instructions a line, i386 Qt 4 most).
+// rather than asked one test after another, because the shape is read for
+// every character of every text that is not valid.
 enum CharacterClass {
     Space = 1, // white space
     Dash = 2, // a hyphen or dash that may stand between an ISSN's halves
@@ -219,7 +219,7 @@ int settingWordTo(const QChar *text, int size, int begin, int end)
 // 0x80, and then each of 0x30 or more (it reaches 0x80 with 0x50 added)
 // and none of 0x3a or more (none reaches 0x80 with 0x46 added); no
 // character carries into the next. Four at once rather than a character a
-// step (bench/compare_libraries.py, issn fix's instructions a line).
+// step.
 inline bool fourDigits(std::uint64_t four)
 {
     const std::uint64_t high = 0x0080008000800080ULL;

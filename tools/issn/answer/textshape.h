@@ -49,7 +49,7 @@ inline bool isDigitCharacter(QChar c)
 
 // The character's code with an ASCII lower-case letter made upper case:
 // what QChar::toUpper() gives for the digits and X of an ISSN, without a
-// call into Qt (bench/compare_marc.py, issn marc's explanations).
+// call into Qt.
 inline ushort upperAscii(QChar c)
 {
     const ushort u = c.unicode();
@@ -124,8 +124,7 @@ inline bool printedForm(const QString &text)
 inline bool hasSevenDigits(const QString &text)
 {
     // ASCII digits counted without a branch a character, whose branches
-    // mispredict on text (bench/compare_libraries.py, issn fix's time and
-    // instructions a line); other scripts asked of Qt.
+    // mispredict on text; other scripts asked of Qt.
     const QChar *c = text.constData();
     const int size = text.size();
     int digits = 0;

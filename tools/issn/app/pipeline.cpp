@@ -208,9 +208,8 @@ private:
 
     // The items of one input, answered and written. Of the reader's and the
     // writer's own class: with LineSource and LineWriter, which are final,
-    // their calls are made directly and inline
-    // (bench/compare_libraries.py, issn fix's and check's instructions a
-    // line).
+    // their calls are made directly and inline, as they are made for every
+    // line.
     // False where the input could not be read to its end.
     template <class Source, class Sink>
     bool readItems(Source &reader, Sink &writer, const QString &input, qint64 size)
@@ -252,15 +251,13 @@ private:
     }
 
     // The answer step for one item, its answer written and counted. Inline
-    // in the input loop, the one hot caller (bench/compare_libraries.py,
-    // issn fix's instructions a line).
+    // in the input loop, the one caller that runs for every item.
     template <class Sink>
     __attribute__((always_inline)) inline void answer(const Item &item, Sink &writer)
     {
         // Lines are texts to answer or too long to: no header, no record,
         // nothing to pass through, which the loop over lines then never
-        // asks about (bench/compare_libraries.py, issn fix's instructions a
-        // line).
+        // asks about, line after line.
         const bool records = !std::is_same<Sink, LineWriter>::value;
         if (records
             && (item.kind == Item::Header || item.kind == Item::PassThrough
@@ -312,8 +309,7 @@ private:
 
     // A MARC subfield's or a KBART identifier's answer: what the field means
     // adds to fix's. Out of the input loop, which answers lines and cells
-    // without it (bench/compare_libraries.py, issn fix's instructions a
-    // line).
+    // without it and stays small.
     __attribute__((noinline)) Answer answerInRecord(const Item &item) const
     {
         if (item.subfield)

@@ -18,8 +18,7 @@ public:
 
     // Reads until byte position until (exclusive) is there, unless the
     // input ends first; false on a read error (error()). Inline when the
-    // bytes are there already, as they nearly always are
-    // (bench/compare_marc.py, issn marc's instructions).
+    // bytes are there already, as they nearly always are.
     bool fill(unsigned long long until) { return until <= end() || readUntil(until); }
     // Lets go of what comes before position keep (when room is next
     // needed), but of nothing from keepFrom()'s position on.
@@ -66,7 +65,7 @@ private:
     // buffer's room, and let go of only when room is needed, by moving what
     // is still held (a record's worth at most) to the front, rather than
     // through a chunk and a vector's insert and erase, or whenever half was
-    // read (bench/compare_marc.py, ISO 2709 reading).
+    // read: each byte is then read once and moved at most once.
     std::vector<char> m_buffer;
     std::size_t m_held = 0;
     unsigned long long m_base = 0;

@@ -10,8 +10,7 @@
 // Installs the handlers (without SA_RESTART, so that a waiting read returns).
 void catchInterruptions();
 // The signal that asked the run to stop, or 0. Inline: the input loop asks
-// after every item (bench/compare_libraries.py, issn fix's and check's
-// instructions a line).
+// after every item.
 namespace interruptionState {
 extern volatile std::sig_atomic_t caught;
 }

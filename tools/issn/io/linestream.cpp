@@ -78,10 +78,10 @@ inline bool anyBelow(std::uint64_t bytes, unsigned n)
 } // namespace
 
 // ASCII, nearly every answer, is copied straight into the output, not
-// through toUtf8 (bench/compare_libraries.py, issn check's and fix's time).
+// through toUtf8, which makes a new array for each.
 // The report's answers and reasons are ASCII nearly always: eight
 // characters a step with SSE2 (one load, one test, one store), four
-// without (bench/compare_marc.py, the report's writing).
+// without.
 char *putUtf8(char *out, const QChar *c, std::size_t size)
 {
     std::size_t i = 0;
@@ -143,8 +143,7 @@ char *putPrintedIssn(char *out, const QString &issn)
 char *putEscaped(char *out, const char *data, std::size_t size)
 {
     // Nearly every value has nothing to escape: copied as it is checked,
-    // eight bytes a step while none is a control character or a backslash
-    // (bench/compare_marc.py, the report's writing).
+    // eight bytes a step while none is a control character or a backslash.
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         const std::uint64_t eight = eightBytes(data + i);
@@ -280,12 +279,8 @@ bool LineReader::nextOtherwise(const char **data, std::size_t *size)
             std::size_t length = std::size_t(end - begin);
             const std::size_t next = newline ? std::size_t(end - m_buffer.data()) + 1 : m_end;
             m_consumed += next - m_start;
-            m_lastEnding = newline ? "\n" : "";
-            if (length && begin[length - 1] == '\r') {
+            if (length && begin[length - 1] == '\r')
                 --length;
-                if (newline)
-                    m_lastEnding = "\r\n";
-            }
             if (m_skipping || length > m_maxLine) {
                 m_skipping = false;
                 m_lastTooLong = true;

@@ -58,8 +58,8 @@ public:
     ~OutputWriter();
 
     // Inline, into a buffer of fixed size that is written out whenever it
-    // holds a chunk, not through std::string::append (bench/compare_marc.py,
-    // the report's writing: twelve appends a row).
+    // holds a chunk, not through std::string::append: a row of the report
+    // is a dozen appends.
     void append(const char *data, std::size_t size)
     {
         if (size > m_buffer.size() - m_used)
@@ -78,9 +78,9 @@ public:
     // Room for size bytes, written through the pointer returned and handed
     // back with commit(end): a row written through a pointer of its own
     // keeps that pointer in a register, where append(char) reloads and
-    // stores m_used around every byte (a char store may alias it;
-    // bench/compare_marc.py, the report's writing). A row of more than a
-    // chunk (a value of megabytes) is made aside and appended at commit().
+    // stores m_used around every byte (a char store may alias it). A row of
+    // more than a chunk (a value of megabytes) is made aside and appended
+    // at commit().
     char *reserve(std::size_t size)
     {
         // Below a chunk used after every append, in a buffer of two.
@@ -155,8 +155,7 @@ public:
     {
         // A whole line in the buffer, the usual case, inline; the rest
         // (the last line, one past the limit, one not yet read whole)
-        // takes the long way (bench/compare_libraries.py, issn fix's and
-        // check's instructions a line).
+        // takes the long way, out of line.
         const char *const begin = m_buffer.data() + m_start;
         const char *const newline = static_cast<const char *>(
             std::memchr(m_buffer.data() + m_scanned, '\n', m_end - m_scanned));
@@ -164,11 +163,8 @@ public:
             return nextOtherwise(data, size);
         std::size_t length = std::size_t(newline - begin);
         m_consumed += length + 1;
-        m_lastEnding = "\n";
-        if (length && begin[length - 1] == '\r') {
+        if (length && begin[length - 1] == '\r')
             --length;
-            m_lastEnding = "\r\n";
-        }
         m_lastTooLong = length > m_maxLine;
         *data = begin;
         *size = m_lastTooLong ? 0 : length;
@@ -177,8 +173,6 @@ public:
     }
     // Whether the line next() gave last was past the limit.
     bool lineTooLong() const { return m_lastTooLong; }
-    // The ending of the line next() gave last: "\r\n", "\n", or "" at the end.
-    const char *lineEnding() const { return m_lastEnding; }
     // The bytes of input handed out so far, line endings included.
     unsigned long long consumed() const { return m_consumed; }
     int error() const { return m_error; }
@@ -198,7 +192,6 @@ private:
     std::size_t m_maxLine;
     bool m_skipping = false; // inside a line past the limit
     bool m_lastTooLong = false;
-    const char *m_lastEnding = "";
     unsigned long long m_consumed = 0;
 };
 

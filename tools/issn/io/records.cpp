@@ -135,7 +135,7 @@ bool RecordReader::decodeMore(std::size_t undecoded)
     }
 }
 
-// Inline in next(), its one caller, for every record (bench/compare_records.py).
+// Inline in next(), its one caller, for every record.
 __attribute__((always_inline)) inline void RecordReader::startRecord(Record *record)
 {
     record->raw.clear();

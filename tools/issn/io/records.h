@@ -7,8 +7,8 @@
 //
 // The parser keeps its state from byte to byte and from read to read (as
 // csv-core does), so a quoted field of a million lines costs what a million
-// records cost: reading a record again from its start for every line it
-// gained made one quoted field of 80,000 lines take 52 s.
+// records cost, not a read of the record again from its start for every
+// line it gains.
 #ifndef ISSN_TOOL_RECORDS_H
 #define ISSN_TOOL_RECORDS_H
 

@@ -3,8 +3,7 @@
 // of their own, loaded the first time they are needed, and issn serve is a
 // program of its own beside them. Linked into the program, those libraries
 // and the dozens they bring would be loaded and relocated at every start,
-// which was most of what starting issn cost (bench/compare_libraries.py,
-// issn fix's time against least_fix_loop's).
+// though most runs use none of them.
 #ifndef ISSN_TOOL_TOOLMODULE_H
 #define ISSN_TOOL_TOOLMODULE_H
 

@@ -23,8 +23,8 @@ std::size_t firstNotUtf8(const char *data, std::size_t size)
     const unsigned char *p = reinterpret_cast<const unsigned char *>(data);
     const unsigned char *const end = p + size;
     while (p < end) {
-        // ASCII sixteen or eight bytes a step, not one (bench/compare_marc.py,
-        // issn marc's time on MARCXML, every record of which is checked).
+        // ASCII sixteen or eight bytes a step, not one: every MARCXML record
+        // is checked.
 #if defined(__SSE2__)
         while (end - p >= 16
             && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))) == 0)
@@ -120,13 +120,12 @@ std::string quotedBytes(const std::string &bytes)
 }
 
 // Input is ASCII nearly always: widened eight bytes a step with SSE2 (one
-// load, one test, one store), four without, rather than a byte a step
-// (bench/compare_libraries.py, issn fix's instructions a line).
+// load, one test, one store), four without, rather than a byte a step:
+// every line of the input is read so.
 bool asciiInto(const char *data, std::size_t size, QString *text)
 {
     // Reserved room is kept: Qt 4's resize gives memory back and takes it
-    // again whenever a line is shorter than half the last
-    // (bench/compare_libraries.py on i386 Qt 4).
+    // again whenever a line is shorter than half the last.
     if (std::size_t(text->capacity()) < size)
         text->reserve(int(size));
     if (std::size_t(text->size()) != size)

@@ -21,8 +21,8 @@ const char subfieldDelimiter = '\x1f';
 const std::size_t leaderLength = 24;
 
 // Bytes of the record as read, in its encoding: a view, valid while the
-// record's bytes are. Read into views instead of strings
-// (bench/compare_marc.py, ISO 2709 parsing).
+// record's bytes are. Read into views instead of strings, so that reading
+// a record copies none of its fields.
 struct Bytes
 {
     const char *data = 0;
@@ -85,11 +85,10 @@ typedef bool (*TagFilter)(const char *tag);
 
 // The record in data[0, size), its record terminator included or not;
 // wanted, when given, says which data fields are split into subfields
-// (reading only what is asked for is half of issn marc's reading time on
-// bench/compare_marc.py's records).
+// (most fields of a record hold no ISSN, and need not be).
 Record parse(const char *data, std::size_t size, TagFilter wanted = 0);
-// The same into a record read before, whose memory is used again (for a
-// file of records, a third of the reading's allocations).
+// The same into a record read before, whose memory is used again, so that
+// a file of records is read without allocating anew for each.
 void parse(const char *data, std::size_t size, Record *into, TagFilter wanted = 0);
 
 } // namespace Iso2709

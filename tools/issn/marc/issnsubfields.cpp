@@ -52,6 +52,28 @@ IssnRole issnRole(const std::string &tag, char code, bool bibliographic)
     return tag.size() == 3 ? issnRole(tag.data(), code, bibliographic) : IssnRole::None;
 }
 
+char subfieldCode(IssnRole role)
+{
+    switch (role) {
+    case IssnRole::None: return 0;
+    case IssnRole::Issn:
+    case IssnRole::Cluster: return 'a';
+    case IssnRole::IncorrectIssn:
+    case IssnRole::IncorrectCluster: return 'y';
+    case IssnRole::CancelledIssn:
+    case IssnRole::CancelledCluster: return 'z';
+    case IssnRole::Link: return 'l';
+    case IssnRole::CancelledLink: return 'm';
+    case IssnRole::SeriesStatement:
+    case IssnRole::SeriesEntry:
+    case IssnRole::OtherForm:
+    case IssnRole::EarlierTitle:
+    case IssnRole::LaterTitle:
+    case IssnRole::Linking: return 'x';
+    }
+    return 0;
+}
+
 bool mayHoldIssn(const char *tag)
 {
     return (tag[0] == '0' && tag[1] == '2' && (tag[2] == '2' || tag[2] == '3')) || tag[0] == '4'

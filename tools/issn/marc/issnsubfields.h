@@ -30,6 +30,10 @@ enum class IssnRole : unsigned char {
 IssnRole issnRole(const char *tag, char code, bool bibliographic);
 IssnRole issnRole(const std::string &tag, char code, bool bibliographic);
 
+// The code of the subfield that holds role in its field ('a' for 022 $a and
+// 023 $a, 'x' for the series' and linking entries'); 0 for None.
+char subfieldCode(IssnRole role);
+
 // Whether the field tag may hold an ISSN subfield: the others need not be
 // read past their directory entry.
 bool mayHoldIssn(const char *tag);

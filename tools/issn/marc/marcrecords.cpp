@@ -192,8 +192,7 @@ std::string prefixOf(const std::string &name)
 }
 
 // A tag's name and kind without its attributes, which most tags need not
-// have read (parsing every tag whole took a quarter of issn marc's time on
-// bench/compare_marc.py's MARCXML).
+// have read: only the fields that may hold an ISSN are read whole.
 Tag tagName(const char *p, std::size_t size)
 {
     Tag tag;
@@ -776,9 +775,8 @@ struct MarcReader::Private
             const std::size_t available = std::size_t(end() - from) - needle.size();
             for (std::size_t i = 0; i < available;) {
                 // memmem, not memchr for the '<' that every tag begins with:
-                // the record's end tag is looked for past every other tag
-                // (with memchr, a sixth of issn marc's time on
-                // bench/compare_marc.py's MARCXML).
+                // the record's end tag is looked for past every other tag,
+                // which memchr would stop at one after another.
                 const char *hit = static_cast<const char *>(
                     memmem(data + i, available - i + needle.size(), needle.data(), needle.size()));
                 if (!hit || std::size_t(hit - data) >= available)

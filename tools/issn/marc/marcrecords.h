@@ -16,7 +16,7 @@ struct IssnSubfield
 {
     IssnSubfield() = default;
     // Made in its place in a record's list, its strings made at once, not
-    // made empty and assigned (bench/compare_marc.py, ISO 2709 reading).
+    // made empty and assigned: one is made for every ISSN subfield read.
     IssnSubfield(const char *tagData, std::size_t tagSize, char subfieldCode, IssnRole holds,
         const char *valueData, std::size_t valueSize, std::size_t fieldAt, std::size_t subfieldAt)
         : tag(tagData, tagSize)

@@ -28,8 +28,9 @@ public:
     bool read(const std::string &document, MarcRecord *record, std::string *problem);
 
 private:
-    // One parser for every record: a fresh one each time (xmlReadMemory)
-    // is slower by far (bench/compare_marc.py's MARCXML).
+    // One parser for every record, not a fresh one each time
+    // (xmlReadMemory), whose setting up would cost more than a record's
+    // parse.
     xmlParserCtxtPtr m_parser;
 };
 

@@ -169,9 +169,8 @@ bool MarcxmlRecordReader::readElements(
         const std::size_t length = std::strlen(terminator);
         if (length == 1) {
             // A tag: its '>', past quoted attribute values, which are
-            // jumped over whole (looked at byte by byte, with the quote
-            // followed, finding the ends of tags took a third of the
-            // reading of bench/compare_marc.py's MARCXML).
+            // jumped over whole rather than looked at byte by byte with
+            // the quote followed: every tag of every record is passed so.
             while (close < size && data[close] != '>') {
                 const char c = data[close];
                 if (c != '"' && c != '\'') {

@@ -3,9 +3,9 @@
 // another element makes the record not well formed), text and attribute
 // values have their character references and the five predefined entities
 // decoded, and where each ISSN subfield stands is kept, so that --fix can
-// write it back changed. A fresh libxml2 parse for every record took most
-// of issn marc's time (bench/compare_marc.py's MARCXML); libxml2 reads the
-// documents in other encodings (marcrecords.cpp).
+// write it back changed. Its own reader, because a fresh libxml2 parse for
+// every record would cost more than the rest of the check; libxml2 reads
+// the documents in other encodings (marcrecords.cpp).
 #ifndef ISSN_TOOL_MARCXMLRECORD_H
 #define ISSN_TOOL_MARCXMLRECORD_H
 
@@ -17,9 +17,8 @@
 #include <vector>
 
 // A name as written in a record's bytes, which outlive the reading of the
-// record: a view, so that the inner reader copies no names (copied into
-// strings, names took a fifth of issn marc's time on bench/compare_marc.py's
-// MARCXML).
+// record: a view, so that the inner reader copies no names, of which every
+// element and attribute has one.
 struct NameView
 {
     const char *data = 0;

@@ -147,7 +147,7 @@ bool KbartSource::takeHeader(Item *item)
     }
     // The fields of a row are found in its bytes (findFields()), not kept
     // one string each: a list of 25 columns would copy 17 of them for the
-    // six a check reads (bench/compare_kbart.py).
+    // six a check reads.
     m_records.keepFields(0);
     item->kind = Item::Header;
     return true;

@@ -15,9 +15,8 @@ public:
     LineSource(int fd, const QString &input, const Invocation &invocation, OutputWriter &out,
         Tally &tally, Notes &notes);
 
-    // Inline, for the input loop that knows its reader reads lines
-    // (bench/compare_libraries.py, issn fix's and check's instructions a
-    // line).
+    // Inline, for the input loop that knows its reader reads lines and
+    // calls this for every one.
     bool next(Item *item) override
     {
         const char *data = 0;

@@ -194,7 +194,7 @@ bool MarcSource::next(Item *item)
         return false;
     // ASCII, as ISSNs nearly always are, is copied into the item's string,
     // which keeps its memory from one subfield to the next, rather than
-    // through Qt's decoder (bench/compare_marc.py, issn marc's reading).
+    // through Qt's decoder, which makes a new string for each.
     const std::string &value = subfield.value;
     if (!asciiInto(value.data(), value.size(), &item->text))
         item->text = QString::fromUtf8(value.data(), int(value.size()));

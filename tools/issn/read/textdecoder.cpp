@@ -16,10 +16,9 @@ TextDecoder::TextDecoder(Tally &tally, Notes &notes, const std::string &hint)
 
 // An ASCII line, the common case, is copied into the caller's string, kept
 // from line to line, which spares an allocation and Qt's decoder per line
-// (nothing of the last line's answers holds on to it by now;
-// bench/compare_libraries.py, issn check's time). Any other goes through
-// Qt's UTF-8 decoder. NUL bytes stay. size is at most --max-line, which fits an
-// int (options.cpp).
+// (nothing of the last line's answers holds on to it by now). Any other
+// goes through Qt's UTF-8 decoder. NUL bytes stay. size is at most
+// --max-line, which fits an int (options.cpp).
 void TextDecoder::decodeOther(const char *data, std::size_t size, const QString &input,
     unsigned long long line, QString *text)
 {

@@ -182,9 +182,8 @@ inline std::size_t answerRoom(const Answer &answer)
 }
 inline char *putAnswer(char *out, const Answer &answer)
 {
-    // No answer, a quarter of the lines of bench/compare_libraries.py,
-    // writes nothing and is not handed to the encoder (issn fix's
-    // instructions a line).
+    // No answer, common in a messy column, writes nothing and is not
+    // handed to the encoder.
     if (answer.text.isEmpty())
         return out;
     return answer.hyphenate ? putPrintedIssn(out, answer.text) : putUtf8(out, answer.text);

@@ -136,7 +136,7 @@ std::string Tally::marcSummary() const
 {
     const Counts &counts = m_columns[0];
     std::string summary = counted(marcRecords, "record", "records") + ", "
-        + std::to_string(counts.answered) + " subfields checked, "
+        + counted(counts.answered, "subfield", "subfields") + " checked, "
         + std::to_string(counts.outcomes[Valid]) + " valid; problems:";
     for (int outcome = Cleaned; outcome < OutcomeCount; ++outcome) {
         if (alwaysCounted(m_command, Outcome(outcome)) || counts.problems[outcome])

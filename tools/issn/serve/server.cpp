@@ -475,8 +475,8 @@ private:
             "/reconcile", [this](const httplib::Request &request, httplib::Response &response) {
                 reconcile(request, queryFields(request), response);
             });
-        // The body is read here, not by the library, which refuses a
-        // URL-encoded form of more than 8 KiB: a batch of a hundred queries.
+        // A batch of a hundred queries is past the library's bound: read
+        // by readBody().
         m_server.Post("/reconcile",
             [this](const httplib::Request &request, httplib::Response &response,
                 const httplib::ContentReader &reader) {

@@ -20,8 +20,7 @@ public:
     {
         // Without --tsv, the answer alone: nothing else is asked or made.
         // Inline, for the input loop that knows its writer writes lines
-        // (bench/compare_libraries.py, issn fix's and check's instructions
-        // a line).
+        // and calls this for every one.
         if (m_invocation.tsv)
             return writeRow(item, answer);
         // An answer that is the line as read is the line's bytes, where

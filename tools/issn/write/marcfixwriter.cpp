@@ -38,6 +38,21 @@ std::string escapedXml(const std::string &text)
     return out;
 }
 
+// The subfield codes the mended records are written with: 022 $a (a split's
+// new fields), $y (a wrong text kept or moved) and $l (an ISSN-L added).
+std::string issnCode()
+{
+    return std::string(1, subfieldCode(IssnRole::Issn));
+}
+std::string incorrectCode()
+{
+    return std::string(1, subfieldCode(IssnRole::IncorrectIssn));
+}
+std::string linkCode()
+{
+    return std::string(1, subfieldCode(IssnRole::Link));
+}
+
 // The white space that indents what begins at at in a MARCXML record.
 std::string spaceBefore(const std::string &raw, std::size_t at)
 {
@@ -68,8 +83,8 @@ bool splitFields(const std::string &raw, const IssnSubfield &subfield,
     const std::string close = spaceBefore(raw, endTag) + raw.substr(endTag, end - endTag);
     const std::string indent = spaceBefore(raw, begin);
     for (std::size_t k = 1; k < parts.size(); ++k)
-        *fields += indent + startTag + inside + "<" + subfield.element + " code=\"a\">"
-            + escapedXml(parts[k]) + "</" + subfield.element + ">" + close;
+        *fields += indent + startTag + inside + "<" + subfield.element + " code=\"" + issnCode()
+            + "\">" + escapedXml(parts[k]) + "</" + subfield.element + ">" + close;
     return true;
 }
 
@@ -212,7 +227,7 @@ void MarcFixWriter::write(const Item &item, const Answer &answer)
 bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer, Change *change)
 {
     // Most subfields are valid and written as printed: they are let go
-    // before any text is made (bench/compare_marc.py, --fix's instructions).
+    // before any text is made.
     const std::size_t qualifier = qualifierAt(subfield.value);
     const std::string printed
         = (answer.text.size() == 8 ? printedIssnBytes(answer.text) : utf8(answer.text))
@@ -330,7 +345,8 @@ std::vector<std::string> MarcFixWriter::splitValue(const std::string &value) con
             = i + 1 < numbers.size() ? std::size_t(numbers.at(i + 1).position) : value.size();
         std::string segment = value.substr(begin, end - begin);
         // What joins it to the next: " = ", ", ", " ; ".
-        while (!segment.empty() && segment.back() != '\0' && std::strchr(" ,;:=/.", segment.back()))
+        while (!segment.empty()
+            && (segment.back() == ' ' || segment.back() == ',' || isIsbdMark(segment.back())))
             segment.pop_back();
         const std::size_t qualifier = qualifierAt(segment);
         parts.push_back(qualifier == std::string::npos ? issn : issn + segment.substr(qualifier));
@@ -338,24 +354,11 @@ std::vector<std::string> MarcFixWriter::splitValue(const std::string &value) con
     return parts.size() > 1 ? parts : std::vector<std::string>();
 }
 
-// Where the qualifier found in a value's text begins in its bytes as
-// written (MARC-8, or MARCXML with its entities): at the last '(' and the
-// spaces before it.
-std::size_t keptAt(const std::string &raw)
-{
-    std::size_t at = raw.rfind('(');
-    if (at == std::string::npos)
-        return raw.size();
-    while (at > 0 && raw[at - 1] == ' ')
-        --at;
-    return at;
-}
-
 // The value written anew: the new number, then what is kept of the value
 // as written (raw: its bytes in the record, as read).
 std::string MarcFixWriter::newValue(const Change &change, const std::string &raw)
 {
-    return change.kept.empty() ? change.after : change.after + raw.substr(keptAt(raw));
+    return change.kept.empty() ? change.after : change.after + raw.substr(qualifierStart(raw));
 }
 
 // Whether the field of an 022 $a holds a $y of the same text.
@@ -377,7 +380,7 @@ void MarcFixWriter::reportChanges()
         const Change &change = m_changes[i];
         (change.action == Leave ? m_counts.left : m_counts.changes) += 1;
         if (change.action == AddLink) {
-            reportRow(change.subfield->tag, "l", std::string(), change.after, change.why);
+            reportRow(change.subfield->tag, linkCode(), std::string(), change.after, change.why);
             continue;
         }
         reportRow(change.subfield->tag, std::string(1, change.subfield->code),
@@ -385,7 +388,7 @@ void MarcFixWriter::reportChanges()
             change.after.empty() ? change.after : change.after + change.kept, change.why);
         for (std::size_t k = 1; change.action == Split && k < change.parts.size(); ++k) {
             m_counts.changes += 1;
-            reportRow(change.subfield->tag, "a", std::string(), change.parts[k],
+            reportRow(change.subfield->tag, issnCode(), std::string(), change.parts[k],
                 "split from the 022 $a before: a new 022 after its field");
         }
     }
@@ -543,12 +546,12 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
         std::pair<char, std::string> &subfield = subfields[change.subfield->subfield];
         const std::pair<char, std::string> old = subfield;
         if (change.action == MoveToY) {
-            subfield.first = 'y';
+            subfield.first = subfieldCode(IssnRole::IncorrectIssn);
         } else if (change.action == Remove) {
             subfields.erase(subfields.begin() + long(change.subfield->subfield));
         } else if (change.action == AddLink) {
             subfields.insert(subfields.begin() + long(change.subfield->subfield) + 1,
-                std::make_pair('l', change.after));
+                std::make_pair(subfieldCode(IssnRole::Link), change.after));
         } else if (change.action == Split) {
             // MARC-8 bytes are split anew, the qualifiers kept as read.
             const std::vector<std::string> parts
@@ -560,12 +563,12 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
             subfield.second = parts[0];
             for (std::size_t k = 1; k < parts.size(); ++k)
                 added[at].push_back(parsed.fields[at].indicators.str() + Iso2709::subfieldDelimiter
-                    + "a" + parts[k] + Iso2709::fieldTerminator);
+                    + issnCode() + parts[k] + Iso2709::fieldTerminator);
         } else {
             subfield.second = newValue(change, old.second);
             if (change.action == ReplaceKeepingY)
                 subfields.insert(subfields.begin() + long(change.subfield->subfield) + 1,
-                    std::make_pair('y', old.second));
+                    std::make_pair(subfieldCode(IssnRole::IncorrectIssn), old.second));
         }
     }
     for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
@@ -657,8 +660,8 @@ bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, 
             edits.push_back(change.action == Remove
                     ? Edit { begin, subfield.elementEnd - begin, std::string() }
                     : Edit { subfield.elementEnd, 0,
-                        spaceBefore(raw, begin) + "<" + subfield.element + " code=\"l\">"
-                            + escapedXml(change.after) + "</" + subfield.element + ">" });
+                        spaceBefore(raw, begin) + "<" + subfield.element + " code=\"" + linkCode()
+                            + "\">" + escapedXml(change.after) + "</" + subfield.element + ">" });
             continue;
         }
         if (change.action == Split) {
@@ -673,20 +676,21 @@ bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, 
             continue;
         }
         if (change.action == MoveToY) {
-            if (raw[subfield.codeAt] != 'a') {
+            if (raw[subfield.codeAt] != subfieldCode(IssnRole::Issn)) {
                 *why = "its subfield code is written in a way the tool does not change";
                 return false;
             }
-            edits.push_back(Edit { subfield.codeAt, 1, "y" });
+            edits.push_back(Edit { subfield.codeAt, 1, incorrectCode() });
             continue;
         }
         const std::string text
             = raw.substr(subfield.textBegin, subfield.textEnd - subfield.textBegin);
-        const std::size_t replaced = change.kept.empty() ? text.size() : keptAt(text);
+        const std::size_t replaced = change.kept.empty() ? text.size() : qualifierStart(text);
         edits.push_back(Edit { subfield.textBegin, replaced, escapedXml(change.after) });
         if (change.action == ReplaceKeepingY)
             edits.push_back(Edit { subfield.elementEnd, 0,
-                "<" + subfield.element + " code=\"y\">" + text + "</" + subfield.element + ">" });
+                "<" + subfield.element + " code=\"" + incorrectCode() + "\">" + text + "</"
+                    + subfield.element + ">" });
     }
     std::stable_sort(
         edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });

@@ -23,8 +23,7 @@ private:
     bool m_onlyProblems;
     bool m_withFile;
     // The row's start (file, record number, 001), made once for a record's
-    // rows, not for every row (bench/compare_marc.py, the report's
-    // writing).
+    // rows, not for every row.
     std::string m_recordColumns;
     const MarcRecord *m_record = 0;
     unsigned long long m_recordNumber = 0;

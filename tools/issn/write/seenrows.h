@@ -2,10 +2,9 @@
 // the line where it was first seen: the duplicate check's memory.
 //
 // An open-addressing table (linear probing, a power of two of slots, at
-// most half of them full) rather than std::unordered_map: a node each,
-// allocated and reached through a bucket, made the check of a list of a
-// million rows take 0.9 s more than the rest of the run together, the
-// table 0.1 s (bench/compare_kbart.py, issn kbart's time).
+// most half of them full) rather than std::unordered_map, whose node for
+// each row, allocated and reached through a bucket, would cost a title list
+// of millions of rows more than the rest of its check.
 #ifndef ISSN_TOOL_SEENROWS_H
 #define ISSN_TOOL_SEENROWS_H
 

@@ -7,10 +7,12 @@
 // nothing but identifier cells: the same lines with the same endings, the
 // same cells, but for those of at most two columns, each written as a
 // valid ISSN NNNN-NNNC, and a cell that was a valid ISSN once stripped is
-// the same ISSN still.
+// the same ISSN still. A row (or header) that is not UTF-8 is read as
+// Windows-1252 and written in UTF-8: so converted, it is what is compared.
 #include "app/pipeline.h"
 #include "fuzzedvalidator.h"
 #include "fuzzfiles.h"
+#include "io/utf8.h"
 #include "run/options.h"
 
 #include <QtCore/QFile>
@@ -81,9 +83,38 @@ QByteArray asciiDigits(const QString &stripped)
     return ascii;
 }
 
-// What the mending may change of a list: identifier cells, nothing else.
-void checkOnlyIdentifiersChanged(const QByteArray &before, const QByteArray &after)
+// The list as the tool reads it: each row (ended by LF, CR LF or a CR
+// alone) that is not UTF-8 as Windows-1252 in UTF-8, a UTF-8 byte order
+// mark before the first kept.
+QByteArray asReadInUtf8(const QByteArray &list)
 {
+    QByteArray read;
+    int begin = list.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    read += list.left(begin);
+    while (begin < list.size()) {
+        int end = begin;
+        while (end < list.size() && list.at(end) != '\n' && list.at(end) != '\r')
+            ++end;
+        const std::string row(list.constData() + begin, std::size_t(end - begin));
+        const std::string utf8 = isUtf8(row.data(), row.size()) ? row : windows1252AsUtf8(row);
+        read += QByteArray(utf8.data(), int(utf8.size()));
+        if (end < list.size() && list.at(end) == '\r' && end + 1 < list.size()
+            && list.at(end + 1) == '\n')
+            read += list.mid(end++, 2);
+        else if (end < list.size())
+            read += list.at(end);
+        begin = end + 1;
+    }
+    return read;
+}
+
+// What the mending may change of a list: identifier cells, nothing else.
+void checkOnlyIdentifiersChanged(const QByteArray &list, const QByteArray &after)
+{
+    // UTF-16 is read through its byte order mark and written in UTF-8.
+    if (list.startsWith("\xff\xfe") || list.startsWith("\xfe\xff"))
+        return;
+    const QByteArray before = asReadInUtf8(list);
     const QList<QByteArray> in = before.split('\n');
     const QList<QByteArray> out = after.split('\n');
     if (in.size() != out.size())

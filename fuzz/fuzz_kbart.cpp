@@ -4,7 +4,7 @@
 // register's table. Nothing may crash, leak or hang; what is mended
 // once is nothing to mend again: the mended list, checked and mended a
 // second time, comes out byte for byte the same; and the mending changes
-// nothing but identifier cells: the same lines with the same endings, the
+// nothing but identifier cells: the same rows with the same endings, the
 // same cells, but for those of at most two columns, each written as a
 // valid ISSN NNNN-NNNC, and a cell that was a valid ISSN once stripped is
 // the same ISSN still. A row (or header) that is not UTF-8 is read as
@@ -56,7 +56,7 @@ QByteArray contents(const QString &path)
 
 [[noreturn]] void broken(const char *what, int line)
 {
-    std::fprintf(stderr, "kbart --fix: %s (line %d)\n", what, line);
+    std::fprintf(stderr, "kbart --fix: %s (row %d)\n", what, line);
     std::abort();
 }
 
@@ -83,29 +83,39 @@ QByteArray asciiDigits(const QString &stripped)
     return ascii;
 }
 
-// The list as the tool reads it: each row (ended by LF, CR LF or a CR
-// alone) that is not UTF-8 as Windows-1252 in UTF-8, a UTF-8 byte order
-// mark before the first kept.
-QByteArray asReadInUtf8(const QByteArray &list)
+struct Row
 {
-    QByteArray read;
-    int begin = list.startsWith("\xef\xbb\xbf") ? 3 : 0;
-    read += list.left(begin);
+    QByteArray text;
+    QByteArray ending; // "\r\n", "\n", "\r" or "" at the end
+};
+
+// The list's rows as the tool reads them: each ended by LF, CR LF or a CR
+// alone; with asRead, each that is not UTF-8 as Windows-1252 in UTF-8 (a
+// UTF-8 byte order mark before the first kept).
+QList<Row> rowsOf(const QByteArray &list, bool asRead)
+{
+    QList<Row> rows;
+    const int mark = list.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    int begin = mark;
     while (begin < list.size()) {
         int end = begin;
         while (end < list.size() && list.at(end) != '\n' && list.at(end) != '\r')
             ++end;
-        const std::string row(list.constData() + begin, std::size_t(end - begin));
-        const std::string utf8 = isUtf8(row.data(), row.size()) ? row : windows1252AsUtf8(row);
-        read += QByteArray(utf8.data(), int(utf8.size()));
-        if (end < list.size() && list.at(end) == '\r' && end + 1 < list.size()
-            && list.at(end + 1) == '\n')
-            read += list.mid(end++, 2);
-        else if (end < list.size())
-            read += list.at(end);
-        begin = end + 1;
+        Row row;
+        row.text = list.mid(begin, end - begin);
+        if (asRead && !isUtf8(row.text.constData(), std::size_t(row.text.size()))) {
+            const std::string utf8 = windows1252AsUtf8(
+                std::string(row.text.constData(), std::size_t(row.text.size())));
+            row.text = QByteArray(utf8.data(), int(utf8.size()));
+        }
+        const bool crlf = end + 1 < list.size() && list.at(end) == '\r' && list.at(end + 1) == '\n';
+        row.ending = list.mid(end, crlf ? 2 : 1);
+        if (rows.isEmpty())
+            row.text.prepend(list.left(mark));
+        rows << row;
+        begin = end + row.ending.size();
     }
-    return read;
+    return rows;
 }
 
 // What the mending may change of a list: identifier cells, nothing else.
@@ -114,39 +124,34 @@ void checkOnlyIdentifiersChanged(const QByteArray &list, const QByteArray &after
     // UTF-16 is read through its byte order mark and written in UTF-8.
     if (list.startsWith("\xff\xfe") || list.startsWith("\xfe\xff"))
         return;
-    const QByteArray before = asReadInUtf8(list);
-    const QList<QByteArray> in = before.split('\n');
-    const QList<QByteArray> out = after.split('\n');
+    const QList<Row> in = rowsOf(list, true);
+    const QList<Row> out = rowsOf(after, false);
     if (in.size() != out.size())
-        broken("the mended list has another number of lines", 0);
+        broken("the mended list has another number of rows", 0);
     QList<int> columns; // those with a cell changed
-    for (int line = 0; line < in.size(); ++line) {
-        if (in.at(line) == out.at(line))
+    for (int row = 0; row < in.size(); ++row) {
+        if (in.at(row).ending != out.at(row).ending)
+            broken("a row's ending changed", row + 1);
+        if (in.at(row).text == out.at(row).text)
             continue;
-        if (in.at(line).endsWith('\r') != out.at(line).endsWith('\r'))
-            broken("a line's ending changed", line + 1);
-        const QList<QByteArray> cellsIn = in.at(line).split('\t');
-        const QList<QByteArray> cellsOut = out.at(line).split('\t');
+        const QList<QByteArray> cellsIn = in.at(row).text.split('\t');
+        const QList<QByteArray> cellsOut = out.at(row).text.split('\t');
         if (cellsIn.size() != cellsOut.size())
-            broken("a row has another number of cells", line + 1);
+            broken("a row has another number of cells", row + 1);
         for (int i = 0; i < cellsIn.size(); ++i) {
-            QByteArray was = cellsIn.at(i);
-            QByteArray is = cellsOut.at(i);
+            const QByteArray &was = cellsIn.at(i);
+            const QByteArray &is = cellsOut.at(i);
             if (was == is)
                 continue;
             if (!columns.contains(i))
                 columns << i;
             if (columns.size() > 2)
-                broken("cells of more than two columns changed", line + 1);
-            if (i + 1 == cellsIn.size()) {
-                was.replace('\r', QByteArray());
-                is.replace('\r', QByteArray());
-            }
+                broken("cells of more than two columns changed", row + 1);
             if (!isPrintedIssn(is))
-                broken("a changed cell is no valid ISSN NNNN-NNNC", line + 1);
+                broken("a changed cell is no valid ISSN NNNN-NNNC", row + 1);
             const QString stripped = validator->strip(QString::fromUtf8(was));
             if (validator->isValid(stripped) && asciiDigits(stripped) != is.left(4) + is.mid(5))
-                broken("a valid ISSN was written as another", line + 1);
+                broken("a valid ISSN was written as another", row + 1);
         }
     }
 }

@@ -37,6 +37,8 @@ class tst_Exports : public QObject
 private slots:
     void kbartFixInUtf8_data();
     void kbartFixInUtf8();
+    void fixOfAnInputNotRead_data();
+    void fixOfAnInputNotRead();
 };
 
 // A title list a spreadsheet saved in Windows-1252, its header too (a
@@ -77,6 +79,52 @@ void tst_Exports::kbartFixInUtf8()
                  + ", line 1: the header is not UTF-8: read as Windows-1252; the practice asks "
                    "for UTF-8, in which --fix writes it\n"),
         run.err.constData());
+}
+
+// --fix OUT over an input that is not what the command reads (a CSV export
+// given to marc or kbart, an OAI-PMH answer of no records) is a run that
+// failed: OUT stays as it was, not a copy of the input.
+void tst_Exports::fixOfAnInputNotRead_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("said");
+
+    const QByteArray csv = "title;issn;eissn\r\nNature;0028-0836 (Print);1476-4687\r\n";
+    QTest::newRow("marc: a CSV export")
+        << QString::fromLatin1("marc") << csv << QByteArray(": holds no MARC record");
+    QTest::newRow("marc: an OAI-PMH error")
+        << QString::fromLatin1("marc")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\">"
+                      "<responseDate>2027-01-04T10:00:00Z</responseDate>"
+                      "<request verb=\"ListRecords\">https://example.org/oai</request>"
+                      "<error code=\"noRecordsMatch\">No records</error></OAI-PMH>\n")
+        << QByteArray("the error noRecordsMatch");
+    QTest::newRow("kbart: a CSV export")
+        << QString::fromLatin1("kbart") << csv
+        << QByteArray(": the header names neither print_identifier nor online_identifier");
+}
+
+void tst_Exports::fixOfAnInputNotRead()
+{
+    QFETCH(QString, command);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, said);
+
+    const QString in = workFile("export.csv");
+    const QString out = workFile("mended-before.txt");
+    QVERIFY(writeFile(in, input));
+    QVERIFY(writeFile(out, "the mended file of an earlier run\n"));
+    const Run run = runTool(QStringList() << command << QLatin1String("--fix") << out << in);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(said), run.err.constData());
+    QVERIFY2(run.err.contains("'" + out.toUtf8() + "' left as it was"), run.err.constData());
+    QCOMPARE(readFile(out), QByteArray("the mended file of an earlier run\n"));
+    QDir folder(QFileInfo(out).path());
+    QCOMPARE(
+        folder.entryList(QStringList() << QLatin1String(".*.issn-*"), QDir::Files | QDir::Hidden),
+        QStringList());
 }
 
 QTEST_MAIN(tst_Exports)

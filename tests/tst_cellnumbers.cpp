@@ -107,6 +107,10 @@ void tst_CellNumbers::cells_data()
     QTest::newRow("an OCLC number beside the ISSN")
         << u("OCLC 00289604, ISSN 0028-9604") << QByteArray("0028-9604\tcleaned\t")
         << QByteArray("00289604: an OCLC number, not an ISSN") << QByteArray("0028-9604");
+    // A serial's LCCN has a prefix of letters before its digits.
+    QTest::newRow("a serial's LCCN beside the ISSN")
+        << u("LCCN sn 78004456, ISSN 0028-9604") << QByteArray("0028-9604\tcleaned\t")
+        << QByteArray("78004456: an LCCN, not an ISSN") << QByteArray("0028-9604");
     QTest::newRow("a label's word inside another word is no label")
         << u("Zonline 0028-9604") << QByteArray("0028-9604\tcleaned\t")
         << QByteArray("'Zonline' at position 1 cannot be in an ISSN") << QByteArray("0028-9604");

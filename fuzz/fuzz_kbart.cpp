@@ -4,10 +4,11 @@
 // register's table. Nothing may crash, leak or hang; what is mended
 // once is nothing to mend again: the mended list, checked and mended a
 // second time, comes out byte for byte the same; and the mending changes
-// nothing but identifier cells: the same lines with the same endings, the
+// nothing but identifier cells: the same rows with the same endings, the
 // same cells, but for those of at most two columns, each written as a
 // valid ISSN NNNN-NNNC, and a cell that was a valid ISSN once stripped is
-// the same ISSN still.
+// the same ISSN still. A row (or header) that is not UTF-8 is read as
+// Windows-1252 and written in UTF-8: so converted, it is what is compared.
 #include "app/pipeline.h"
 #include "fuzzedvalidator.h"
 #include "fuzzfiles.h"
@@ -55,7 +56,7 @@ QByteArray contents(const QString &path)
 
 [[noreturn]] void broken(const char *what, int line)
 {
-    std::fprintf(stderr, "kbart --fix: %s (line %d)\n", what, line);
+    std::fprintf(stderr, "kbart --fix: %s (row %d)\n", what, line);
     std::abort();
 }
 
@@ -82,73 +83,75 @@ QByteArray asciiDigits(const QString &stripped)
     return ascii;
 }
 
-struct Line
+struct Row
 {
-    QByteArray row; // without its line end
-    QByteArray end; // "\r\n", "\n", "\r" or none, as the reader ends lines
+    QByteArray text;
+    QByteArray ending; // "\r\n", "\n", "\r" or "" at the end
 };
 
-QList<Line> lines(const QByteArray &list)
+// The list's rows as the tool reads them: each ended by LF, CR LF or a CR
+// alone; with asRead, each that is not UTF-8 as Windows-1252 in UTF-8 (a
+// UTF-8 byte order mark before the first kept).
+QList<Row> rowsOf(const QByteArray &list, bool asRead)
 {
-    QList<Line> found;
-    Line line;
-    for (int i = 0; i < list.size(); ++i) {
-        const char c = list.at(i);
-        if (c != '\n' && c != '\r') {
-            line.row += c;
-            continue;
+    QList<Row> rows;
+    const int mark = list.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    int begin = mark;
+    while (begin < list.size()) {
+        int end = begin;
+        while (end < list.size() && list.at(end) != '\n' && list.at(end) != '\r')
+            ++end;
+        Row row;
+        row.text = list.mid(begin, end - begin);
+        if (asRead && !isUtf8(row.text.constData(), std::size_t(row.text.size()))) {
+            const std::string utf8 = windows1252AsUtf8(
+                std::string(row.text.constData(), std::size_t(row.text.size())));
+            row.text = QByteArray(utf8.data(), int(utf8.size()));
         }
-        line.end = c == '\r' && i + 1 < list.size() && list.at(i + 1) == '\n' ? "\r\n"
-                                                                              : QByteArray(1, c);
-        i += line.end.size() - 1;
-        found << line;
-        line = Line();
+        const bool crlf = end + 1 < list.size() && list.at(end) == '\r' && list.at(end + 1) == '\n';
+        row.ending = list.mid(end, crlf ? 2 : 1);
+        if (rows.isEmpty())
+            row.text.prepend(list.left(mark));
+        rows << row;
+        begin = end + row.ending.size();
     }
-    if (!line.row.isEmpty())
-        found << line;
-    return found;
+    return rows;
 }
 
-// What the mending may change of a list: identifier cells, nothing else. A
-// row that is not UTF-8 is read, and written, as Windows-1252 in UTF-8,
-// which keeps every byte's character.
-void checkOnlyIdentifiersChanged(const QByteArray &before, const QByteArray &after)
+// What the mending may change of a list: identifier cells, nothing else.
+void checkOnlyIdentifiersChanged(const QByteArray &list, const QByteArray &after)
 {
-    const QList<Line> in = lines(before);
-    const QList<Line> out = lines(after);
+    // UTF-16 is read through its byte order mark and written in UTF-8.
+    if (list.startsWith("\xff\xfe") || list.startsWith("\xfe\xff"))
+        return;
+    const QList<Row> in = rowsOf(list, true);
+    const QList<Row> out = rowsOf(after, false);
     if (in.size() != out.size())
-        broken("the mended list has another number of lines", 0);
+        broken("the mended list has another number of rows", 0);
     QList<int> columns; // those with a cell changed
-    for (int line = 0; line < in.size(); ++line) {
-        QByteArray rowIn = in.at(line).row;
-        const QByteArray &rowOut = out.at(line).row;
-        if (line > 0 && !isUtf8(rowIn.constData(), std::size_t(rowIn.size()))) {
-            const std::string read
-                = windows1252AsUtf8(std::string(rowIn.constData(), rowIn.size()));
-            rowIn = QByteArray(read.data(), int(read.size()));
-        }
-        if (in.at(line).end != out.at(line).end)
-            broken("a line's ending changed", line + 1);
-        if (rowIn == rowOut)
+    for (int row = 0; row < in.size(); ++row) {
+        if (in.at(row).ending != out.at(row).ending)
+            broken("a row's ending changed", row + 1);
+        if (in.at(row).text == out.at(row).text)
             continue;
-        const QList<QByteArray> cellsIn = rowIn.split('\t');
-        const QList<QByteArray> cellsOut = rowOut.split('\t');
+        const QList<QByteArray> cellsIn = in.at(row).text.split('\t');
+        const QList<QByteArray> cellsOut = out.at(row).text.split('\t');
         if (cellsIn.size() != cellsOut.size())
-            broken("a row has another number of cells", line + 1);
+            broken("a row has another number of cells", row + 1);
         for (int i = 0; i < cellsIn.size(); ++i) {
-            QByteArray was = cellsIn.at(i);
-            QByteArray is = cellsOut.at(i);
+            const QByteArray &was = cellsIn.at(i);
+            const QByteArray &is = cellsOut.at(i);
             if (was == is)
                 continue;
             if (!columns.contains(i))
                 columns << i;
             if (columns.size() > 2)
-                broken("cells of more than two columns changed", line + 1);
+                broken("cells of more than two columns changed", row + 1);
             if (!isPrintedIssn(is))
-                broken("a changed cell is no valid ISSN NNNN-NNNC", line + 1);
+                broken("a changed cell is no valid ISSN NNNN-NNNC", row + 1);
             const QString stripped = validator->strip(QString::fromUtf8(was));
             if (validator->isValid(stripped) && asciiDigits(stripped) != is.left(4) + is.mid(5))
-                broken("a valid ISSN was written as another", line + 1);
+                broken("a valid ISSN was written as another", row + 1);
         }
     }
 }

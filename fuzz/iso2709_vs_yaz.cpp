@@ -85,6 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         wrbuf_destroy(copy);
         return 0;
     }
+    // Of a damaged directory YAZ also copies the entries the tool stops
+    // before, tags holding a terminator or a delimiter among them: a copy
+    // damaged by what the tool does not read is no difference in reading.
+    if (damaged && !theirs.damage.empty()) {
+        wrbuf_destroy(copy);
+        return 0;
+    }
     require(theirs.damage.empty(), "YAZ's copy is damaged");
     require(damaged ? ours.fields.size() <= theirs.fields.size()
                     : ours.fields.size() == theirs.fields.size(),

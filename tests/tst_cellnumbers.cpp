@@ -107,6 +107,10 @@ void tst_CellNumbers::cells_data()
     QTest::newRow("an OCLC number beside the ISSN")
         << u("OCLC 00289604, ISSN 0028-9604") << QByteArray("0028-9604\tcleaned\t")
         << QByteArray("00289604: an OCLC number, not an ISSN") << QByteArray("0028-9604");
+    // A serial's LCCN has a prefix of letters before its digits.
+    QTest::newRow("a serial's LCCN beside the ISSN")
+        << u("LCCN sn 78004456, ISSN 0028-9604") << QByteArray("0028-9604\tcleaned\t")
+        << QByteArray("78004456: an LCCN, not an ISSN") << QByteArray("0028-9604");
     QTest::newRow("a label's word inside another word is no label")
         << u("Zonline 0028-9604") << QByteArray("0028-9604\tcleaned\t")
         << QByteArray("'Zonline' at position 1 cannot be in an ISSN") << QByteArray("0028-9604");
@@ -142,6 +146,15 @@ void tst_CellNumbers::cells_data()
                "an ISSN's EAN-13 bar code (977-0028-96000-6 12, add-on 12), read as from-ean "
                "reads it")
         << QByteArray();
+    // Beside an ISSN, the EAN-13 of another ISSN is a second ISSN.
+    QTest::newRow("an ISSN and another's EAN-13")
+        << u("ISSN 0028-9604, EAN 9771476468007") << QByteArray("\tseveral\t0028-9604 1476-4687")
+        << QByteArray("several numbers: 0028-9604, 9771476468007") << QByteArray("0028-9604");
+    QTest::newRow("an ISSN and its own EAN-13")
+        << u("ISSN 0028-9604 EAN 9770028960006") << QByteArray("0028-9604\tcleaned\t")
+        << QByteArray("'ISSN' at position 1 cannot be in an ISSN; 'EAN' at position 16 cannot be "
+                      "in an ISSN; too many digits: 21 of 8")
+        << QByteArray("0028-9604");
     QTest::newRow("an EAN-13 with a wrong check digit")
         << u("9770028960007") << QByteArray("\tnone\t") << QByteArray("too many digits: 13 of 8")
         << QByteArray();

@@ -943,6 +943,25 @@ void tst_IssnMarc::fixMendsByteForByte_data()
                           "1\ts1\t022\ta\t\t1476-4687 (Online)\tsplit from the 022 $a before: a "
                           "new 022 after its field\n")
             << QByteArray("1 record mended (2 changes)");
+        QTest::newRow(
+            QByteArray(format).append(": split, qualifiers kept whatever joins them").constData())
+            << u(format) << split
+            << field("022",
+                   subfield('a',
+                       "ISSN 0028-0836 (Print), ISSN 1476-4687 (Online) &amp; 0140-6736 (CD-ROM)"))
+                + title
+            << field("022", subfield('a', "0028-0836 (Print)"))
+                + field("022", subfield('a', "1476-4687 (Online)"))
+                + field("022", subfield('a', "0140-6736 (CD-ROM)")) + title
+            << QByteArray(
+                   "1\ts1\t022\ta\tISSN 0028-0836 (Print), ISSN 1476-4687 (Online) & 0140-6736 "
+                   "(CD-ROM)\t0028-0836 (Print)\tsplit: each ISSN in an 022 of its own, 2 new "
+                   "after this one: several numbers: 0028-0836, 1476-4687, 0140-6736\n"
+                   "1\ts1\t022\ta\t\t1476-4687 (Online)\tsplit from the 022 $a before: a new 022 "
+                   "after its field\n"
+                   "1\ts1\t022\ta\t\t0140-6736 (CD-ROM)\tsplit from the 022 $a before: a new 022 "
+                   "after its field\n")
+            << QByteArray("1 record mended (3 changes)");
         QTest::newRow(QByteArray(format).append(": split into three, one twice").constData())
             << u(format) << split
             << field("022", subfield('a', "ISSN 0028-0836, 1476-4687; 0028-0836; 0140-6736"))

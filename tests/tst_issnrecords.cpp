@@ -284,6 +284,12 @@ void tst_IssnRecords::encodings_data()
                       "passed through as read, with empty answers\n"
                       "issn fix: 3 records, 2 valid, 0 cleaned, 0 completed, 0 corrected, 1 none; "
                       "1 record with bytes not of the encoding, passed through as read\n");
+    // Read as bytes, its columns are not the header's: not answered.
+    QTest::newRow("UTF-16LE without its byte order mark")
+        << words("fix --tsv-in --column 2 -")
+        << unicodeText("title\tissn\r\nA\t0028-9604\r\n").mid(2) << QByteArray()
+        << QByteArray("issn fix: standard input: the header holds NUL bytes, as text in UTF-16 "
+                      "without its byte order mark does: give --encoding UTF-16LE (or UTF-16BE)\n");
     QTest::newRow("bytes Windows-1252 lacks")
         << words("fix --csv --column issn --encoding windows-1252 -")
         << QByteArray("t,issn\nA\x81,0028-9604\nB\x8d\x9d,0028-960\nC\xe9,0028-960\n")

@@ -377,6 +377,18 @@ void tst_MarcInput::noMarcRecord_data()
         << QByteArray("root element is <OAI-PMH> in the namespace "
                       "http://www.openarchives.org/OAI/2.0/: an OAI-PMH answer with the error "
                       "noRecordsMatch");
+    QTest::newRow("an OAI-PMH page of deleted records")
+        << (declaration
+               + "<OAI-PMH xmlns=\"http://www.openarchives.org/OAI/2.0/\">\n"
+                 "<responseDate>2027-01-04T10:00:00Z</responseDate>\n"
+                 "<request verb=\"ListRecords\" metadataPrefix=\"marc21\">https://catalogue."
+                 "example.org/oai</request>\n<ListRecords>\n<record><header status=\"deleted\">"
+                 "<identifier>oai:catalogue.example.org:7</identifier><datestamp>2026-12-01"
+                 "</datestamp></header></record>\n<resumptionToken cursor=\"0\">p2"
+                 "</resumptionToken></ListRecords>\n</OAI-PMH>\n")
+        << QByteArray("root element is <OAI-PMH> in the namespace "
+                      "http://www.openarchives.org/OAI/2.0/: an OAI-PMH answer whose records are "
+                      "all deleted ones, with no metadata");
     QTest::newRow("an SRU answer in Dublin Core")
         << (declaration
                + "<zs:searchRetrieveResponse xmlns:zs=\"http://www.loc.gov/zing/srw/\">"

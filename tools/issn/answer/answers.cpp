@@ -443,6 +443,25 @@ __attribute__((noinline, cold)) Answer fixNumbersInText(
         if (!made.isNull() && !readings.contains(shown(made, settings)))
             readings << shown(made, settings);
     }
+    // An ISSN's EAN-13 beside a number of an ISSN's shape is an ISSN too
+    // ("9770028960006 / 1476-4687"): where it is another ISSN, the cell has
+    // two.
+    if (!numbers.isEmpty()) {
+        for (int end = 0, begin = 0; end <= text.size(); ++end) {
+            if (end < text.size() && isAsciiDigit(text.at(end)))
+                continue;
+            const QString run = text.mid(begin, end - begin);
+            begin = end + 1;
+            const QString body = run.size() == 13 ? Ean13::issnBody(run) : QString();
+            const QString made = body.isNull() ? QString() : validator.validate(body);
+            if (made.isNull() || keys.contains(validator.strip(made).toUpper()))
+                continue;
+            keys << validator.strip(made).toUpper();
+            numbers << run;
+            if (!readings.contains(shown(made, settings)))
+                readings << shown(made, settings);
+        }
+    }
     if (numbers.size() > 1)
         return noAnswer(Several,
             QLatin1String("several numbers: ") + numbers.join(QLatin1String(", ")),

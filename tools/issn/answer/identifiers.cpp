@@ -82,11 +82,28 @@ int passBetween(const QString &text, int end)
     return end;
 }
 
+// The LCCN label before an LCCN's prefix of one to three lower-case
+// letters ending at end, as serials' LCCNs are written ("LCCN sn 78004456",
+// "LCCN: sn78004456"), or 0.
+const IdentifierLabel *lccnBeforePrefix(const QString &text, int end)
+{
+    int begin = end;
+    while (begin > 0 && end - begin < 3 && text.at(begin - 1).unicode() >= 'a'
+        && text.at(begin - 1).unicode() <= 'z')
+        --begin;
+    if (begin == end || isWordCharacter(text, begin - 1))
+        return 0;
+    const IdentifierLabel *label = labelEndingAt(text, passBetween(text, begin));
+    return label && std::strcmp(label->label, "LCCN") == 0 ? label : 0;
+}
+
 } // namespace
 
 const IdentifierLabel *labelBefore(const QString &text, int at)
 {
     int end = passBetween(text, at);
+    if (const IdentifierLabel *lccn = lccnBeforePrefix(text, end))
+        return lccn;
     if (end == at && end > 0 && text.at(end - 1) != QLatin1Char(')'))
         return 0; // the number is joined to what stands before it
     if (const IdentifierLabel *label = labelEndingAt(text, end))

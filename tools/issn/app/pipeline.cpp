@@ -196,7 +196,10 @@ private:
             std::unique_ptr<Reader> reader(makeReader(fd, input));
             whole = readItems(*reader, *m_writer, input, size);
         }
-        if (!whole)
+        // An input not read (no MARC record in it, no title list's header)
+        // leaves OUT as it was, as one not read to its end does: a copy of
+        // it would stand where the mended records were asked for.
+        if (!whole || m_tally.unreadableInputs > before.unreadableInputs)
             m_writer->inputNotWhole();
         m_writer->endInput(input);
         m_tally.add(m_writer->takeCounts());

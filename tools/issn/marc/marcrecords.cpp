@@ -17,6 +17,7 @@
 namespace {
 
 const char marcSlim[] = "http://www.loc.gov/MARC21/slim";
+const char oaiPmh[] = "http://www.openarchives.org/OAI/2.0/";
 
 // How far a record may run before it is taken for cut short: ISO 2709's
 // length has five digits, and a length counted in characters may stand for
@@ -264,6 +265,10 @@ struct MarcReader::Private
     std::string rootNamespace;
     std::string foreignRecordNamespace;
     bool otherRecords = false; // record elements not MARC 21's (SRU's, OAI-PMH's)
+    // OAI-PMH records of that namespace, and those among them whose header
+    // says they were deleted (a harvest's page of deletions has no metadata).
+    unsigned long long oaiRecords = 0;
+    unsigned long long oaiDeleted = 0;
     std::string errorCode;
     bool shortLeaderSaid = false;
     bool unnamedKindSaid[256] = {}; // by leader position 6's byte
@@ -559,7 +564,9 @@ struct MarcReader::Private
             what += ": TurboMARC, which yaz-marcdump -i turbomarc -o marcxml turns into MARCXML";
         else if (local == "OAI-PMH" || local == "searchRetrieveResponse")
             what += std::string(local == "OAI-PMH" ? ": an OAI-PMH answer" : ": an SRU answer")
-                + (!errorCode.empty()  ? " with the error " + errorCode
+                + (!errorCode.empty() ? " with the error " + errorCode
+                        : oaiRecords && oaiDeleted == oaiRecords
+                        ? std::string(" whose records are all deleted ones, with no metadata")
                         : otherRecords ? std::string(" whose records are not MARCXML")
                                        : std::string(" with no records"));
         else if (local == "html")
@@ -718,8 +725,19 @@ struct MarcReader::Private
                             errorCode = error.attributes[i].second;
                     }
                 }
+                if (!inRecord && localName(tag.name) == "header"
+                    && namespaceOf(prefixOf(tag.name)) == oaiPmh) {
+                    const Tag header = parseTag(bytes(p), markupSize);
+                    for (std::size_t i = 0; i < header.attributes.size(); ++i) {
+                        if (header.attributes[i].first == "status"
+                            && header.attributes[i].second == "deleted")
+                            ++oaiDeleted;
+                    }
+                }
                 if (!inRecord && localName(tag.name) == "record") {
                     const std::string uri = namespaceOf(prefixOf(tag.name));
+                    if (uri == oaiPmh)
+                        ++oaiRecords;
                     if (!uri.empty() && uri != marcSlim) {
                         if (mentionsMarc(uri) && foreignRecordNamespace.empty())
                             foreignRecordNamespace = uri;

@@ -83,8 +83,11 @@ bool KbartSource::readRow(Item *item)
                 + " bytes); passed through unread";
         return true;
     }
-    if (m_header)
+    if (m_header) {
+        if (m_records.encoding().empty() && !isUtf8(m_record.raw.data(), m_record.raw.size()))
+            readHeaderAsWindows1252(item);
         return takeHeader(item);
+    }
     // A blank line holds no title: written back as it is.
     if (m_record.raw.empty()) {
         item->kind = Item::PassThrough;
@@ -116,6 +119,22 @@ void KbartSource::readAsWindows1252(Item *item)
         item->note = "not UTF-8: read as Windows-1252; the practice asks for UTF-8"
             + std::string(m_invocation.fixPath.isNull() ? "" : ", in which --fix writes it")
             + (m_tally.notUtf8 == namedNotUtf8 ? " (further such rows are only counted)" : "");
+}
+
+// A header that is not UTF-8 is of such a list too: read and written in
+// UTF-8 like its rows, so that a mended list is of one encoding throughout.
+void KbartSource::readHeaderAsWindows1252(Item *item)
+{
+    // A UTF-8 byte order mark before it stays one.
+    const std::size_t mark = m_record.raw.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
+    m_record.raw = m_record.raw.substr(0, mark) + windows1252AsUtf8(m_record.raw.substr(mark));
+    for (std::size_t i = 0; i < m_record.fields.size(); ++i)
+        m_record.fields[i] = windows1252AsUtf8(m_record.fields[i]);
+    startRecordItem(m_record, item);
+    item->kbartRow = &m_row;
+    m_notes.note(Notes::place(m_input, m_record.line)
+        + ": the header is not UTF-8: read as Windows-1252; the practice asks for UTF-8"
+        + (m_invocation.fixPath.isNull() ? "" : ", in which --fix writes it"));
 }
 
 bool KbartSource::takeHeader(Item *item)

@@ -33,6 +33,7 @@ private:
     void handCell(Item *item, KbartCell cell);
     void findFields();
     void readAsWindows1252(Item *item);
+    void readHeaderAsWindows1252(Item *item);
 
     RecordReader m_records;
     QString m_input;

@@ -304,6 +304,16 @@ bool RecordSource::chooseColumns()
 {
     const std::vector<std::string> &names = m_layout.names;
     const std::string where = Notes::place(m_input, 0) + ": ";
+    // UTF-16 without its byte order mark: a NUL byte beside every ASCII
+    // character, which no header's names hold. Read as bytes, its columns
+    // are not those the header names.
+    if (m_invocation.encoding.isEmpty() && m_record.raw.find('\0') != std::string::npos) {
+        m_notes.error(where
+            + "the header holds NUL bytes, as text in UTF-16 without its byte order mark does: "
+              "give --encoding UTF-16LE (or UTF-16BE)");
+        m_fatal = true;
+        return false;
+    }
     for (int c = 0; c < m_invocation.columns.size(); ++c) {
         const QString &given = m_invocation.columns.at(c);
         const std::string wanted = given.toUtf8().constData();

@@ -340,16 +340,19 @@ std::vector<std::string> MarcFixWriter::splitValue(const std::string &value) con
         if (std::find(issns.begin(), issns.end(), issn) != issns.end())
             continue;
         issns.push_back(issn);
+        // The qualifier right after the number, before the next one, whatever
+        // joins the two (" = ", ", ISSN ", " & ").
         const std::size_t begin = std::size_t(numbers.at(i).position);
-        const std::size_t end
+        const std::size_t next
             = i + 1 < numbers.size() ? std::size_t(numbers.at(i + 1).position) : value.size();
-        std::string segment = value.substr(begin, end - begin);
-        // What joins it to the next: " = ", ", ", " ; ".
-        while (!segment.empty()
-            && (segment.back() == ' ' || segment.back() == ',' || isIsbdMark(segment.back())))
-            segment.pop_back();
-        const std::size_t qualifier = qualifierAt(segment);
-        parts.push_back(qualifier == std::string::npos ? issn : issn + segment.substr(qualifier));
+        const std::size_t close = value.find(')', begin + std::size_t(written.size()));
+        std::string kept;
+        if (close < next) {
+            const std::string numbered = value.substr(begin, close + 1 - begin);
+            if (qualifierAt(numbered) == std::size_t(written.size()))
+                kept = numbered.substr(std::size_t(written.size()));
+        }
+        parts.push_back(issn + kept);
     }
     return parts.size() > 1 ? parts : std::vector<std::string>();
 }

@@ -104,7 +104,7 @@ QList<Row> rowsOf(const QByteArray &list, bool asRead)
         Row row;
         row.text = list.mid(begin, end - begin);
         if (asRead && !isUtf8(row.text.constData(), std::size_t(row.text.size()))) {
-            const std::string utf8 = windows1252AsUtf8(
+            const std::string utf8 = strayBytesAsWindows1252(
                 std::string(row.text.constData(), std::size_t(row.text.size())));
             row.text = QByteArray(utf8.data(), int(utf8.size()));
         }

@@ -353,6 +353,15 @@ void tst_IssnRecords::kbartLists_data()
                       "1476-4687\tcorrected\twrong check character 8: expected 7\n")
         << QByteArray("1 row, 1 serial, 0 monographs, 2 identifiers checked, 1 valid as the "
                       "practice writes them; problems: 1 corrected, 13 header; 1 not UTF-8");
+    // A UTF-8 list with one Windows-1252 byte pasted in (a curly quote):
+    // that byte is read so, the row's UTF-8 characters as they are, not
+    // each as two Windows-1252 ones.
+    QTest::newRow("a Windows-1252 byte in a UTF-8 title")
+        << (header + "\nRevue d\x92\xc3\xa9tudes\t0028-0836\t1476-4688\tserial\n")
+        << QByteArray("2\tRevue d\xe2\x80\x99\xc3\xa9tudes\tonline_identifier\t1476-4688\t"
+                      "1476-4687\tcorrected\twrong check character 8: expected 7\n")
+        << QByteArray("1 row, 1 serial, 0 monographs, 2 identifiers checked, 1 valid as the "
+                      "practice writes them; problems: 1 corrected, 13 header; 1 not UTF-8");
 }
 
 void tst_IssnRecords::kbartLists()

@@ -70,31 +70,51 @@ std::size_t firstNotUtf8(const char *data, std::size_t size)
     return size;
 }
 
-std::string windows1252AsUtf8(const std::string &bytes)
+namespace {
+
+void appendWindows1252(unsigned char byte, std::string *out);
+
+} // namespace
+
+std::string strayBytesAsWindows1252(const std::string &bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t stray = at + firstNotUtf8(bytes.data() + at, bytes.size() - at);
+        out.append(bytes, at, stray - at);
+        if (stray == bytes.size())
+            break;
+        appendWindows1252(static_cast<unsigned char>(bytes[stray]), &out);
+        at = stray + 1;
+    }
+    return out;
+}
+
+namespace {
+
+void appendWindows1252(unsigned char byte, std::string *out)
 {
     // 0x80 to 0x9f; where Windows-1252 has no character, the byte's value.
     static const unsigned short high[32]
         = { 0x20ac, 0x81, 0x201a, 0x192, 0x201e, 0x2026, 0x2020, 0x2021, 0x2c6, 0x2030, 0x160,
               0x2039, 0x152, 0x8d, 0x17d, 0x8f, 0x90, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022,
               0x2013, 0x2014, 0x2dc, 0x2122, 0x161, 0x203a, 0x153, 0x9d, 0x17e, 0x178 };
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
-        const unsigned c = byte >= 0x80 && byte < 0xa0 ? high[byte - 0x80] : byte;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xc0 | (c >> 6));
-            out += char(0x80 | (c & 0x3f));
-        } else {
-            out += char(0xe0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        }
+    const unsigned c = byte >= 0x80 && byte < 0xa0 ? high[byte - 0x80] : byte;
+    if (c < 0x80) {
+        *out += char(c);
+    } else if (c < 0x800) {
+        *out += char(0xc0 | (c >> 6));
+        *out += char(0x80 | (c & 0x3f));
+    } else {
+        *out += char(0xe0 | (c >> 12));
+        *out += char(0x80 | ((c >> 6) & 0x3f));
+        *out += char(0x80 | (c & 0x3f));
     }
-    return out;
 }
+
+} // namespace
 
 std::string utf8(const QString &text)
 {

@@ -19,10 +19,14 @@ bool isUtf8(const char *data, std::size_t size);
 // character, or size.
 std::size_t firstNotUtf8(const char *data, std::size_t size);
 
-// Windows-1252 bytes as UTF-8, as the WHATWG Encoding Standard decodes
-// them: the five bytes it leaves undefined as the C1 controls of their
-// value, as ISO-8859-1 has them.
-std::string windows1252AsUtf8(const std::string &bytes);
+// The bytes as UTF-8: what is well-formed UTF-8 as it is, and each byte
+// that does not begin a well-formed character read as Windows-1252, as the
+// WHATWG Encoding Standard decodes it (the five bytes it leaves undefined
+// as the C1 controls of their value, as ISO-8859-1 has them). A text saved
+// in Windows-1252 comes out as its characters, and so does a UTF-8 text
+// with a stray Windows-1252 byte pasted into it: its own characters are
+// not read again as two or three Windows-1252 ones each.
+std::string strayBytesAsWindows1252(const std::string &bytes);
 
 // The text in UTF-8, for the std::string the writers and notes work in; up
 // to a U+0000, as the C string it is read from ends there.

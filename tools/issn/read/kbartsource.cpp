@@ -112,7 +112,7 @@ bool KbartSource::readRow(Item *item)
 // and with --fix written in UTF-8, as the practice asks.
 void KbartSource::readAsWindows1252(Item *item)
 {
-    m_record.raw = windows1252AsUtf8(m_record.raw);
+    m_record.raw = strayBytesAsWindows1252(m_record.raw);
     startRecordItem(m_record, item);
     item->kbartRow = &m_row;
     if (m_tally.notUtf8++ < namedNotUtf8)
@@ -125,11 +125,10 @@ void KbartSource::readAsWindows1252(Item *item)
 // UTF-8 like its rows, so that a mended list is of one encoding throughout.
 void KbartSource::readHeaderAsWindows1252(Item *item)
 {
-    // A UTF-8 byte order mark before it stays one.
-    const std::size_t mark = m_record.raw.compare(0, 3, "\xef\xbb\xbf") == 0 ? 3 : 0;
-    m_record.raw = m_record.raw.substr(0, mark) + windows1252AsUtf8(m_record.raw.substr(mark));
+    // A UTF-8 byte order mark before it, being UTF-8, stays one.
+    m_record.raw = strayBytesAsWindows1252(m_record.raw);
     for (std::size_t i = 0; i < m_record.fields.size(); ++i)
-        m_record.fields[i] = windows1252AsUtf8(m_record.fields[i]);
+        m_record.fields[i] = strayBytesAsWindows1252(m_record.fields[i]);
     startRecordItem(m_record, item);
     item->kbartRow = &m_row;
     m_notes.note(Notes::place(m_input, m_record.line)

@@ -109,7 +109,8 @@ ReadFile readRecords(const QString &path)
 std::vector<QString> validIssns(const std::string &value)
 {
     std::vector<QString> issns;
-    const QList<WrittenNumber> numbers = writtenNumbers(QString::fromUtf8(value.c_str()));
+    const QList<WrittenNumber> numbers
+        = writtenNumbers(QString::fromUtf8(value.c_str()), NumberReading::Cell);
     for (int i = 0; i < numbers.size(); ++i) {
         const QString stripped = validator->strip(numbers.at(i).written);
         if (validator->isValid(stripped))

@@ -7,10 +7,12 @@
 // nothing but identifier cells: the same lines with the same endings, the
 // same cells, but for those of at most two columns, each written as a
 // valid ISSN NNNN-NNNC, and a cell that was a valid ISSN once stripped is
-// the same ISSN still.
+// the same ISSN still. A row that is not UTF-8 is read as Windows-1252 and
+// written in UTF-8 (as the practice asks): its cells are compared as such.
 #include "app/pipeline.h"
 #include "fuzzedvalidator.h"
 #include "fuzzfiles.h"
+#include "io/utf8.h"
 #include "run/options.h"
 
 #include <QtCore/QFile>
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -81,20 +84,51 @@ QByteArray asciiDigits(const QString &stripped)
     return ascii;
 }
 
+// The list as --fix writes it before it mends anything: each record after
+// the first (the header) that is not UTF-8 read as Windows-1252, in UTF-8.
+// A record ends at LF, CR LF or a CR alone.
+QByteArray asWritten(const QByteArray &list)
+{
+    QByteArray written;
+    bool header = true;
+    int at = 0;
+    while (at < list.size()) {
+        int end = at;
+        while (end < list.size() && list.at(end) != '\n' && list.at(end) != '\r')
+            ++end;
+        QByteArray record = list.mid(at, end - at);
+        if (!header && !isUtf8(record.constData(), std::size_t(record.size()))) {
+            const std::string recoded
+                = windows1252AsUtf8(std::string(record.constData(), std::size_t(record.size())));
+            record = QByteArray(recoded.data(), int(recoded.size()));
+        }
+        header = false;
+        int next = end;
+        if (next < list.size() && list.at(next) == '\r')
+            ++next;
+        if (next < list.size() && list.at(next) == '\n')
+            ++next;
+        written += record + list.mid(end, next - end);
+        at = next;
+    }
+    return written;
+}
+
 // What the mending may change of a list: identifier cells, nothing else.
 void checkOnlyIdentifiersChanged(const QByteArray &before, const QByteArray &after)
 {
-    const QList<QByteArray> in = before.split('\n');
+    const QList<QByteArray> in = asWritten(before).split('\n');
     const QList<QByteArray> out = after.split('\n');
     if (in.size() != out.size())
         broken("the mended list has another number of lines", 0);
     QList<int> columns; // those with a cell changed
     for (int line = 0; line < in.size(); ++line) {
-        if (in.at(line) == out.at(line))
+        const QByteArray &read = in.at(line);
+        if (read == out.at(line))
             continue;
-        if (in.at(line).endsWith('\r') != out.at(line).endsWith('\r'))
+        if (read.endsWith('\r') != out.at(line).endsWith('\r'))
             broken("a line's ending changed", line + 1);
-        const QList<QByteArray> cellsIn = in.at(line).split('\t');
+        const QList<QByteArray> cellsIn = read.split('\t');
         const QList<QByteArray> cellsOut = out.at(line).split('\t');
         if (cellsIn.size() != cellsOut.size())
             broken("a row has another number of cells", line + 1);

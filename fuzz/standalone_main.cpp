@@ -87,6 +87,8 @@ int main(int argc, char **argv)
             = bytes.empty() ? &nothing : reinterpret_cast<const uint8_t *>(&bytes[0]);
         LLVMFuzzerTestOneInput(data, bytes.size());
     }
-    std::printf("%lu inputs replayed, no fault\n", static_cast<unsigned long>(inputs.size()));
+    // On standard error: targets that run the tool send standard output nowhere.
+    std::fprintf(
+        stderr, "%lu inputs replayed, no fault\n", static_cast<unsigned long>(inputs.size()));
     return inputs.empty() ? 1 : 0;
 }

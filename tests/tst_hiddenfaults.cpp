@@ -10,6 +10,11 @@
 #include <QtCore/QProcess>
 #include <QtTest/QtTest>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QStringList words(const char *text)
@@ -219,16 +224,33 @@ void tst_HiddenFaults::unicodeInSmallWrites()
     const Run whole = runTool(QStringList(options) << path);
     QCOMPARE(whole.status, 0);
 
+    // Through a named pipe, each piece written once the tool has read the
+    // one before (the pipe holds nothing), so that every read gets one.
+    const QString fifo = workFile("pieces.fifo");
+    QFile::remove(fifo);
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    // Opened for reading too, so that neither end waits for the other; not
+    // inherited, or the tool would hold a writing end and never see the end.
+    const int pipe = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(pipe >= 0);
     QProcess process;
+    process.setStandardInputFile(fifo);
     process.start(QString::fromUtf8(ISSN_TOOL_PATH), QStringList(options) << QLatin1String("-"));
     QVERIFY(process.waitForStarted());
     for (int at = 0; at < input.size(); at += piece) {
-        process.write(input.mid(at, piece));
-        QVERIFY(process.waitForBytesWritten(10000));
-        QTest::qSleep(2); // each write read apart
+        const QByteArray bytes = input.mid(at, piece);
+        QCOMPARE(int(::write(pipe, bytes.constData(), std::size_t(bytes.size()))), bytes.size());
+        int waiting = 1;
+        for (int tries = 0; waiting > 0 && tries < 10000; ++tries) {
+            QVERIFY(::ioctl(pipe, FIONREAD, &waiting) == 0);
+            if (waiting > 0)
+                QTest::qSleep(1);
+        }
+        QCOMPARE(waiting, 0);
     }
-    process.closeWriteChannel();
+    ::close(pipe);
     QVERIFY(process.waitForFinished(60000));
+    QFile::remove(fifo);
     QCOMPARE(process.readAllStandardOutput(), whole.out);
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardError(), whole.err);

@@ -4,7 +4,7 @@
 // register's table. Nothing may crash, leak or hang; what is mended
 // once is nothing to mend again: the mended list, checked and mended a
 // second time, comes out byte for byte the same; and the mending changes
-// nothing but identifier cells: the same lines with the same endings, the
+// nothing but identifier cells: the same records with the same endings, the
 // same cells, but for those of at most two columns, each written as a
 // valid ISSN NNNN-NNNC, and a cell that was a valid ISSN once stripped is
 // the same ISSN still. A row that is not UTF-8 is read as Windows-1252 and
@@ -84,67 +84,72 @@ QByteArray asciiDigits(const QString &stripped)
     return ascii;
 }
 
-// The list as --fix writes it before it mends anything: each record after
-// the first (the header) that is not UTF-8 read as Windows-1252, in UTF-8.
-// A record ends at LF, CR LF or a CR alone.
-QByteArray asWritten(const QByteArray &list)
+struct Record
 {
-    QByteArray written;
-    bool header = true;
+    QByteArray text;
+    QByteArray ending; // LF, CR LF, a CR alone, or nothing at the end
+};
+
+// The list's records as the tool reads them: each ends at LF, CR LF or a CR
+// alone.
+QList<Record> records(const QByteArray &list)
+{
+    QList<Record> found;
     int at = 0;
     while (at < list.size()) {
         int end = at;
         while (end < list.size() && list.at(end) != '\n' && list.at(end) != '\r')
             ++end;
-        QByteArray record = list.mid(at, end - at);
-        if (!header && !isUtf8(record.constData(), std::size_t(record.size()))) {
-            const std::string recoded
-                = windows1252AsUtf8(std::string(record.constData(), std::size_t(record.size())));
-            record = QByteArray(recoded.data(), int(recoded.size()));
-        }
-        header = false;
         int next = end;
         if (next < list.size() && list.at(next) == '\r')
             ++next;
         if (next < list.size() && list.at(next) == '\n')
             ++next;
-        written += record + list.mid(end, next - end);
+        const Record record = { list.mid(at, end - at), list.mid(end, next - end) };
+        found << record;
         at = next;
     }
-    return written;
+    return found;
+}
+
+// A record after the header that is not UTF-8, as --fix writes it before it
+// mends anything: read as Windows-1252, in UTF-8.
+QByteArray asWritten(const QByteArray &text)
+{
+    if (isUtf8(text.constData(), std::size_t(text.size())))
+        return text;
+    const std::string recoded
+        = windows1252AsUtf8(std::string(text.constData(), std::size_t(text.size())));
+    return QByteArray(recoded.data(), int(recoded.size()));
 }
 
 // What the mending may change of a list: identifier cells, nothing else.
 void checkOnlyIdentifiersChanged(const QByteArray &before, const QByteArray &after)
 {
-    const QList<QByteArray> in = asWritten(before).split('\n');
-    const QList<QByteArray> out = after.split('\n');
+    const QList<Record> in = records(before);
+    const QList<Record> out = records(after);
     if (in.size() != out.size())
-        broken("the mended list has another number of lines", 0);
+        broken("the mended list has another number of records", 0);
     QList<int> columns; // those with a cell changed
     for (int line = 0; line < in.size(); ++line) {
-        const QByteArray &read = in.at(line);
-        if (read == out.at(line))
+        const QByteArray read = line == 0 ? in.at(line).text : asWritten(in.at(line).text);
+        if (in.at(line).ending != out.at(line).ending)
+            broken("a record's ending changed", line + 1);
+        if (read == out.at(line).text)
             continue;
-        if (read.endsWith('\r') != out.at(line).endsWith('\r'))
-            broken("a line's ending changed", line + 1);
         const QList<QByteArray> cellsIn = read.split('\t');
-        const QList<QByteArray> cellsOut = out.at(line).split('\t');
+        const QList<QByteArray> cellsOut = out.at(line).text.split('\t');
         if (cellsIn.size() != cellsOut.size())
             broken("a row has another number of cells", line + 1);
         for (int i = 0; i < cellsIn.size(); ++i) {
-            QByteArray was = cellsIn.at(i);
-            QByteArray is = cellsOut.at(i);
+            const QByteArray &was = cellsIn.at(i);
+            const QByteArray &is = cellsOut.at(i);
             if (was == is)
                 continue;
             if (!columns.contains(i))
                 columns << i;
             if (columns.size() > 2)
                 broken("cells of more than two columns changed", line + 1);
-            if (i + 1 == cellsIn.size()) {
-                was.replace('\r', QByteArray());
-                is.replace('\r', QByteArray());
-            }
             if (!isPrintedIssn(is))
                 broken("a changed cell is no valid ISSN NNNN-NNNC", line + 1);
             const QString stripped = validator->strip(QString::fromUtf8(was));

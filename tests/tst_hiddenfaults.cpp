@@ -126,6 +126,8 @@ private slots:
     void kbartFixColumnOrder();
     void marcFieldLength_data();
     void marcFieldLength();
+    void damagedIndex_data();
+    void damagedIndex();
 };
 
 // Records in UTF-16 are written back in the byte order they came in; one
@@ -410,6 +412,89 @@ void tst_HiddenFaults::marcFieldLength()
         QVERIFY2(run.out.contains("not mended: a field would be longer than ISO 2709 can say"),
             run.out.constData());
     }
+}
+
+// The printed ISSN of a body of seven digits.
+QByteArray printedIssn(int body)
+{
+    const QByteArray digits = QByteArray::number(body).rightJustified(7, '0');
+    int sum = 0;
+    for (int i = 0; i < 7; ++i)
+        sum += (8 - i) * (digits.at(i) - '0');
+    const int check = (11 - sum % 11) % 11;
+    return digits.left(4) + '-' + digits.mid(4) + (check == 10 ? 'X' : char('0' + check));
+}
+
+// An index damaged since it was written, where its own entries still look
+// right: the answer is the table's, and the index is named and built again.
+// Its header's counts are words 3 (ISSNs linked) and 4 (rows that are not
+// pairs), 64 bits each; an entry is 4 bytes, the last 10,000,000 of the file.
+void tst_HiddenFaults::damagedIndex_data()
+{
+    QTest::addColumn<qint64>("fromEnd"); // where the damage is: bytes before the end
+    QTest::addColumn<qint64>("fromStart"); // or after the beginning, if fromEnd is 0
+    QTest::addColumn<QByteArray>("bytes"); // written there
+    QTest::addColumn<QByteArray>("reason"); // of the index, in the message
+
+    // Body 37, linked to body 74, relinked to body 111 (an ISSN-L of its own).
+    QTest::newRow("an entry linked to another ISSN-L")
+        << qint64((10000000 - 37) * 4) << qint64(0) << QByteArray("\x70\x00\x00\x00", 4)
+        << QByteArray("its checksum does not match its contents");
+    QTest::newRow("an ISSN registered without its entry")
+        << qint64((10000000 - 37) * 4) << qint64(0) << QByteArray("\x00\x00\x00\x00", 4)
+        << QByteArray("entry 37 is not an ISSN-L");
+    QTest::newRow("the count of ISSNs linked")
+        << qint64(0) << qint64(24) << QByteArray("\x01\x00\x00\x00", 4)
+        << QByteArray("its header does not match");
+    QTest::newRow("the count of rows that are not pairs")
+        << qint64(0) << qint64(32) << QByteArray("\x07\x00\x00\x00", 4)
+        << QByteArray("its checksum does not match its contents");
+}
+
+void tst_HiddenFaults::damagedIndex()
+{
+    QFETCH(qint64, fromEnd);
+    QFETCH(qint64, fromStart);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, reason);
+
+    // 250,000 ISSNs (a table large enough to be indexed), each its own
+    // ISSN-L but body 37's, linked to body 74.
+    const QString table = workFile("damaged.ISSN-to-ISSN-L.txt");
+    const QString index = table + QLatin1String(".index");
+    QByteArray rows = "ISSN\tISSN-L\n";
+    for (int body = 37; body < 250000 * 37; body += 37) {
+        const QByteArray issn = printedIssn(body);
+        rows += issn + '\t' + (body == 37 ? printedIssn(74) : issn) + '\n';
+    }
+    QFile::remove(index);
+    QVERIFY(writeFile(table, rows));
+    const QStringList link = QStringList()
+        << QLatin1String("--table") << table << QLatin1String("link")
+        << QString::fromLatin1(printedIssn(37)) << QString::fromLatin1(printedIssn(111));
+    const QByteArray answers = printedIssn(74) + '\n' + printedIssn(111) + '\n';
+    Run run = runTool(link);
+    QCOMPARE(run.out, answers);
+    QVERIFY2(run.err.contains("(its index written to '"), run.err.constData());
+
+    {
+        QFile file(index);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(fromEnd ? file.size() - fromEnd : fromStart));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    run = runTool(link);
+    QCOMPARE(run.out, answers);
+    QVERIFY2(
+        run.err.contains("; the damaged index '") && run.err.contains(reason), run.err.constData());
+    QVERIFY2(run.err.contains("249999 registered ISSNs") && !run.err.contains("not pairs")
+            && !run.err.contains("rows that are"),
+        run.err.constData());
+    run = runTool(link);
+    QVERIFY2(run.err.contains("(read from its index '"), run.err.constData());
+    QCOMPARE(run.out, answers);
+    QFile::remove(index);
+    QFile::remove(table);
 }
 
 QTEST_MAIN(tst_HiddenFaults)

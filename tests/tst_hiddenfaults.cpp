@@ -171,14 +171,19 @@ void tst_HiddenFaults::unicodeRecords_data()
         << "line 5002: byte 0x81 at offset " + QByteArray::number(before.size() + 5)
             + " is not windows-1252"
         << 1;
-    const QByteArray unicodeBefore = utf16(before, false);
-    QTest::newRow("a lone surrogate, after the first read")
-        << words("check --csv --column issn")
-        << unicodeBefore + QByteArray("\x00\xd8", 2) + utf16(",0028-9604\n", false, false)
-        << QByteArray()
-        << "line 5002: unit 0xd800 at offset " + QByteArray::number(unicodeBefore.size())
-            + " is not UTF-16LE"
-        << 1;
+    const bool bigEndian[] = { false, true };
+    for (const bool big : bigEndian) {
+        const QByteArray unicodeBefore = utf16(before, big);
+        const QByteArray name = big ? "UTF-16BE" : "UTF-16LE";
+        QTest::newRow(("a lone surrogate in " + name + ", after the first read").constData())
+            << words("check --csv --column issn")
+            << unicodeBefore + (big ? QByteArray("\xd8\x00", 2) : QByteArray("\x00\xd8", 2))
+                + utf16(",0028-9604\n", big, false)
+            << QByteArray()
+            << "line 5002: unit 0xd800 at offset " + QByteArray::number(unicodeBefore.size())
+                + " is not " + name
+            << 1;
+    }
 }
 
 void tst_HiddenFaults::unicodeRecords()

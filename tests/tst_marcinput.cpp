@@ -155,7 +155,7 @@ private:
 void tst_MarcInput::initTestCase()
 {
 #ifndef ISSN_WITH_MARC
-    ISSN_SKIP("issn marc is not built (YAZ not found)");
+    ISSN_SKIP_ALL("issn marc is not built (YAZ not found)");
 #endif
     m_work = QDir(QString::fromUtf8(ISSN_TEST_WORK_DIR));
     QVERIFY(m_work.mkpath(QLatin1String("marcinput")));

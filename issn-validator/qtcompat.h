@@ -18,6 +18,8 @@
 #define ISSN_HAVE_PLUGIN_METADATA 1
 // QtTest's QSKIP lost its second argument.
 #define ISSN_SKIP(message) QSKIP(message)
+// In initTestCase, every test function skipped.
+#define ISSN_SKIP_ALL(message) QSKIP(message)
 // Whether the loader's unload() leaves the library mapped: QPluginLoader's
 // default hint since Qt 5 is PreventUnloadHint.
 #define ISSN_UNLOAD_KEEPS_MAPPED(loader) (((loader).loadHints() & QLibrary::PreventUnloadHint) != 0)
@@ -27,6 +29,7 @@
 #define ISSN_EXPORT_PLUGIN(library, className) Q_EXPORT_PLUGIN2(library, className)
 #define ISSN_HAVE_PLUGIN_METADATA 0
 #define ISSN_SKIP(message) QSKIP(message, SkipSingle)
+#define ISSN_SKIP_ALL(message) QSKIP(message, SkipAll)
 // Qt 4 has no PreventUnloadHint, but the plug-in is linked NODELETE for Qt 4
 // (its CMakeLists.txt says why), so dlclose leaves it mapped.
 #define ISSN_UNLOAD_KEEPS_MAPPED(loader) ((void)(loader), true)

@@ -983,6 +983,41 @@ void tst_IssnMarc::fixMendsByteForByte_data()
                           "as is (not every number in it a valid ISSN written apart, which "
                           "--fix-split needs): several numbers: 0028-0836, 1476-4688\n")
             << QByteArray("0 records mended (0 changes)");
+        // A number that is no ISSN stays where it was: split off it was lost.
+        QTest::newRow(QByteArray(format).append(": no split past a number not an ISSN").constData())
+            << u(format) << split
+            << field("022", subfield('a', "0028-0836 = 1476-4687 = 0028-08366")) + title
+            << field("022", subfield('a', "0028-0836 = 1476-4687 = 0028-08366")) + title
+            << QByteArray("1\ts1\t022\ta\t0028-0836 = 1476-4687 = 0028-08366\t\tseveral ISSNs "
+                          "in one $a: left as is (not every number in it a valid ISSN written "
+                          "apart, which --fix-split needs): several numbers: 0028-0836, "
+                          "1476-4687\n")
+            << QByteArray("0 records mended (0 changes)");
+        // A qualifier in French, its letter not ASCII, kept byte for byte
+        // (in MARC-8 a combining mark, reported as read: e and U+0301).
+        const QByteArray imprime
+            = QByteArray(format) == "marc8" ? "(Imprime\xcc\x81)" : "(Imprim\xc3\xa9)";
+        QTest::newRow(QByteArray(format).append(": cleaned, (Imprim\xc3\xa9) kept").constData())
+            << u(format) << QStringList()
+            << field("022", subfield('a', "00280836 (Imprim\xc3\xa9)")) + title
+            << field("022", subfield('a', "0028-0836 (Imprim\xc3\xa9)")) + title
+            << "1\ts1\t022\ta\t00280836 " + imprime + "\t0028-0836 " + imprime + "\tcleaned: '"
+                + imprime + "' at position 10 cannot be in an ISSN; the qualifier '" + imprime
+                + "' kept\n"
+            << QByteArray("1 record mended (1 change)");
+        QTest::newRow(QByteArray(format).append(": split, (Imprim\xc3\xa9) kept").constData())
+            << u(format) << split
+            << field("022", subfield('a', "0028-0836 (Imprim\xc3\xa9) = 1476-4687 (En ligne)"))
+                + title
+            << field("022", subfield('a', "0028-0836 (Imprim\xc3\xa9)"))
+                + field("022", subfield('a', "1476-4687 (En ligne)")) + title
+            << "1\ts1\t022\ta\t0028-0836 " + imprime + " = 1476-4687 (En ligne)\t0028-0836 "
+                + imprime
+                + "\tsplit: each ISSN in an 022 of its own, 1 new after this one: several "
+                  "numbers: 0028-0836, 1476-4687\n"
+                  "1\ts1\t022\ta\t\t1476-4687 (En ligne)\tsplit from the 022 $a before: a new "
+                  "022 after its field\n"
+            << QByteArray("1 record mended (2 changes)");
         QTest::newRow(QByteArray(format).append(": $l added after a cleaned $a").constData())
             << u(format) << link
             << field("022", subfield('a', "00280836 (Print)") + subfield('2', "1")) + title

@@ -154,6 +154,9 @@ private:
 
 void tst_MarcInput::initTestCase()
 {
+#ifndef ISSN_WITH_MARC
+    ISSN_SKIP_ALL("issn marc is not built (YAZ not found)");
+#endif
     m_work = QDir(QString::fromUtf8(ISSN_TEST_WORK_DIR));
     QVERIFY(m_work.mkpath(QLatin1String("marcinput")));
     m_work.cd(QLatin1String("marcinput"));

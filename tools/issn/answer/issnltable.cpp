@@ -272,8 +272,11 @@ std::vector<int> IssnLTable::members(int linkBody) const
 namespace {
 
 // The index file: a header of 64-bit little-endian words, then the
-// 10,000,000 entries of 32 bits.
-const std::uint64_t indexMagic = 0x31584c4e5353494eULL; // "NISSNLX1"
+// 10,000,000 entries of 32 bits. Its checksum covers every byte (the
+// checksum word read as 0): a damaged count in the header, or an entry
+// changed to another ISSN-L that the entries' own checks cannot tell from
+// a right one, is found so.
+const std::uint64_t indexMagic = 0x32584c4e5353494eULL; // "NISSNLX2"
 enum HeaderWord {
     Magic,
     TableSize,
@@ -281,6 +284,7 @@ enum HeaderWord {
     Pairs,
     NotPairs,
     Conflicts,
+    Checksum,
     NamedNotPairs, // then namedLines words
     NamedConflicts = NamedNotPairs + 1 + namedLines, // then namedLines words
     MemberLength = NamedConflicts + 1 + namedLines, // then 32 words of its name
@@ -291,6 +295,20 @@ const unsigned long long indexedTableBytes = 4ULL << 20;
 const std::size_t bitmapBytes = std::size_t(IssnLTable::bodies) / 8;
 // The header, the two bitmaps, the index.
 const std::size_t indexBytes = headerBytes + 2 * bitmapBytes + std::size_t(IssnLTable::bodies) * 4;
+
+// The checksum of bytes (a multiple of 8 long, as every part of the index
+// is) after sum: each word mixed in, so that a change anywhere changes it.
+std::uint64_t indexChecksum(std::uint64_t sum, const void *bytes, std::size_t size)
+{
+    const unsigned char *p = static_cast<const unsigned char *>(bytes);
+    for (std::size_t at = 0; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + at, 8);
+        sum = (sum ^ word) * 0x100000001b3ULL;
+        sum ^= sum >> 29;
+    }
+    return sum;
+}
 
 // Where the index of the table at path may be: beside it, then in the
 // cache folder.
@@ -392,6 +410,14 @@ bool IssnLTable::readIndex(
         *damage = "its header does not match its entries";
         return false;
     }
+    const std::uint64_t written = header[Checksum];
+    header[Checksum] = 0;
+    if (indexChecksum(indexChecksum(0, header, headerBytes), bytes.data() + headerBytes,
+            indexBytes - headerBytes)
+        != written) {
+        *damage = "its checksum does not match its contents";
+        return false;
+    }
     m_indexBytes.swap(bytes);
     m_registered = m_indexBytes.data() + headerBytes;
     m_ownLink = m_registered + bitmapBytes;
@@ -429,6 +455,9 @@ bool IssnLTable::writeIndex(
     const std::size_t length = std::min<std::size_t>(member.size(), 255);
     header[MemberLength] = length;
     std::memcpy(&header[MemberLength + 1], member.data(), length);
+    header[Checksum] = indexChecksum(
+        indexChecksum(indexChecksum(0, header, headerBytes), m_bits.data(), m_bits.size()),
+        m_link.data(), m_link.size() * 4);
     // Written whole under a name of its own in the same folder, then put in
     // place: a reader never reads half an index, and two first runs at once
     // each write their own (the last rename wins, and both are whole).

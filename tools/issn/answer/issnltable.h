@@ -11,9 +11,9 @@
 // per answer, whatever the table's size. Read once, the index of a table
 // of 4 MB or more (the register's own is 50 MB) is written beside it
 // (TABLE.index; where that folder cannot be written, in
-// $XDG_CACHE_HOME/issn/) and read on later runs, every entry checked (a
-// damaged index is built again), which then start at once rather than
-// parse the full table.
+// $XDG_CACHE_HOME/issn/) and read on later runs, every entry and its
+// checksum checked (a damaged index is built again), which then start at
+// once rather than parse the full table.
 #ifndef ISSN_TOOL_ISSNLTABLE_H
 #define ISSN_TOOL_ISSNLTABLE_H
 

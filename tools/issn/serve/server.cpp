@@ -380,7 +380,12 @@ private:
     Service serviceFor(const httplib::Request &request) const
     {
         Service service = m_service;
-        service.base = baseOf(request, m_base);
+        // The manifest is answered whatever Host a request names (OpenRefine
+        // may reach the server by any name), but its addresses name this
+        // server only: another Host is not echoed into them.
+        service.base = m_access->isOurHost(request.get_header_value("Host"))
+            ? baseOf(request, m_base)
+            : m_base;
         return service;
     }
 

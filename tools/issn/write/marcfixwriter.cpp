@@ -322,7 +322,9 @@ bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer
 // them: each ISSN printed, with the qualifier written after it kept
 // ("0028-0836 (print) = 1476-4687 (online)" gives "0028-0836 (print)" and
 // "1476-4687 (online)"); the same ISSN again is one. Empty unless every
-// number in it is a valid ISSN and there are two or more. The bytes are
+// number in it is a valid ISSN and there are two or more, and unless a digit
+// stands outside them ("0028-0836 = 1476-4687 = 0028-08366": the split would
+// drop the number that is no ISSN). The bytes are
 // read one character each (as Latin-1), so that positions are byte
 // offsets whatever the encoding: the number's characters are ASCII in
 // MARC-8 and UTF-8 alike.
@@ -330,6 +332,17 @@ std::vector<std::string> MarcFixWriter::splitValue(const std::string &value) con
 {
     const QList<WrittenNumber> numbers
         = writtenNumbers(QString::fromLatin1(value.data(), int(value.size())), NumberReading::Cell);
+    std::vector<bool> inNumber(value.size(), false);
+    for (int i = 0; i < numbers.size(); ++i) {
+        const std::size_t begin = std::size_t(numbers.at(i).position);
+        const std::size_t end = begin + std::size_t(numbers.at(i).written.size());
+        for (std::size_t at = begin; at < end && at < value.size(); ++at)
+            inNumber[at] = true;
+    }
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if (!inNumber[at] && value[at] >= '0' && value[at] <= '9')
+            return std::vector<std::string>();
+    }
     std::vector<std::string> parts;
     std::vector<std::string> issns;
     for (int i = 0; i < numbers.size(); ++i) {

@@ -124,11 +124,16 @@ bool isAsWritten(PluginAnswers &number, const TextShape &shape)
 // the number valid as written (cleaned), or with a wrong check character.
 // Told from the number's places rather than from the plug-in's strip,
 // which would make a new string for every such text.
+Answer fixOther(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings);
+
 Answer fixEight(PluginAnswers &number, const TextShape &shape, const OutputSettings &settings)
 {
     const QString &issn = number.validated();
+    // The words beside the number hold an X ("0028-9604 (x)"), which the
+    // plug-in keeps with the number's characters: read as other text is.
     if (issn.isNull())
-        return Answer(QString(), NoResult);
+        return fixOther(number.validator(), number.text(), settings);
     if (isPlaceholder(number.text(), shape.begin, shape.end))
         return placeholder(number.text().mid(shape.begin, shape.end - shape.begin));
     if (isAsWritten(number, shape))

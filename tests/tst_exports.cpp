@@ -91,6 +91,7 @@ void tst_Exports::fixOfAnInputNotRead_data()
     QTest::addColumn<QByteArray>("said");
 
     const QByteArray csv = "title;issn;eissn\r\nNature;0028-0836 (Print);1476-4687\r\n";
+#if defined(ISSN_WITH_MARC)
     QTest::newRow("marc: a CSV export")
         << QString::fromLatin1("marc") << csv << QByteArray(": holds no MARC record");
     QTest::newRow("marc: an OAI-PMH error")
@@ -101,6 +102,7 @@ void tst_Exports::fixOfAnInputNotRead_data()
                       "<request verb=\"ListRecords\">https://example.org/oai</request>"
                       "<error code=\"noRecordsMatch\">No records</error></OAI-PMH>\n")
         << QByteArray("the error noRecordsMatch");
+#endif
     QTest::newRow("kbart: a CSV export")
         << QString::fromLatin1("kbart") << csv
         << QByteArray(": the header names neither print_identifier nor online_identifier");

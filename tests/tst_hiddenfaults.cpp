@@ -2,6 +2,7 @@
 // written back in another byte order, input that arrives in small pieces,
 // notes that name a line, title-list rows that are almost the same, MARC
 // fields at the size ISO 2709 can say.
+#include "handmaderecords.h"
 #include "toolrun.h"
 
 #include <qtcompat.h>
@@ -66,27 +67,13 @@ QByteArray manyRows(char delimiter)
     return rows;
 }
 
-// A data field's bytes: indicators 0 and blank, then the subfields.
+// A serial whose 022 is the data field given (indicators, then subfields).
 QByteArray isoRecord(const QByteArray &field022)
 {
-    const QList<QByteArray> tags = QList<QByteArray>() << "001"
-                                                       << "022"
-                                                       << "245";
-    const QList<QByteArray> fields = QList<QByteArray>() << "s1" << field022
-                                                         << "10\x1f"
-                                                            "aNature";
-    QByteArray directory;
-    QByteArray data;
-    for (int i = 0; i < fields.size(); ++i) {
-        const QByteArray bytes = fields.at(i) + '\x1e';
-        directory += tags.at(i) + QByteArray::number(bytes.size()).rightJustified(4, '0')
-            + QByteArray::number(data.size()).rightJustified(5, '0');
-        data += bytes;
-    }
-    directory += '\x1e';
-    const int base = 24 + directory.size();
-    return QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nas a22"
-        + QByteArray::number(base).rightJustified(5, '0') + "   4500" + directory + data + '\x1d';
+    return isoRecord(QList<IsoField>() << IsoField { "001", "s1" } << IsoField { "022", field022 }
+                                       << IsoField { "245",
+                                              "10\x1f"
+                                              "aNature" });
 }
 
 const char kbartHeader[]
@@ -419,17 +406,6 @@ void tst_HiddenFaults::marcFieldLength()
     }
 }
 
-// The printed ISSN of a body of seven digits.
-QByteArray printedIssn(int body)
-{
-    const QByteArray digits = QByteArray::number(body).rightJustified(7, '0');
-    int sum = 0;
-    for (int i = 0; i < 7; ++i)
-        sum += (8 - i) * (digits.at(i) - '0');
-    const int check = (11 - sum % 11) % 11;
-    return digits.left(4) + '-' + digits.mid(4) + (check == 10 ? 'X' : char('0' + check));
-}
-
 // An index damaged since it was written, where its own entries still look
 // right: the answer is the table's, and the index is named and built again.
 // Its header's counts are words 3 (ISSNs linked) and 4 (rows that are not
@@ -469,15 +445,15 @@ void tst_HiddenFaults::damagedIndex()
     const QString index = table + QLatin1String(".index");
     QByteArray rows = "ISSN\tISSN-L\n";
     for (int body = 37; body < 250000 * 37; body += 37) {
-        const QByteArray issn = printedIssn(body);
-        rows += issn + '\t' + (body == 37 ? printedIssn(74) : issn) + '\n';
+        const QByteArray issn = printedIssnOf(body);
+        rows += issn + '\t' + (body == 37 ? printedIssnOf(74) : issn) + '\n';
     }
     QFile::remove(index);
     QVERIFY(writeFile(table, rows));
     const QStringList link = QStringList()
         << QLatin1String("--table") << table << QLatin1String("link")
-        << QString::fromLatin1(printedIssn(37)) << QString::fromLatin1(printedIssn(111));
-    const QByteArray answers = printedIssn(74) + '\n' + printedIssn(111) + '\n';
+        << QString::fromLatin1(printedIssnOf(37)) << QString::fromLatin1(printedIssnOf(111));
+    const QByteArray answers = printedIssnOf(74) + '\n' + printedIssnOf(111) + '\n';
     Run run = runTool(link);
     QCOMPARE(run.out, answers);
     QVERIFY2(run.err.contains("(its index written to '"), run.err.constData());

@@ -1,5 +1,6 @@
 // issn marc over MARC 21 records made at test time from MARCXML text, and
 // converted to ISO 2709 (UTF-8 or MARC-8) by YAZ's own yaz-marcdump.
+#include "handmaderecords.h"
 #include "toolrun.h"
 
 #include <qtcompat.h>
@@ -42,35 +43,6 @@ QByteArray field(const char *tag, const QByteArray &subfields, char indicator1 =
 QByteArray subfield(char code, const char *value)
 {
     return QByteArray("<subfield code=\"") + code + "\">" + value + "</subfield>";
-}
-
-// ISO 2709 written by hand, for what YAZ would refuse to write: the leader
-// (record type, character coding, indicator count and subfield code
-// length as given), the directory and the fields, each ended as MARC ends
-// it unless the data already says otherwise.
-struct IsoField
-{
-    QByteArray tag;
-    QByteArray data; // a data field: indicators, then '\x1f' code value ...
-};
-
-QByteArray isoRecord(const QList<IsoField> &fields, char type = 'a', char coding = 'a',
-    const QByteArray &counts = "22")
-{
-    QByteArray directory;
-    QByteArray data;
-    for (int i = 0; i < fields.size(); ++i) {
-        const QByteArray bytes = fields.at(i).data + '\x1e';
-        directory += fields.at(i).tag + QByteArray::number(bytes.size()).rightJustified(4, '0')
-            + QByteArray::number(data.size()).rightJustified(5, '0');
-        data += bytes;
-    }
-    directory += '\x1e';
-    const int base = 24 + directory.size();
-    const int length = base + data.size() + 1;
-    const QByteArray leader = QByteArray::number(length).rightJustified(5, '0') + 'n' + type + "s "
-        + coding + counts + QByteArray::number(base).rightJustified(5, '0') + "   4500";
-    return leader + directory + data + '\x1d';
 }
 
 // A data field's bytes: blank indicators and one subfield.

@@ -1,5 +1,6 @@
 // The issn program, run as a user runs it: arguments, batches on standard
 // input, exit statuses, and plug-ins that are missing or are not validators.
+#include "handmaderecords.h"
 #include "toolrun.h"
 
 #include <qtcompat.h>
@@ -745,17 +746,6 @@ void tst_IssnTool::tableFromEnvironmentAndDefaultPlace()
     run = runTool(words("link 1476-4687"));
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains("link needs the register's ISSN-L table"), run.err.constData());
-}
-
-// A valid ISSN of a body, printed.
-QByteArray printedIssnOf(int body)
-{
-    const QByteArray digits = QByteArray::number(body).rightJustified(7, '0');
-    int sum = 0;
-    for (int i = 0; i < 7; ++i)
-        sum += (8 - i) * (digits.at(i) - '0');
-    const int check = (11 - sum % 11) % 11;
-    return digits.left(4) + '-' + digits.mid(4) + (check == 10 ? 'X' : char('0' + check));
 }
 
 // A table of millions of rows is indexed on its first use and the index

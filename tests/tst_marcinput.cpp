@@ -2,6 +2,7 @@
 // all: the kind of record its leader says, a directory that is not what it
 // should be, and files that hold no MARC record. Each input is made as
 // bytes here, shaped like the exports it stands for.
+#include "handmaderecords.h"
 #include "toolrun.h"
 
 #include <qtcompat.h>
@@ -13,31 +14,6 @@
 namespace {
 
 const char header[] = "record\t001\ttag\tsubfield\tvalue\tissn\toutcome\treason\n";
-
-struct IsoField
-{
-    QByteArray tag;
-    QByteArray data; // a data field: indicators, then '\x1f' code value ...
-};
-
-// An ISO 2709 record of the fields, each ended with its terminator, under a
-// UTF-8 leader of the record type given.
-QByteArray isoRecord(const QList<IsoField> &fields, char type = 'a')
-{
-    QByteArray directory;
-    QByteArray data;
-    for (int i = 0; i < fields.size(); ++i) {
-        const QByteArray bytes = fields.at(i).data + '\x1e';
-        directory += fields.at(i).tag + QByteArray::number(bytes.size()).rightJustified(4, '0')
-            + QByteArray::number(data.size()).rightJustified(5, '0');
-        data += bytes;
-    }
-    directory += '\x1e';
-    const int base = 24 + directory.size();
-    const int length = base + data.size() + 1;
-    return QByteArray::number(length).rightJustified(5, '0') + 'n' + type + "s a22"
-        + QByteArray::number(base).rightJustified(5, '0') + "   4500" + directory + data + '\x1d';
-}
 
 // A serial of the type with its 001 and a mistyped 022 $a.
 QByteArray mistypedSerial(char type, const char *controlNumber = "k1")

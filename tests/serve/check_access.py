@@ -9,7 +9,6 @@ addressed to the server itself, from its own page or from no page at all:
 a foreign Origin, a Host that is a name other than localhost (DNS
 rebinding), a preflight from another page and a guessed run id are refused.
 """
-import http.client
 import json
 import re
 import signal
@@ -38,19 +37,7 @@ own = f"127.0.0.1:{port}"
 def ask(method, path, body=None, headers=None):
     """Status, headers and body of one request, with exactly these headers
     (Host among them)."""
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-    headers = dict(headers or {})
-    connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
-    headers.setdefault("Host", own)
-    if body is not None:
-        headers["Content-Length"] = str(len(body))
-    for name, value in headers.items():
-        connection.putheader(name, value)
-    connection.endheaders(body)
-    answer = connection.getresponse()
-    result = answer.status, answer.headers, answer.read()
-    connection.close()
-    return result
+    return serving.ask(port, method, path, body, headers)
 
 
 form = {"Content-Type": "application/x-www-form-urlencoded"}

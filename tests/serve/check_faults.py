@@ -4,7 +4,6 @@ the manifest's addresses whatever Host a request names, and a reconciliation
 query's limit that is no number. On loopback; every request bounded.
 
 Usage: check_faults.py ISSN_PROGRAM"""
-import http.client
 import json
 import re
 import socket
@@ -36,19 +35,8 @@ own = f"127.0.0.1:{port}"
 
 def ask(method, path, body=None, headers=None):
     """Status and body of one request, with these headers (Host among them)."""
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-    headers = dict(headers or {})
-    connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
-    headers.setdefault("Host", own)
-    if body is not None:
-        headers["Content-Length"] = str(len(body))
-    for name, value in headers.items():
-        connection.putheader(name, value)
-    connection.endheaders(body)
-    answer = connection.getresponse()
-    result = answer.status, answer.read()
-    connection.close()
-    return result
+    status, _, body = serving.ask(port, method, path, body, headers)
+    return status, body
 
 
 def status_of(s):

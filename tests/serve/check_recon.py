@@ -14,7 +14,6 @@ limits), and previews of ids that are not valid ISSNs. Every answer is
 checked against the Reconciliation Service API 0.2's own JSON Schemas.
 Exit status 77 (skipped) without python3-jsonschema or the schemas.
 """
-import glob
 import http.client
 import json
 import os
@@ -22,17 +21,10 @@ import sys
 import urllib.parse
 
 import serving
-
-try:
-    import jsonschema
-except ImportError:
-    print("python3-jsonschema is missing: not run")
-    sys.exit(77)
+from schemas import Schemas
 
 TOOL, SCHEMAS, TABLE = sys.argv[1:4]
-if not os.path.isdir(os.path.join(SCHEMAS, "schemas")):
-    print(f"no schemas in {SCHEMAS}: not run")
-    sys.exit(77)
+valid = Schemas(SCHEMAS).valid
 
 failures = []
 
@@ -41,24 +33,6 @@ def check(condition, what):
     if not condition:
         failures.append(what)
         print("FAIL:", what)
-
-
-store = {}
-for path in glob.glob(os.path.join(SCHEMAS, "schemas", "*.json")):
-    with open(path) as f:
-        schema = json.load(f)
-    store[schema["$id"]] = schema
-    store[os.path.basename(path)[:-5]] = schema
-
-
-def valid(name, document):
-    schema = store[name]
-    checker = jsonschema.Draft7Validator(
-        schema, resolver=jsonschema.RefResolver(schema["$id"], schema, store=store))
-    errors = list(checker.iter_errors(document))
-    for error in errors[:3]:
-        print(f"  {name}: {error.message}")
-    return not errors
 
 
 with open(os.path.join(SCHEMAS, "examples", "reconciliation-query-batch", "valid",

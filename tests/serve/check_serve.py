@@ -28,18 +28,12 @@ import urllib.parse
 import urllib.request
 
 import serving
-
-try:
-    import jsonschema
-except ImportError:
-    print("python3-jsonschema is missing: not run")
-    sys.exit(77)
+from schemas import Schemas
 
 TOOL, SCHEMAS, TABLE = sys.argv[1:4]
 MEMORY_CHECK = "--no-memory-check" not in sys.argv[4:]
-if not os.path.isdir(os.path.join(SCHEMAS, "schemas")):
-    print(f"no schemas in {SCHEMAS}: not run")
-    sys.exit(77)
+schemas = Schemas(SCHEMAS)
+validator, valid = schemas.validator, schemas.valid
 
 failures = []
 
@@ -50,32 +44,10 @@ def check(condition, what):
         print("FAIL:", what)
 
 
-# Each schema file registered by its $id, as the schemas refer to each other.
-store = {}
-for path in glob.glob(os.path.join(SCHEMAS, "schemas", "*.json")):
-    with open(path) as f:
-        schema = json.load(f)
-    store[schema["$id"]] = schema
-    store[os.path.basename(path)[:-5]] = schema
-
-
-def validator(name):
-    schema = store[name]
-    return jsonschema.Draft7Validator(
-        schema, resolver=jsonschema.RefResolver(schema["$id"], schema, store=store))
-
-
-def valid(name, document):
-    errors = list(validator(name).iter_errors(document))
-    for error in errors[:3]:
-        print(f"  {name}: {error.message}")
-    return not errors
-
-
 # The set-up first: the specification's own examples, valid and invalid.
 for folder in glob.glob(os.path.join(SCHEMAS, "examples", "*")):
     name = os.path.basename(folder)
-    if name not in store:
+    if name not in schemas:
         continue
     for path in glob.glob(os.path.join(folder, "valid", "*.json")):
         with open(path) as f:

@@ -1,5 +1,6 @@
 #include "answer/identifiers.h"
 
+#include "answer/ean13.h"
 #include "answer/textshape.h"
 
 #include <cstring>
@@ -180,10 +181,8 @@ QString isbnIn(const QString &text)
             return QString();
     } else if (digits.size() == 13
         && (digits.startsWith(QLatin1String("978")) || digits.startsWith(QLatin1String("979")))) {
-        int sum = 0;
-        for (int i = 0; i < 13; ++i)
-            sum += (digits.at(i).unicode() - '0') * (i % 2 ? 3 : 1);
-        if (sum % 10 != 0)
+        // An ISBN-13 is an EAN-13 of the book prefixes.
+        if (Ean13::checkDigit(digits.left(12)) != digits.at(12).toLatin1())
             return QString();
     } else {
         return QString();

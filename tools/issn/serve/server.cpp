@@ -252,35 +252,36 @@ std::uint64_t mostBodyOf(const std::string &path)
     return 0;
 }
 
+// A number of at most digits decimal digits and nothing else: false for
+// any other text.
+bool decimalNumber(const std::string &text, std::size_t digits, std::uint64_t *number)
+{
+    *number = 0;
+    if (text.empty() || text.size() > digits)
+        return false;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        *number = *number * 10 + std::uint64_t(c - '0');
+    }
+    return true;
+}
+
 // A body's declared length: false for a Content-Length that is no number.
 bool declaredLength(const httplib::Request &request, std::uint64_t *length)
 {
     *length = 0;
-    if (!request.has_header("Content-Length"))
-        return true;
-    const std::string value = request.get_header_value("Content-Length");
-    if (value.empty() || value.size() > 19)
-        return false;
-    for (char c : value) {
-        if (c < '0' || c > '9')
-            return false;
-        *length = *length * 10 + std::uint64_t(c - '0');
-    }
-    return true;
+    return !request.has_header("Content-Length")
+        || decimalNumber(request.get_header_value("Content-Length"), 19, length);
 }
 
 // A parameter's whole number of at most nine digits: false for another.
 bool wholeNumber(const std::string &text, std::size_t *number)
 {
-    *number = 0;
-    if (text.empty() || text.size() > 9)
-        return false;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        *number = *number * 10 + std::size_t(c - '0');
-    }
-    return true;
+    std::uint64_t value = 0;
+    const bool whole = decimalNumber(text, 9, &value);
+    *number = std::size_t(value);
+    return whole;
 }
 
 class Server

@@ -45,4 +45,16 @@ inline QByteArray printedIssnOf(int body)
     return digits.left(4) + '-' + digits.mid(4) + (check == 10 ? 'X' : char('0' + check));
 }
 
+// The header of a KBART title list with the practice's 25 columns, in their
+// order.
+const char kbartHeader25[]
+    = "publication_title\tprint_identifier\tonline_identifier\t"
+      "date_first_issue_online\tnum_first_vol_online\tnum_first_issue_online\t"
+      "date_last_issue_online\tnum_last_vol_online\tnum_last_issue_online\t"
+      "title_url\tfirst_author\ttitle_id\tembargo_info\tcoverage_depth\tnotes\t"
+      "publisher_name\tpublication_type\tdate_monograph_published_print\t"
+      "date_monograph_published_online\tmonograph_volume\tmonograph_edition\t"
+      "first_editor\tparent_publication_title_id\t"
+      "preceding_publication_title_id\taccess_type\n";
+
 #endif // ISSN_HANDMADERECORDS_H

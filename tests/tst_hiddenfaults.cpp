@@ -76,16 +76,6 @@ QByteArray isoRecord(const QByteArray &field022)
                                               "aNature" });
 }
 
-const char kbartHeader[]
-    = "publication_title\tprint_identifier\tonline_identifier\t"
-      "date_first_issue_online\tnum_first_vol_online\tnum_first_issue_online\t"
-      "date_last_issue_online\tnum_last_vol_online\tnum_last_issue_online\t"
-      "title_url\tfirst_author\ttitle_id\tembargo_info\tcoverage_depth\tnotes\t"
-      "publisher_name\tpublication_type\tdate_monograph_published_print\t"
-      "date_monograph_published_online\tmonograph_volume\tmonograph_edition\t"
-      "first_editor\tparent_publication_title_id\t"
-      "preceding_publication_title_id\taccess_type\n";
-
 // A serial's row of the 25 columns, as a publisher fills them.
 QByteArray kbartRow(
     const char *title, const char *print, const char *online, const char *first, const char *last)
@@ -327,7 +317,7 @@ void tst_HiddenFaults::kbartRows()
     QFETCH(QByteArray, summary);
 
     const QString list = workFile("Example_Global_AllTitles_2026-12-01.txt");
-    QVERIFY(writeFile(list, kbartHeader + rows));
+    QVERIFY(writeFile(list, kbartHeader25 + rows));
     const Run run = runTool(QStringList() << QLatin1String("kbart") << list);
     QCOMPARE(run.out, "line\ttitle\tcolumn\tvalue\tanswer\toutcome\treason\n" + reported);
     QVERIFY2(run.err.contains(summary), run.err.constData());

@@ -3,6 +3,7 @@
 // mark and CR LF, an aggregator's list of 2010 columns with its own
 // columns added and ragged rows, an e-book list of monographs), and over
 // small lists made here for one behaviour each.
+#include "handmaderecords.h"
 #include "toolrun.h"
 
 #include <QtCore/QDir>
@@ -56,15 +57,6 @@ QByteArray reasonOf(const QByteArray &out, const QByteArray &line, const QByteAr
     }
     return QByteArray();
 }
-
-const char header25[] = "publication_title\tprint_identifier\tonline_identifier\t"
-                        "date_first_issue_online\tnum_first_vol_online\tnum_first_issue_online\t"
-                        "date_last_issue_online\tnum_last_vol_online\tnum_last_issue_online\t"
-                        "title_url\tfirst_author\ttitle_id\tembargo_info\tcoverage_depth\tnotes\t"
-                        "publisher_name\tpublication_type\tdate_monograph_published_print\t"
-                        "date_monograph_published_online\tmonograph_volume\tmonograph_edition\t"
-                        "first_editor\tparent_publication_title_id\t"
-                        "preceding_publication_title_id\taccess_type\n";
 
 // A row of the 25 columns: title, identifiers, coverage, type; the rest
 // empty or as a publisher fills them.
@@ -269,7 +261,7 @@ void tst_IssnKbart::duplicates()
 {
     QFETCH(QByteArray, rows);
     QFETCH(QStringList, duplicates);
-    const Run run = runTool(QStringList() << "kbart", QByteArray(header25) + rows);
+    const Run run = runTool(QStringList() << "kbart", QByteArray(kbartHeader25) + rows);
     QStringList found;
     const QList<QByteArray> lines = run.out.split('\n');
     for (int i = 1; i < lines.size(); ++i) {
@@ -415,7 +407,7 @@ void tst_IssnKbart::fileNames()
     const QString path = folder() + QLatin1Char('/') + name;
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(header25) + row("A", "0028-0836", "1476-4687"));
+    file.write(QByteArray(kbartHeader25) + row("A", "0028-0836", "1476-4687"));
     file.close();
     const Run run = runTool(QStringList() << "kbart" << path);
     QCOMPARE(bool(run.err.contains("the file name is not of the practice's form")), noted);

@@ -39,6 +39,14 @@ inline Run runProgram(const QString &program, const QStringList &arguments,
     return run;
 }
 
+// The arguments of a command line written with single spaces between them.
+inline QStringList words(const char *text)
+{
+    QStringList result = QString::fromUtf8(text).split(QLatin1Char(' '));
+    result.removeAll(QString());
+    return result;
+}
+
 inline Run runTool(const QStringList &arguments, const QByteArray &input = QByteArray(),
     const QStringList &environment = QStringList())
 {

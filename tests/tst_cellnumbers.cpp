@@ -2,6 +2,7 @@
 // running text holds besides one ISSN: two ISSNs (whose digits may also
 // read as years), the numbers of other identifiers, and the forms a
 // spreadsheet, a bar code or a web page gives an ISSN.
+#include "testtext.h"
 #include "toolrun.h"
 
 #include <qtcompat.h>
@@ -11,18 +12,6 @@
 #include <QtTest/QtTest>
 
 namespace {
-
-QString u(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-QStringList words(const char *text)
-{
-    QStringList result = QString::fromUtf8(text).split(QLatin1Char(' '));
-    result.removeAll(QString());
-    return result;
-}
 
 // A MARCXML collection of one record with the given data fields.
 QByteArray marcxml(const QByteArray &fields)

@@ -1,5 +1,6 @@
 // issn over files shaped as real exports save them, where what one part of
 // a file is written in must not differ from the rest once mended.
+#include "testfiles.h"
 #include "toolrun.h"
 
 #include <QtCore/QDir>
@@ -14,18 +15,6 @@ QString workFile(const char *name)
     QDir work(QString::fromUtf8(ISSN_TEST_WORK_DIR));
     work.mkpath(QLatin1String("exports"));
     return work.filePath(QLatin1String("exports/") + QString::fromUtf8(name));
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // notes that name a line, title-list rows that are almost the same, MARC
 // fields at the size ISO 2709 can say.
 #include "handmaderecords.h"
+#include "testfiles.h"
 #include "toolrun.h"
 
 #include <qtcompat.h>
@@ -18,29 +19,9 @@
 
 namespace {
 
-QStringList words(const char *text)
-{
-    QStringList result = QString::fromUtf8(text).split(QLatin1Char(' '));
-    result.removeAll(QString());
-    return result;
-}
-
 QString workFile(const QByteArray &name)
 {
     return QString::fromUtf8(ISSN_TEST_WORK_DIR "/hiddenfaults-" + name);
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Latin-1 text as UTF-16, big- or little-endian, with or without its mark.

@@ -1,6 +1,7 @@
 // issn --csv and --tsv-in over records as spreadsheets and catalogues save
 // them: several files in one run, each record kept apart from the next
 // input's; classic Mac line ends; short records; files named as operands.
+#include "testfiles.h"
 #include "toolrun.h"
 
 #include <QtCore/QDir>
@@ -9,25 +10,12 @@
 
 namespace {
 
-QStringList words(const char *text)
-{
-    QStringList result = QString::fromUtf8(text).split(QLatin1Char(' '));
-    result.removeAll(QString());
-    return result;
-}
-
 // A file of this test's own in the tests' work folder.
 QString workFile(const char *name)
 {
     QDir work(QString::fromUtf8(ISSN_TEST_WORK_DIR));
     work.mkpath(QLatin1String("records"));
     return work.filePath(QLatin1String("records/") + QString::fromUtf8(name));
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // Latin-1 text as UTF-16LE bytes after a byte order mark, as a

@@ -53,13 +53,6 @@ QString u(const char *text)
     return QString::fromUtf8(text);
 }
 
-QStringList words(const char *text)
-{
-    QStringList result = QString::fromUtf8(text).split(QLatin1Char(' '));
-    result.removeAll(QString());
-    return result;
-}
-
 } // namespace
 
 class tst_IssnTool : public QObject

@@ -19,11 +19,10 @@ RecordReader::RecordReader(int fd, OutputWriter *flushBeforeWait, char delimiter
     std::size_t maxRecord, const std::string &encoding)
     : m_fd(fd)
     , m_flushBeforeWait(flushBeforeWait)
-    , m_delimiter(delimiter)
-    , m_quoting(quoting)
     , m_maxRecord(maxRecord)
     , m_buffer(readSize)
     , m_encoding(encoding)
+    , m_machine(delimiter, quoting, maxRecord)
 {
 }
 
@@ -142,31 +141,55 @@ __attribute__((always_inline)) inline void RecordReader::startRecord(Record *rec
     record->ending.clear();
     record->usualEnding = "";
     record->fieldCount = 0;
-    record->line = m_line;
+    record->line = m_machine.line();
     record->strayQuote = false;
     record->tooLong = false;
     record->piece = false;
     record->unterminated = false;
     m_inRecord = true;
-    m_state = FieldStart;
-    m_pendingCR = false;
     m_rawSize = 0;
-    m_field.clear();
     m_rawStart = m_pos;
     m_rawBegin = m_consumed + m_pos;
     record->undecoded.clear();
 }
 
-void RecordReader::endField(Record *record)
+// The next piece of a record past the limit; a CR held back from the last
+// piece may yet be the first half of its CR LF ending.
+void RecordReader::startPiece(Record *record)
 {
-    if (!record->tooLong && record->fieldCount < m_keptFields) {
-        if (record->fields.size() <= record->fieldCount)
-            record->fields.resize(record->fieldCount + 1);
-        record->fields[record->fieldCount].assign(m_field);
+    record->raw.assign(m_machine.pendingCR() ? "\r" : "");
+    record->piece = false;
+    record->undecoded.clear();
+}
+
+// Inline in its callers, as it runs for every record.
+__attribute__((always_inline)) inline void RecordReader::takeFields(Record *record)
+{
+    const std::size_t count = m_ends.size();
+    if (count == 0)
+        return;
+    const std::size_t before = record->fieldCount;
+    record->fieldCount = before + count;
+    if (!record->tooLong && before < m_keptFields) {
+        const std::size_t kept = std::min(count, m_keptFields - before);
+        if (record->fields.size() < before + kept)
+            record->fields.resize(before + kept);
+        std::string *field = record->fields.data() + before;
+        const char *const output = m_output.data();
+        const std::size_t *const ends = m_ends.data();
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < kept; ++i) {
+            // clear() and append() keep the string's room, as assign() does.
+            field[i].clear();
+            field[i].append(output + start, ends[i] - start);
+            start = ends[i];
+        }
     }
-    ++record->fieldCount;
-    m_field.clear();
-    m_state = FieldStart;
+    if (m_ends[count - 1] == m_output.size())
+        m_output.clear();
+    else
+        m_output.erase(0, m_ends[count - 1]);
+    m_ends.clear();
 }
 
 void RecordReader::keepRaw(Record *record, std::size_t upTo)
@@ -188,9 +211,10 @@ void RecordReader::takeUndecoded(Record *record, unsigned long long begin)
         m_undecodedUnits.begin(), m_undecodedUnits.begin() + std::ptrdiff_t(taken));
 }
 
-bool RecordReader::endRecord(Record *record, const char *ending)
+bool RecordReader::endRecord(Record *record, const CsvMachine::Step &step)
 {
     keepRaw(record, m_pos);
+    const char *const ending = step.ending;
     const std::size_t endingSize = std::strlen(ending);
     record->raw.resize(record->raw.size() - endingSize);
     if (!m_undecodedUnits.empty())
@@ -200,10 +224,10 @@ bool RecordReader::endRecord(Record *record, const char *ending)
         m_usualEnding = ending;
     else
         record->usualEnding = m_usualEnding;
-    record->unterminated = m_state == Quoted;
+    record->unterminated = step.unterminated;
     if (m_rawSize + record->raw.size() > m_maxRecord)
         record->tooLong = true;
-    endField(record);
+    takeFields(record);
     if (record->tooLong)
         record->fields.clear();
     else
@@ -216,13 +240,42 @@ bool RecordReader::endRecord(Record *record, const char *ending)
     return true;
 }
 
+// A CR last in what is buffered ends the record, alone or as the first half
+// of CR LF: it does not count toward the limit, and a piece holds it back
+// for the next (a piece holds at least one other byte). A field that may be
+// quoted decides first: read as written, its record may yet be within the
+// limit (the field itself is held to it by the machine).
+bool RecordReader::handOutPiece(Record *record)
+{
+    const std::size_t held = m_machine.pendingCR() ? 1 : 0;
+    const bool mayBeQuoted = m_machine.mayBeQuoted();
+    if (!mayBeQuoted && m_rawSize + record->raw.size() - held > m_maxRecord) {
+        record->tooLong = true;
+        record->fields.clear();
+        m_output.clear();
+    }
+    if (!record->tooLong || m_eof || mayBeQuoted || record->raw.size() <= held
+        || record->raw.size() - held < std::min(readSize, m_maxRecord))
+        return false;
+    m_rawSize += record->raw.size() - held;
+    record->raw.resize(record->raw.size() - held); // handed out with the next piece
+    record->piece = true;
+    if (!m_undecodedUnits.empty())
+        takeUndecoded(record, m_rawBegin);
+    m_rawBegin += record->raw.size(); // the next piece's first byte
+    record->ending.clear();
+    m_consumed += m_end;
+    m_pos = m_end = m_rawStart = 0;
+    return true;
+}
+
 // The bytes from the field's opening quote on go back before what is still
 // buffered, to be read again without the quote's meaning: nothing of them
 // has been handed out, as no piece is while a field may be quoted.
 void RecordReader::readAsWritten(Record *record)
 {
     keepRaw(record, m_pos);
-    const std::size_t from = m_quoteAt - m_rawSize;
+    const std::size_t from = m_machine.recordBytes() - m_rawSize;
     std::vector<char> again(record->raw.begin() + std::ptrdiff_t(from), record->raw.end());
     record->raw.resize(from);
     m_consumed = m_consumed + m_pos - again.size();
@@ -233,19 +286,12 @@ void RecordReader::readAsWritten(Record *record)
         again.resize(readSize);
     m_buffer.swap(again);
     m_pos = m_rawStart = 0;
-    m_line = m_quoteLine;
-    m_field.clear();
-    m_state = Unquoted;
 }
 
 bool RecordReader::next(Record *record)
 {
     if (m_inRecord) {
-        // The next piece of a record past the limit; a CR held back from
-        // the last piece may yet be the first half of its CR LF ending.
-        record->raw.assign(m_pendingCR ? "\r" : "");
-        record->piece = false;
-        record->undecoded.clear();
+        startPiece(record);
     } else {
         while (m_pos == m_end) {
             if (m_eof || !fill())
@@ -256,130 +302,35 @@ bool RecordReader::next(Record *record)
         startRecord(record);
     }
     for (;;) {
-        while (m_pos < m_end) {
-            // Of the buffer as it is now: readAsWritten() makes another.
-            const char *const data = m_buffer.data();
-            const char c = data[m_pos];
-            if (m_pendingCR) {
-                // CR LF, or a CR alone, which ends a line as in classic Mac
-                // files (as Python's csv module and spreadsheets read them).
-                m_pendingCR = false;
-                ++m_line;
-                if (c != '\n')
-                    return endRecord(record, "\r");
-                ++m_pos;
-                return endRecord(record, "\r\n");
-            }
-            switch (m_state) {
-            case Quoted: {
-                // Up to the next quote, line breaks and all.
-                const char *quote
-                    = static_cast<const char *>(std::memchr(data + m_pos, '"', m_end - m_pos));
-                const std::size_t stop = quote ? std::size_t(quote - data) : m_end;
-                if (m_quoting == Quoting::Spreadsheet
-                    && inRecord(record, stop) - m_quoteAt > m_maxRecord) {
-                    readAsWritten(record);
-                    continue;
-                }
-                m_line += std::size_t(std::count(data + m_pos, data + stop, '\n'));
-                m_field.append(data + m_pos, stop - m_pos);
-                m_pos = stop;
-                if (quote) {
-                    m_state = QuoteInQuoted;
-                    ++m_pos;
-                }
-                continue;
-            }
-            case QuoteInQuoted:
-                if (c == '"') {
-                    m_field += '"'; // a doubled quote stands for one
-                    m_state = Quoted;
-                    ++m_pos;
-                    continue;
-                }
-                if (c != m_delimiter && c != '\n' && c != '\r') {
-                    if (m_quoting == Quoting::Spreadsheet) {
-                        readAsWritten(record);
-                        continue;
-                    }
-                    record->strayQuote = true; // text after the closing quote
-                    m_state = Unquoted;
-                }
-                break;
-            case FieldStart:
-                if (m_quoting != Quoting::None && c == '"') {
-                    m_quoteAt = inRecord(record, m_pos);
-                    m_quoteLine = m_line;
-                    m_state = Quoted;
-                    ++m_pos;
-                    continue;
-                }
-                m_state = Unquoted;
-                break;
-            case Unquoted: break;
-            }
-            // Outside quotes: a run of ordinary bytes at once.
-            if (c == m_delimiter) {
-                ++m_pos;
-                endField(record);
-            } else if (c == '\n') {
-                ++m_pos;
-                ++m_line;
-                return endRecord(record, "\n");
-            } else if (c == '\r') {
-                ++m_pos;
-                m_pendingCR = true;
-            } else {
-                if (c == '"' && m_quoting == Quoting::Csv)
-                    record->strayQuote = true; // a quote inside an unquoted field
-                std::size_t stop = m_pos + 1;
-                while (stop < m_end) {
-                    const char d = data[stop];
-                    if (d == m_delimiter || d == '\n' || d == '\r'
-                        || (d == '"' && m_quoting == Quoting::Csv))
-                        break;
-                    ++stop;
-                }
-                m_field.append(data + m_pos, stop - m_pos);
-                m_pos = stop;
-            }
+        CsvMachine::Step step
+            = m_machine.readRecord(m_buffer.data() + m_pos, m_end - m_pos, &m_output, &m_ends);
+        m_pos += step.read;
+        if (step.strayQuote)
+            record->strayQuote = true;
+        if (step.stop == CsvMachine::Stop::RecordEnd)
+            return endRecord(record, step);
+        if (step.stop == CsvMachine::Stop::ReadAsWritten) {
+            readAsWritten(record);
+            continue;
         }
-        // All that is buffered is parsed.
+        // All that is buffered is read.
+        takeFields(record);
         keepRaw(record, m_end);
-        // A CR last in what is buffered ends the record, alone or as the
-        // first half of CR LF: it does not count toward the limit, and a
-        // piece holds it back for the next (a piece holds at least one
-        // other byte). A field that may be quoted decides first: read as
-        // written, its record may yet be within the limit (the field itself
-        // is held to it, Quoted above).
-        const std::size_t held = m_pendingCR ? 1 : 0;
-        if (!mayBeQuoted() && m_rawSize + record->raw.size() - held > m_maxRecord) {
-            record->tooLong = true;
-            record->fields.clear();
-            m_field.clear();
-        }
-        if (record->tooLong && !m_eof && !mayBeQuoted() && record->raw.size() > held
-            && record->raw.size() - held >= std::min(readSize, m_maxRecord)) {
-            m_rawSize += record->raw.size() - held;
-            record->raw.resize(record->raw.size() - held); // handed out with the next piece
-            record->piece = true;
-            if (!m_undecodedUnits.empty())
-                takeUndecoded(record, m_rawBegin);
-            m_rawBegin += record->raw.size(); // the next piece's first byte
-            record->ending.clear();
-            m_consumed += m_end;
-            m_pos = m_end = m_rawStart = 0;
+        if (handOutPiece(record))
             return true;
-        }
         if (!m_eof && !fill())
             return false;
         if (m_eof && m_pos == m_end) {
-            // A spreadsheet's field closes with its quote, not with the input.
-            if (m_quoting == Quoting::Spreadsheet && m_state == Quoted) {
+            step = m_machine.finish(&m_output, &m_ends);
+            if (step.stop == CsvMachine::Stop::ReadAsWritten) {
                 readAsWritten(record);
                 continue;
             }
-            return endRecord(record, m_pendingCR ? "\r" : "");
+            if (step.stop == CsvMachine::Stop::End) {
+                m_inRecord = false;
+                return false;
+            }
+            return endRecord(record, step);
         }
     }
 }

@@ -5,13 +5,16 @@
 // the end. A record ends with LF, CR LF or a CR alone, as Python's csv
 // module and spreadsheets read them.
 //
-// The parser keeps its state from byte to byte and from read to read (as
-// csv-core does), so a quoted field of a million lines costs what a million
+// The reader does the reading, the sniffing of a byte order mark, the
+// decoding and the pieces of a record past the limit; CsvMachine
+// (io/csvmachine.h) reads the records' fields, keeping its state from read
+// to read, so that a quoted field of a million lines costs what a million
 // records cost, not a read of the record again from its start for every
 // line it gains.
 #ifndef ISSN_TOOL_RECORDS_H
 #define ISSN_TOOL_RECORDS_H
 
+#include "io/csvmachine.h"
 #include "io/linestream.h"
 #include "io/transcoder.h"
 
@@ -60,23 +63,6 @@ struct Record
     std::vector<UndecodedUnit> undecoded;
 };
 
-// How quotes are read.
-enum class Quoting {
-    // None: fields are split at every delimiter, a quote is data.
-    None,
-    // CSV's (RFC 4180): a field that begins with a quote is quoted; text
-    // after its closing quote, or a quote inside an unquoted field, is read
-    // as written and marked (Record::strayQuote).
-    Csv,
-    // A spreadsheet's tab-separated text (Excel's tab dialect): a field is
-    // quoted only where it begins with a quote and its closing quote,
-    // doubled quotes aside, is followed by the delimiter or the line end;
-    // any other quote is data, so that "Mad" magazine stays as it is. A
-    // quoted field that does not close so, or not within the record limit,
-    // is read as written.
-    Spreadsheet,
-};
-
 class RecordReader
 {
 public:
@@ -114,37 +100,28 @@ protected:
     virtual long readSome(char *into, std::size_t size);
 
 private:
-    enum State { FieldStart, Unquoted, Quoted, QuoteInQuoted };
-
     bool fill();
     bool readRaw(char *into, std::size_t size, std::size_t *got);
     bool startInput();
     bool decodeMore(std::size_t undecoded);
     void startRecord(Record *record);
-    void endField(Record *record);
+    void startPiece(Record *record);
+    // The fields the machine has ended handed to the record, or counted.
+    void takeFields(Record *record);
     // What is buffered of the record moved into its raw bytes.
     void keepRaw(Record *record, std::size_t upTo);
     // The undecoded units among the bytes raw holds, from position begin of
     // the input on, handed to the record.
     void takeUndecoded(Record *record, unsigned long long begin);
-    bool endRecord(Record *record, const char *ending);
-    // The position of buffered byte at within the record being read.
-    std::size_t inRecord(const Record *record, std::size_t at) const
-    {
-        return m_rawSize + record->raw.size() + (at - m_rawStart);
-    }
-    // A quoted field of a spreadsheet's text still open.
-    bool mayBeQuoted() const
-    {
-        return m_quoting == Quoting::Spreadsheet && (m_state == Quoted || m_state == QuoteInQuoted);
-    }
+    bool endRecord(Record *record, const CsvMachine::Step &step);
+    // All that is buffered is read: the record past the limit is marked so,
+    // and true where a piece of it is handed out.
+    bool handOutPiece(Record *record);
     // The field since its opening quote read again, as written.
     void readAsWritten(Record *record);
 
     int m_fd;
     OutputWriter *m_flushBeforeWait;
-    char m_delimiter;
-    Quoting m_quoting;
     std::size_t m_maxRecord;
     std::vector<char> m_buffer;
     std::size_t m_pos = 0; // the next byte to parse
@@ -153,7 +130,6 @@ private:
     bool m_eof = false;
     int m_error = 0;
     unsigned long long m_consumed = 0; // before the buffer
-    unsigned long long m_line = 1; // of the next byte
     bool m_firstRecord = true;
     std::size_t m_keptFields = std::size_t(-1);
     bool m_started = false; // the first bytes are read and the encoding known
@@ -173,16 +149,14 @@ private:
     unsigned long long m_rawBegin = 0; // the input position of the record's raw
 
     // The record being read, across reads and pieces.
+    CsvMachine m_machine;
     bool m_inRecord = false;
-    State m_state = FieldStart;
-    bool m_pendingCR = false; // a CR outside quotes: CR LF if an LF follows, else CR
     const char *m_usualEnding = "\n"; // the last record's ending
     std::size_t m_rawSize = 0; // the record's bytes so far, all pieces together
-    std::string m_field;
-    // Of a field that may be quoted (Quoting::Spreadsheet): where its
-    // opening quote stands in the record, and the line it is on.
-    std::size_t m_quoteAt = 0;
-    unsigned long long m_quoteLine = 0;
+    // The machine's output: the fields it has ended, where m_ends says, and
+    // then the open field.
+    std::string m_output;
+    std::vector<std::size_t> m_ends;
 };
 
 // What a note says of a unit the encoding does not decode: "byte 0x81 at

@@ -1,5 +1,7 @@
 #include "answer/issnltable.h"
 
+#include "io/tableindex.h"
+
 #include <QtCore/QFile>
 
 #include <algorithm>
@@ -12,7 +14,7 @@
 #include <unistd.h>
 
 #if defined(ISSN_HAVE_LIBZIP)
-#include "answer/ziparchive.h"
+#include "io/ziparchive.h"
 
 #include <memory>
 #endif
@@ -236,6 +238,102 @@ private:
     unsigned long long m_line = 0;
 };
 
+namespace {
+
+// A file whose first bytes are a zip file's, whatever its name; read from
+// its start again after.
+bool startsAsZip(int fd)
+{
+    char magic[4] = {};
+    const bool isZip = ::read(fd, magic, 4) == 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0;
+    ::lseek(fd, 0, SEEK_SET);
+    return isZip;
+}
+
+// The text file fd handed to reader whole.
+bool feedFile(int fd, TableReader &reader, std::string *error)
+{
+    std::vector<char> chunk(std::size_t(1) << 20);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (!reader.feed(chunk.data(), std::size_t(got))) {
+            *error = reader.error();
+            return false;
+        }
+    }
+}
+
+#if defined(ISSN_HAVE_LIBZIP)
+// Of the archive's members, the one by its name, whatever its date and
+// case: the ISSN-to-ISSN-L table, else the ISSN-L-to-ISSN one; names.size()
+// where there is none.
+std::size_t tableMember(const std::vector<std::string> &names)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::string wanted = pass == 0 ? "issn-to-issn-l" : "issn-l-to-issn";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string lowered = lower(names[i]);
+            if (lowered.find(wanted) != std::string::npos && endsWithNoCase(lowered, ".txt"))
+                return i;
+        }
+    }
+    return names.size();
+}
+#endif
+
+// The table's member of the zip file handed to reader whole, *member its
+// name.
+bool feedZipMember(const char *file, TableReader &reader, std::string *member, std::string *error)
+{
+#if defined(ISSN_HAVE_LIBZIP)
+    const std::unique_ptr<ZipArchive> archive(openZipArchive(file, error));
+    if (!archive)
+        return false;
+    const std::vector<std::string> names = archive->names();
+    const std::size_t chosen = tableMember(names);
+    if (chosen == names.size()) {
+        *error = "the zip file holds no member named like *ISSN-to-ISSN-L*.txt or "
+                 "*ISSN-L-to-ISSN*.txt";
+        return false;
+    }
+    *member = names[chosen];
+    struct Feeding
+    {
+        TableReader &reader;
+        bool refused;
+    } feeding = { reader, false };
+    const ZipArchive::Feed feed = [](void *context, const char *data, std::size_t size) {
+        Feeding &to = *static_cast<Feeding *>(context);
+        to.refused = !to.reader.feed(data, size);
+        return !to.refused;
+    };
+    if (!archive->read(chosen, feed, &feeding, error))
+        return false;
+    if (feeding.refused) {
+        *error = *member + ": " + reader.error();
+        return false;
+    }
+    return true;
+#else
+    (void)file;
+    (void)reader;
+    (void)member;
+    *error = "this issn was built without libzip: unzip the table and give its "
+             "ISSN-to-ISSN-L .txt";
+    return false;
+#endif
+}
+
+} // namespace
+
 void IssnLTable::link(int issn, int issnL, unsigned long long line)
 {
     std::uint32_t &entry = m_link[std::size_t(issn)];
@@ -271,62 +369,10 @@ std::vector<int> IssnLTable::members(int linkBody) const
 
 namespace {
 
-// The index file: a header of 64-bit little-endian words, then the
-// 10,000,000 entries of 32 bits. Its checksum covers every byte (the
-// checksum word read as 0): a damaged count in the header, or an entry
-// changed to another ISSN-L that the entries' own checks cannot tell from
-// a right one, is found so.
-const std::uint64_t indexMagic = 0x32584c4e5353494eULL; // "NISSNLX2"
-enum HeaderWord {
-    Magic,
-    TableSize,
-    TableModified,
-    Pairs,
-    NotPairs,
-    Conflicts,
-    Checksum,
-    NamedNotPairs, // then namedLines words
-    NamedConflicts = NamedNotPairs + 1 + namedLines, // then namedLines words
-    MemberLength = NamedConflicts + 1 + namedLines, // then 32 words of its name
-    HeaderWords = MemberLength + 1 + 32
-};
-const std::size_t headerBytes = HeaderWords * 8;
+// A table of this size or more gets an index.
 const unsigned long long indexedTableBytes = 4ULL << 20;
-const std::size_t bitmapBytes = std::size_t(IssnLTable::bodies) / 8;
-// The header, the two bitmaps, the index.
-const std::size_t indexBytes = headerBytes + 2 * bitmapBytes + std::size_t(IssnLTable::bodies) * 4;
-
-// The checksum of bytes (a multiple of 8 long, as every part of the index
-// is) after sum: each word mixed in, so that a change anywhere changes it.
-std::uint64_t indexChecksum(std::uint64_t sum, const void *bytes, std::size_t size)
-{
-    const unsigned char *p = static_cast<const unsigned char *>(bytes);
-    for (std::size_t at = 0; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + at, 8);
-        sum = (sum ^ word) * 0x100000001b3ULL;
-        sum ^= sum >> 29;
-    }
-    return sum;
-}
-
-// Where the index of the table at path may be: beside it, then in the
-// cache folder.
-std::vector<std::string> indexPlaces(const std::string &path)
-{
-    std::vector<std::string> places(1, path + ".index");
-    const char *cache = std::getenv("XDG_CACHE_HOME");
-    const char *home = std::getenv("HOME");
-    std::string folder = cache && *cache ? std::string(cache)
-        : home && *home                  ? std::string(home) + "/.cache"
-                                         : std::string();
-    if (!folder.empty()) {
-        const std::size_t slash = path.rfind('/');
-        places.push_back(folder + "/issn/"
-            + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".index");
-    }
-    return places;
-}
+const std::size_t bitmapBytes = tableIndexBitmapBytes;
+static_assert(IssnLTable::bodies == tableIndexBodies, "the index holds an entry for every body");
 
 } // namespace
 
@@ -346,91 +392,24 @@ void IssnLTable::makeBits()
 
 IssnLTable::~IssnLTable() { }
 
-// Read whole into memory rather than mapped: a mapped file that anyone
-// truncates kills the process that maps it with SIGBUS, and an index may be
-// rewritten or removed while a run uses it. Every entry is checked before
-// use: an index that is not what this program wrote is built again.
+// Every entry is checked before use: an index that is not what this
+// program wrote is built again.
 bool IssnLTable::readIndex(
     const std::string &path, unsigned long long size, long long modified, std::string *damage)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    TableIndexFacts facts;
+    if (!readTableIndex(path, size, modified, &m_indexBytes, &facts, damage))
         return false;
-    struct stat info;
-    std::vector<unsigned char> bytes;
-    if (::fstat(fd, &info) != 0) {
-        ::close(fd);
-        return false;
-    }
-    bool whole = std::size_t(info.st_size) == indexBytes;
-    if (!whole)
-        *damage = std::to_string(info.st_size) + " bytes, not " + std::to_string(indexBytes);
-    if (whole) {
-        bytes.resize(indexBytes);
-        std::size_t done = 0;
-        while (done < indexBytes) {
-            const ssize_t got = ::read(fd, bytes.data() + done, indexBytes - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += std::size_t(got);
-        }
-        whole = done == indexBytes;
-    }
-    ::close(fd);
-    if (!whole) {
-        if (damage->empty())
-            *damage = "cut short while read";
-        return false;
-    }
-    std::uint64_t header[HeaderWords];
-    std::memcpy(header, bytes.data(), headerBytes);
-    if (header[Magic] != indexMagic || header[TableSize] != size
-        || std::int64_t(header[TableModified]) != modified)
-        return false; // another table's, or this one's before it changed
-    const unsigned char *registered = bytes.data() + headerBytes;
-    const unsigned char *ownLink = registered + bitmapBytes;
-    const std::uint32_t *index = reinterpret_cast<const std::uint32_t *>(ownLink + bitmapBytes);
-    // Each entry an ISSN-L's body + 1 or 0, its two bits saying the same.
-    std::uint64_t counted = 0;
-    for (std::size_t body = 0; body < std::size_t(bodies); ++body) {
-        const std::uint32_t entry = index[body];
-        const bool isRegistered = registered[body >> 3] >> (body & 7) & 1;
-        const bool isOwnLink = ownLink[body >> 3] >> (body & 7) & 1;
-        if (entry > std::uint32_t(bodies) || isRegistered != (entry != 0)
-            || isOwnLink != (entry == body + 1)) {
-            *damage = "entry " + std::to_string(body) + " is not an ISSN-L";
-            return false;
-        }
-        counted += entry != 0;
-    }
-    if (counted != header[Pairs] || header[MemberLength] > 255 || header[NamedNotPairs] > namedLines
-        || header[NamedConflicts] > namedLines) {
-        *damage = "its header does not match its entries";
-        return false;
-    }
-    const std::uint64_t written = header[Checksum];
-    header[Checksum] = 0;
-    if (indexChecksum(indexChecksum(0, header, headerBytes), bytes.data() + headerBytes,
-            indexBytes - headerBytes)
-        != written) {
-        *damage = "its checksum does not match its contents";
-        return false;
-    }
-    m_indexBytes.swap(bytes);
-    m_registered = m_indexBytes.data() + headerBytes;
+    m_registered = tableIndexBitmaps(m_indexBytes);
     m_ownLink = m_registered + bitmapBytes;
-    m_index = reinterpret_cast<const std::uint32_t *>(m_ownLink + bitmapBytes);
-    pairs = header[Pairs];
-    notPairs = header[NotPairs];
-    conflicts = header[Conflicts];
-    for (std::uint64_t i = 0; i < header[NamedNotPairs]; ++i)
-        notPairLines.push_back(header[NamedNotPairs + 1 + i]);
-    for (std::uint64_t i = 0; i < header[NamedConflicts]; ++i)
-        conflictLines.push_back(header[NamedConflicts + 1 + i]);
-    member.assign(reinterpret_cast<const char *>(&header[MemberLength + 1]),
-        std::size_t(header[MemberLength]));
+    m_index = tableIndexEntries(m_indexBytes);
+    pairs = facts.pairs;
+    notPairs = facts.notPairs;
+    conflicts = facts.conflicts;
+    notPairLines.insert(notPairLines.end(), facts.notPairLines.begin(), facts.notPairLines.end());
+    conflictLines.insert(
+        conflictLines.end(), facts.conflictLines.begin(), facts.conflictLines.end());
+    member = facts.member;
     indexPath = path;
     fromIndex = true;
     return true;
@@ -439,54 +418,14 @@ bool IssnLTable::readIndex(
 bool IssnLTable::writeIndex(
     const std::string &path, unsigned long long size, long long modified) const
 {
-    std::uint64_t header[HeaderWords] = {};
-    header[Magic] = indexMagic;
-    header[TableSize] = size;
-    header[TableModified] = std::uint64_t(modified);
-    header[Pairs] = pairs;
-    header[NotPairs] = notPairs;
-    header[Conflicts] = conflicts;
-    header[NamedNotPairs] = notPairLines.size();
-    for (std::size_t i = 0; i < notPairLines.size(); ++i)
-        header[NamedNotPairs + 1 + i] = notPairLines[i];
-    header[NamedConflicts] = conflictLines.size();
-    for (std::size_t i = 0; i < conflictLines.size(); ++i)
-        header[NamedConflicts + 1 + i] = conflictLines[i];
-    const std::size_t length = std::min<std::size_t>(member.size(), 255);
-    header[MemberLength] = length;
-    std::memcpy(&header[MemberLength + 1], member.data(), length);
-    header[Checksum] = indexChecksum(
-        indexChecksum(indexChecksum(0, header, headerBytes), m_bits.data(), m_bits.size()),
-        m_link.data(), m_link.size() * 4);
-    // Written whole under a name of its own in the same folder, then put in
-    // place: a reader never reads half an index, and two first runs at once
-    // each write their own (the last rename wins, and both are whole).
-    std::string name = path + ".XXXXXX";
-    const int fd = ::mkstemp(&name[0]);
-    if (fd < 0)
-        return false;
-    const std::string temporary = name;
-    ::fchmod(fd, 0644);
-    const auto put = [fd](const void *data, std::size_t bytes) {
-        const char *p = static_cast<const char *>(data);
-        while (bytes) {
-            const ssize_t done = ::write(fd, p, bytes);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                return false;
-            p += done;
-            bytes -= std::size_t(done);
-        }
-        return true;
-    };
-    const bool written = put(header, headerBytes) && put(m_bits.data(), m_bits.size())
-        && put(m_link.data(), m_link.size() * 4);
-    if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    TableIndexFacts facts;
+    facts.pairs = pairs;
+    facts.notPairs = notPairs;
+    facts.conflicts = conflicts;
+    facts.notPairLines = notPairLines;
+    facts.conflictLines = conflictLines;
+    facts.member = member;
+    return writeTableIndex(path, size, modified, facts, m_bits, m_link);
 }
 
 bool IssnLTable::load(const QString &path, std::string *error)
@@ -500,7 +439,7 @@ bool IssnLTable::load(const QString &path, std::string *error)
     const unsigned long long size = (unsigned long long)info.st_size;
     const long long modified = (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
     const bool regular = S_ISREG(info.st_mode);
-    const std::vector<std::string> places = indexPlaces(name);
+    const std::vector<std::string> places = tableIndexPlaces(name);
     for (std::size_t i = 0; regular && i < places.size(); ++i) {
         std::string damage;
         if (readIndex(places[i], size, modified, &damage))
@@ -536,87 +475,21 @@ bool IssnLTable::parse(const QString &path, std::string *error)
     m_members.clear();
     const QByteArray file = QFile::encodeName(path);
     TableReader reader(*this);
-    std::vector<char> chunk(std::size_t(1) << 20);
-    const std::string name(file.constData());
-    bool zipped = endsWithNoCase(name, ".zip");
+    bool zipped = endsWithNoCase(std::string(file.constData()), ".zip");
     if (!zipped) {
         const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             *error = std::strerror(errno);
             return false;
         }
-        char magic[4] = {};
-        const bool isZip = ::read(fd, magic, 4) == 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0;
-        ::lseek(fd, 0, SEEK_SET);
-        if (isZip) {
-            zipped = true;
-        } else {
-            for (;;) {
-                const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got < 0) {
-                    *error = std::strerror(errno);
-                    ::close(fd);
-                    return false;
-                }
-                if (got == 0)
-                    break;
-                if (!reader.feed(chunk.data(), std::size_t(got))) {
-                    *error = reader.error();
-                    ::close(fd);
-                    return false;
-                }
-            }
-            ::close(fd);
-        }
+        zipped = startsAsZip(fd);
+        const bool fed = zipped || feedFile(fd, reader, error);
+        ::close(fd);
+        if (!fed)
+            return false;
     }
-    if (zipped) {
-#if defined(ISSN_HAVE_LIBZIP)
-        const std::unique_ptr<ZipArchive> archive(openZipArchive(file.constData(), error));
-        if (!archive)
-            return false;
-        // The member by its name, whatever its date and case: the
-        // ISSN-to-ISSN-L table, else the ISSN-L-to-ISSN one.
-        const std::vector<std::string> names = archive->names();
-        std::size_t chosen = names.size();
-        for (int pass = 0; pass < 2 && chosen == names.size(); ++pass) {
-            const std::string wanted = pass == 0 ? "issn-to-issn-l" : "issn-l-to-issn";
-            for (std::size_t i = 0; i < names.size() && chosen == names.size(); ++i) {
-                const std::string lowered = lower(names[i]);
-                if (lowered.find(wanted) != std::string::npos && endsWithNoCase(lowered, ".txt")) {
-                    chosen = i;
-                    member = names[i];
-                }
-            }
-        }
-        if (chosen == names.size()) {
-            *error = "the zip file holds no member named like *ISSN-to-ISSN-L*.txt or "
-                     "*ISSN-L-to-ISSN*.txt";
-            return false;
-        }
-        struct Feeding
-        {
-            TableReader &reader;
-            bool refused;
-        } feeding = { reader, false };
-        const ZipArchive::Feed feed = [](void *context, const char *data, std::size_t size) {
-            Feeding &to = *static_cast<Feeding *>(context);
-            to.refused = !to.reader.feed(data, size);
-            return !to.refused;
-        };
-        if (!archive->read(chosen, feed, &feeding, error))
-            return false;
-        if (feeding.refused) {
-            *error = member + ": " + reader.error();
-            return false;
-        }
-#else
-        *error = "this issn was built without libzip: unzip the table and give its "
-                 "ISSN-to-ISSN-L .txt";
+    if (zipped && !feedZipMember(file.constData(), reader, &member, error))
         return false;
-#endif
-    }
     if (!reader.finish()) {
         *error = (member.empty() ? std::string() : member + ": ") + reader.error();
         return false;

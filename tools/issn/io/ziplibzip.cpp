@@ -1,5 +1,5 @@
 // The tool's module issn_zip: zip files read by libzip.
-#include "answer/ziparchive.h"
+#include "io/ziparchive.h"
 
 #include <zip.h>
 

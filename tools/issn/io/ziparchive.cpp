@@ -1,4 +1,4 @@
-#include "answer/ziparchive.h"
+#include "io/ziparchive.h"
 
 #include "io/toolmodule.h"
 

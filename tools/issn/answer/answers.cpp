@@ -406,94 +406,98 @@ __attribute__((noinline, cold)) QString runningTextReading(const QString &text, 
     return QString();
 }
 
-// Other text around the number: one ISSN standing apart in it, valid as
-// written, is cleaned; two numbers or more of an ISSN's shape, whole or
-// without their check character, are several, each one's reading (the
-// ISSN, its completion or correction) a candidate. Nothing is completed or
-// corrected in running text: seven digits there may be any number
-// ("(OCoLC) 5877974"). A number after another identifier's label is that
-// identifier.
-// Out of the way of the texts without seven digits, which most of a messy
-// column's are, and cold, so that the compiler's inlining of the answer
-// step's other functions does not weigh it.
-__attribute__((noinline, cold)) Answer fixNumbersInText(
-    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
+// The numbers of a cell, each ISSN once.
+struct CellNumbers
 {
-    const QList<WrittenNumber> written = writtenNumbers(text, NumberReading::Cell);
-    const WrittenNumber *passed = 0;
-    const WrittenNumber *only = 0;
+    const WrittenNumber *passed = 0; // the first number that only passes the check
+    const WrittenNumber *only = 0; // the last number taken: of a cell of one, that one
     QStringList numbers; // as written, each number once
     QStringList keys; // their ISSN characters
     QStringList readings; // what each makes alone, each reading once
-    bool repeated = false;
+    bool repeated = false; // an ISSN written more than once
+};
+
+void takeWrittenNumbers(const DADValidatorPlugin &validator, const QList<WrittenNumber> &written,
+    const OutputSettings &settings, CellNumbers *cell)
+{
     for (int i = 0; i < written.size(); ++i) {
         const WrittenNumber &number = written.at(i);
         if (!number.passedAs.isNull()) {
-            passed = passed ? passed : &number;
+            cell->passed = cell->passed ? cell->passed : &number;
             continue;
         }
         // The same ISSN written twice ("ISSN 0028-9604 ISSN-L 0028-9604")
         // is one ISSN.
         const QString key = validator.strip(number.written).toUpper();
-        if (keys.contains(key)) {
-            repeated = true;
+        if (cell->keys.contains(key)) {
+            cell->repeated = true;
             continue;
         }
-        keys << key;
-        numbers << number.written;
-        only = &number;
+        cell->keys << key;
+        cell->numbers << number.written;
+        cell->only = &number;
         if (isPlaceholder(number.written, 0, number.written.size()))
             continue;
         const QString made = validator.validate(key);
-        if (!made.isNull() && !readings.contains(shown(made, settings)))
-            readings << shown(made, settings);
+        if (!made.isNull() && !cell->readings.contains(shown(made, settings)))
+            cell->readings << shown(made, settings);
     }
-    // An ISSN's EAN-13 beside a number of an ISSN's shape is an ISSN too
-    // ("9770028960006 / 1476-4687"): where it is another ISSN, the cell has
-    // two.
-    if (!numbers.isEmpty()) {
-        for (int end = 0, begin = 0; end <= text.size(); ++end) {
-            if (end < text.size() && isAsciiDigit(text.at(end)))
-                continue;
-            const QString run = text.mid(begin, end - begin);
-            begin = end + 1;
-            const QString body = run.size() == 13 ? Ean13::issnBody(run) : QString();
-            const QString made = body.isNull() ? QString() : validator.validate(body);
-            if (made.isNull() || keys.contains(validator.strip(made).toUpper()))
-                continue;
-            keys << validator.strip(made).toUpper();
-            numbers << run;
-            if (!readings.contains(shown(made, settings)))
-                readings << shown(made, settings);
-        }
+}
+
+// An ISSN's EAN-13 beside a number of an ISSN's shape is an ISSN too
+// ("9770028960006 / 1476-4687"): where it is another ISSN, the cell has
+// two.
+void takeEan13Numbers(const DADValidatorPlugin &validator, const QString &text,
+    const OutputSettings &settings, CellNumbers *cell)
+{
+    for (int end = 0, begin = 0; end <= text.size(); ++end) {
+        if (end < text.size() && isAsciiDigit(text.at(end)))
+            continue;
+        const QString run = text.mid(begin, end - begin);
+        begin = end + 1;
+        const QString body = run.size() == 13 ? Ean13::issnBody(run) : QString();
+        const QString made = body.isNull() ? QString() : validator.validate(body);
+        if (made.isNull() || cell->keys.contains(validator.strip(made).toUpper()))
+            continue;
+        cell->keys << validator.strip(made).toUpper();
+        cell->numbers << run;
+        if (!cell->readings.contains(shown(made, settings)))
+            cell->readings << shown(made, settings);
     }
-    if (numbers.size() > 1)
-        return noAnswer(Several,
-            QLatin1String("several numbers: ") + numbers.join(QLatin1String(", ")),
-            shownLine(readings));
-    if (only) {
-        if (isPlaceholder(only->written, 0, only->written.size()))
-            return placeholder(only->written);
-        if (!only->complete)
-            return noAnswer(NoResult,
-                QLatin1String("seven digits in other text: not taken for an ISSN without its "
-                              "check character"));
-        if (!validator.isValid(keys.at(0)))
-            return Answer(QString(), NoResult);
-        Answer cleaned(shown(validator.validate(keys.at(0)), settings), Cleaned);
-        // Said where explain's count of the digits would mislead.
-        const QString otherReading = runningTextReading(text, only->position);
-        if (!otherReading.isNull())
-            cleaned.setReason(QLatin1String("an ISSN, as a number of an ISSN's shape in a cell "
-                                            "is; find reads it as ")
-                + otherReading);
-        if (repeated)
-            cleaned.sayLast(cleaned.text + QLatin1String(" written more than once: one ISSN"));
-        if (passed)
-            cleaned.sayLast(passed->written + QLatin1String(": ") + passed->passedAs
-                + QLatin1String(", not an ISSN"));
-        return cleaned;
-    }
+}
+
+// The answer of a cell of one number.
+Answer oneNumberAnswer(const DADValidatorPlugin &validator, const QString &text,
+    const OutputSettings &settings, const CellNumbers &cell)
+{
+    const WrittenNumber *const only = cell.only;
+    if (isPlaceholder(only->written, 0, only->written.size()))
+        return placeholder(only->written);
+    if (!only->complete)
+        return noAnswer(NoResult,
+            QLatin1String("seven digits in other text: not taken for an ISSN without its "
+                          "check character"));
+    if (!validator.isValid(cell.keys.at(0)))
+        return Answer(QString(), NoResult);
+    Answer cleaned(shown(validator.validate(cell.keys.at(0)), settings), Cleaned);
+    // Said where explain's count of the digits would mislead.
+    const QString otherReading = runningTextReading(text, only->position);
+    if (!otherReading.isNull())
+        cleaned.setReason(QLatin1String("an ISSN, as a number of an ISSN's shape in a cell "
+                                        "is; find reads it as ")
+            + otherReading);
+    if (cell.repeated)
+        cleaned.sayLast(cleaned.text + QLatin1String(" written more than once: one ISSN"));
+    if (cell.passed)
+        cleaned.sayLast(cell.passed->written + QLatin1String(": ") + cell.passed->passedAs
+            + QLatin1String(", not an ISSN"));
+    return cleaned;
+}
+
+// The answer of a cell of no number of an ISSN's shape.
+Answer noNumberAnswer(
+    const DADValidatorPlugin &validator, const QString &text, const WrittenNumber *passed)
+{
     // About one eight-digit number in eleven passes the check by chance: an
     // OCLC number's, a PubMed number's, ...
     if (passed)
@@ -509,6 +513,33 @@ __attribute__((noinline, cold)) Answer fixNumbersInText(
             QLatin1String("seven digits in other text: not taken for an ISSN without its check "
                           "character"));
     return Answer(QString(), NoResult);
+}
+
+// Other text around the number: one ISSN standing apart in it, valid as
+// written, is cleaned; two numbers or more of an ISSN's shape, whole or
+// without their check character, are several, each one's reading (the
+// ISSN, its completion or correction) a candidate. Nothing is completed or
+// corrected in running text: seven digits there may be any number
+// ("(OCoLC) 5877974"). A number after another identifier's label is that
+// identifier.
+// Out of the way of the texts without seven digits, which most of a messy
+// column's are, and cold, so that the compiler's inlining of the answer
+// step's other functions does not weigh it.
+__attribute__((noinline, cold)) Answer fixNumbersInText(
+    const DADValidatorPlugin &validator, const QString &text, const OutputSettings &settings)
+{
+    const QList<WrittenNumber> written = writtenNumbers(text, NumberReading::Cell);
+    CellNumbers cell;
+    takeWrittenNumbers(validator, written, settings, &cell);
+    if (!cell.numbers.isEmpty())
+        takeEan13Numbers(validator, text, settings, &cell);
+    if (cell.numbers.size() > 1)
+        return noAnswer(Several,
+            QLatin1String("several numbers: ") + cell.numbers.join(QLatin1String(", ")),
+            shownLine(cell.readings));
+    if (cell.only)
+        return oneNumberAnswer(validator, text, settings, cell);
+    return noNumberAnswer(validator, text, cell.passed);
 }
 
 Answer fixInText(

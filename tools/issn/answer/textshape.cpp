@@ -253,17 +253,18 @@ inline bool isSeparator(QChar c)
     return (classOf(c) & Separator) != 0;
 }
 
-} // namespace
+// The steps of readShape() below are inline in it, their one caller: it
+// runs for every line and every cell, and each step hands the next what it
+// has read in locals.
 
-TextShape readShape(const QString &text)
+// The number's bounds in the text, [*begin, *end) of the whole on entry:
+// what stands around it left out from both ends, white space and
+// punctuation and a setting word after each run of them.
+__attribute__((always_inline)) inline void dropSurroundings(
+    const QChar *t, int size, int *beginAt, int *endAt)
 {
-    const QChar *const t = text.constData();
-    const int size = text.size();
-    TextShape shape;
-    int begin = 0;
-    int end = size;
-    // What stands around the number, from both ends: white space and
-    // punctuation, and a setting word after each run of them.
+    int begin = *beginAt;
+    int end = *endAt;
     for (;;) {
         while (begin < end && isAround(t[begin]))
             ++begin;
@@ -282,20 +283,21 @@ TextShape readShape(const QString &text)
             break;
         end -= length;
     }
-    if (begin == end) {
-        // Punctuation or setting words alone hold no number either.
-        shape.kind = text.trimmed().isEmpty() ? TextShape::Empty : TextShape::Other;
-        return shape;
-    }
+    *beginAt = begin;
+    *endAt = end;
+}
 
-    // The number: places, with at most one run of separators, after the
-    // fourth place; each character's class read once. The places go
-    // straight into the shape: one that is not returned has no place
-    // counted, whatever its array holds.
-    int *const places = shape.places;
+// The number's places in shape->places, with at most one run of
+// separators, after the fourth place; each character's class read once.
+// Their count, or 0 where the number has more than eight or a separator
+// elsewhere; *digitCount of them are digits, and *separated says whether a
+// separator stands after the fourth.
+__attribute__((always_inline)) inline int readPlaces(
+    const QChar *t, int begin, int end, TextShape *shape, int *digitCount, bool *separated)
+{
+    int *const places = shape->places;
     int count = 0;
     int digits = 0;
-    bool separated = false;
     for (int i = begin; i < end;) {
         // A half of four ASCII digits, the usual start of either, taken at
         // once: see fourDigits().
@@ -311,51 +313,84 @@ TextShape readShape(const QString &text)
         if (kind & (Separator | Invisible)) {
             // Dropped wherever it stands in the number, as the soft hyphen is.
             if (kind & Invisible) {
-                if (shape.invisibleAt < 0)
-                    shape.invisibleAt = i;
+                if (shape->invisibleAt < 0)
+                    shape->invisibleAt = i;
                 ++i;
                 continue;
             }
             // Only after the fourth place: a run of them is one (a place
             // read after it makes the count pass four).
             if (count != 4)
-                return shape;
-            separated = true;
+                return 0;
+            *separated = true;
             ++i;
             continue;
         }
         if (count == 8)
-            return shape;
+            return 0;
         digits += (kind & Digit) ? 1 : 0;
         places[count++] = i++;
     }
+    *digitCount = digits;
+    return count;
+}
+
+// Of the places read: which kind of number they make, Other for none.
+// Misread places are told in the shape.
+__attribute__((always_inline)) inline TextShape::Kind kindOfPlaces(
+    const QChar *t, int count, int digits, TextShape *shape)
+{
+    const int *const places = shape->places;
     const QChar last = t[places[count - 1]];
     const bool lastIsDigit = isDigitCharacter(last);
     const bool checkCharacter = lastIsDigit || last == QLatin1Char('X') || last == QLatin1Char('x');
     // Of eight places, at least five hold digits: a number with some of its
     // digits misread, not a word.
     const int misplaced = 8 - digits - (checkCharacter && !lastIsDigit ? 1 : 0);
-    TextShape::Kind kind;
     if (count == 7 && digits == 7)
-        kind = TextShape::Seven;
-    else if (count == 8 && checkCharacter && digits - (lastIsDigit ? 1 : 0) == 7)
-        kind = TextShape::Eight;
-    else if (count == 8 && misplaced >= 1 && misplaced <= 3 && digits >= 5)
-        kind = TextShape::Misread;
-    else
-        return shape; // one shape returned throughout, made in the caller's place
+        return TextShape::Seven;
+    if (count == 8 && checkCharacter && digits - (lastIsDigit ? 1 : 0) == 7)
+        return TextShape::Eight;
+    if (count != 8 || misplaced < 1 || misplaced > 3 || digits < 5)
+        return TextShape::Other;
+    for (int i = 0; i < 8; ++i) {
+        const bool inPlace = isDigitCharacter(t[places[i]]) || (i == 7 && checkCharacter);
+        if (!inPlace)
+            shape->misplaced[shape->misplacedCount++] = places[i];
+    }
+    return TextShape::Misread;
+}
+
+} // namespace
+
+TextShape readShape(const QString &text)
+{
+    const QChar *const t = text.constData();
+    const int size = text.size();
+    TextShape shape; // one shape returned throughout, made in the caller's place
+    int begin = 0;
+    int end = size;
+    dropSurroundings(t, size, &begin, &end);
+    if (begin == end) {
+        // Punctuation or setting words alone hold no number either.
+        shape.kind = text.trimmed().isEmpty() ? TextShape::Empty : TextShape::Other;
+        return shape;
+    }
+    // The places go straight into the shape: one that is not returned has
+    // no place counted, whatever its array holds.
+    int digits = 0;
+    bool separated = false;
+    const int count = readPlaces(t, begin, end, &shape, &digits, &separated);
+    if (count == 0)
+        return shape;
+    const TextShape::Kind kind = kindOfPlaces(t, count, digits, &shape);
+    if (kind == TextShape::Other)
+        return shape;
     shape.kind = kind;
     shape.begin = begin;
     shape.end = end;
     shape.separated = separated;
     shape.placeCount = count;
-    if (kind == TextShape::Misread) {
-        for (int i = 0; i < 8; ++i) {
-            const bool inPlace = isDigitCharacter(t[places[i]]) || (i == 7 && checkCharacter);
-            if (!inPlace)
-                shape.misplaced[shape.misplacedCount++] = places[i];
-        }
-    }
     return shape;
 }
 

@@ -35,6 +35,41 @@ CsvMachine::Step CsvMachine::readAsWritten(
     return step;
 }
 
+// The steps of readRecord() are inline in it, their one caller: it reads
+// every byte of the input.
+
+__attribute__((always_inline)) inline bool CsvMachine::readQuoted(
+    const char *input, std::size_t size, std::size_t *at, std::string *output)
+{
+    // Up to the next quote, line breaks and all.
+    const std::size_t pos = *at;
+    const char *quote = static_cast<const char *>(std::memchr(input + pos, '"', size - pos));
+    const std::size_t stop = quote ? std::size_t(quote - input) : size;
+    if (m_quoting == Quoting::Spreadsheet && m_recordBytes + stop - m_quoteAt > m_maxQuoted)
+        return false;
+    m_line += std::size_t(std::count(input + pos, input + stop, '\n'));
+    output->append(input + pos, stop - pos);
+    *at = stop;
+    if (quote) {
+        m_state = QuoteInQuoted;
+        ++*at;
+    }
+    return true;
+}
+
+__attribute__((always_inline)) inline std::size_t CsvMachine::unquotedRunEnd(
+    const char *input, std::size_t from, std::size_t size) const
+{
+    std::size_t stop = from;
+    while (stop < size) {
+        const char d = input[stop];
+        if (d == m_delimiter || d == '\n' || d == '\r' || (d == '"' && m_quoting == Quoting::Csv))
+            break;
+        ++stop;
+    }
+    return stop;
+}
+
 CsvMachine::Step CsvMachine::readRecord(
     const char *input, std::size_t size, std::string *output, std::vector<std::size_t> *ends)
 {
@@ -52,22 +87,10 @@ CsvMachine::Step CsvMachine::readRecord(
             return endRecord(step, pos + 1, "\r\n", output, ends);
         }
         switch (m_state) {
-        case Quoted: {
-            // Up to the next quote, line breaks and all.
-            const char *quote
-                = static_cast<const char *>(std::memchr(input + pos, '"', size - pos));
-            const std::size_t stop = quote ? std::size_t(quote - input) : size;
-            if (m_quoting == Quoting::Spreadsheet && m_recordBytes + stop - m_quoteAt > m_maxQuoted)
+        case Quoted:
+            if (!readQuoted(input, size, &pos, output))
                 return readAsWritten(step, pos, output, *ends);
-            m_line += std::size_t(std::count(input + pos, input + stop, '\n'));
-            output->append(input + pos, stop - pos);
-            pos = stop;
-            if (quote) {
-                m_state = QuoteInQuoted;
-                ++pos;
-            }
             continue;
-        }
         case QuoteInQuoted:
             if (c == '"') {
                 *output += '"'; // a doubled quote stands for one
@@ -108,14 +131,7 @@ CsvMachine::Step CsvMachine::readRecord(
         } else {
             if (c == '"' && m_quoting == Quoting::Csv)
                 step.strayQuote = true; // a quote inside an unquoted field
-            std::size_t stop = pos + 1;
-            while (stop < size) {
-                const char d = input[stop];
-                if (d == m_delimiter || d == '\n' || d == '\r'
-                    || (d == '"' && m_quoting == Quoting::Csv))
-                    break;
-                ++stop;
-            }
+            const std::size_t stop = unquotedRunEnd(input, pos + 1, size);
             output->append(input + pos, stop - pos);
             pos = stop;
         }

@@ -98,6 +98,13 @@ private:
         std::vector<std::size_t> *ends);
     Step readAsWritten(
         Step step, std::size_t read, std::string *output, const std::vector<std::size_t> &ends);
+    // Of a quoted field: the bytes from *at up to its next quote (or the
+    // input's end) appended to output, *at past the quote. False, reading
+    // nothing, where a field of Quoting::Spreadsheet would pass its limit.
+    bool readQuoted(const char *input, std::size_t size, std::size_t *at, std::string *output);
+    // Outside quotes: the end of the run of ordinary bytes from from on, at
+    // the next delimiter, line end, or (Quoting::Csv) quote.
+    std::size_t unquotedRunEnd(const char *input, std::size_t from, std::size_t size) const;
 
     char m_delimiter;
     Quoting m_quoting;

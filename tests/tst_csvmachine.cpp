@@ -207,7 +207,8 @@ void tst_CsvMachine::wholeInput()
     QFETCH(Quoting, quoting);
     QFETCH(int, maxQuoted);
     QFETCH(QStringList, records);
-    const std::vector<std::string> chunks(1, input.toStdString());
+    const std::vector<std::string> chunks(
+        1, std::string(input.constData(), std::size_t(input.size())));
     QCOMPARE(readRecords(chunks, delimiter, quoting, std::size_t(maxQuoted)), records);
 }
 
@@ -219,7 +220,7 @@ void tst_CsvMachine::cutInTwo()
     QFETCH(Quoting, quoting);
     QFETCH(int, maxQuoted);
     QFETCH(QStringList, records);
-    const std::string whole = input.toStdString();
+    const std::string whole = std::string(input.constData(), std::size_t(input.size()));
     for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
         std::vector<std::string> chunks;
         chunks.push_back(whole.substr(0, cut));

@@ -4,7 +4,7 @@
 #include "answer/issnfinder.h"
 #include "io/interruption.h"
 #include "io/utf8.h"
-#include "marc/iso2709.h"
+#include "marc/iso2709mending.h"
 #include "write/outputfile.h"
 
 #include <QtCore/QFile>
@@ -16,13 +16,6 @@
 #include <cstring>
 
 namespace {
-
-std::string number(std::size_t value, int width)
-{
-    std::string digits = std::to_string(value);
-    return std::string(std::size_t(width) - std::min<std::size_t>(digits.size(), width), '0')
-        + digits;
-}
 
 std::string escapedXml(const std::string &text)
 {
@@ -503,39 +496,24 @@ WriteCounts MarcFixWriter::takeCounts()
     return taken;
 }
 
-// The changed fields written anew, every other field's bytes as they were,
-// in the data's order; the directory and the leader's length and base
-// address made to fit.
+// The changed subfields written anew, every other field's bytes as they
+// were (Iso2709::Mending).
 bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, std::string *why)
 {
-    const Iso2709::Record parsed = Iso2709::parse(raw.data(), raw.size());
+    Iso2709::Mending mending(raw.data(), raw.size());
     // Departures in the leader (an entry map, counts or a base address not
-    // MARC 21's) are read past and kept as read, but for the length and the
-    // base address, which are written anew. A field that departs is mended
-    // only where it is not changed: bytes of a changed field outside its
-    // subfields would be lost.
-    std::string departure = parsed.damage;
-    for (std::size_t i = 0; departure.empty() && i < parsed.notes.size(); ++i) {
-        for (std::size_t k = 0; k < m_changes.size(); ++k) {
-            const std::string field = "field " + m_changes[k].subfield->tag + " ";
-            if (m_changes[k].action != Leave
-                && parsed.notes[i].compare(0, field.size(), field) == 0)
-                departure = parsed.notes[i];
-        }
+    // MARC 21's) are read past; a field that departs is mended only where
+    // it is not changed.
+    std::vector<std::string> changedTags;
+    for (const Change &change : m_changes) {
+        if (change.action != Leave)
+            changedTags.push_back(change.subfield->tag);
     }
+    const std::string departure = mending.departure(changedTags);
     if (!departure.empty()) {
         *why = "the record departs from ISO 2709 (" + quotedBytes(departure) + ")";
         return false;
     }
-    std::vector<std::string> bytes(parsed.fields.size());
-    // The new 022s of a split $a, written after the field they come from.
-    std::vector<std::vector<std::string>> added(parsed.fields.size());
-    for (std::size_t i = 0; i < parsed.fields.size(); ++i)
-        bytes[i] = raw.substr(parsed.fields[i].offset, parsed.fields[i].length);
-    // The subfields of the fields changed, as they will be written.
-    typedef std::vector<std::pair<char, std::string>> Subfields;
-    std::vector<Subfields> edited(parsed.fields.size());
-    std::vector<bool> changed(parsed.fields.size(), false);
     // From the last subfield to the first, so that an added $y does not
     // move a subfield still to be changed.
     std::vector<Change> changes = m_changes;
@@ -543,30 +521,23 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
         return a.subfield->field != b.subfield->field ? a.subfield->field > b.subfield->field
                                                       : a.subfield->subfield > b.subfield->subfield;
     });
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        const Change &change = changes[i];
+    for (const Change &change : changes) {
         if (change.action == Leave)
             continue;
         const std::size_t at = change.subfield->field;
-        if (at >= parsed.fields.size()
-            || change.subfield->subfield >= parsed.fields[at].subfields.size()) {
+        const std::size_t index = change.subfield->subfield;
+        if (!mending.holds(at, index)) {
             *why = "its subfields are not where they were read";
             return false;
         }
-        Subfields &subfields = edited[at];
-        if (!changed[at]) {
-            for (const Iso2709::Subfield &read : parsed.fields[at].subfields)
-                subfields.push_back(std::make_pair(read.code, read.value.str()));
-            changed[at] = true;
-        }
-        std::pair<char, std::string> &subfield = subfields[change.subfield->subfield];
-        const std::pair<char, std::string> old = subfield;
+        Iso2709::SubfieldValues &subfields = mending.subfields(at);
+        const std::pair<char, std::string> old = subfields[index];
         if (change.action == MoveToY) {
-            subfield.first = subfieldCode(IssnRole::IncorrectIssn);
+            subfields[index].first = subfieldCode(IssnRole::IncorrectIssn);
         } else if (change.action == Remove) {
-            subfields.erase(subfields.begin() + long(change.subfield->subfield));
+            subfields.erase(subfields.begin() + long(index));
         } else if (change.action == AddLink) {
-            subfields.insert(subfields.begin() + long(change.subfield->subfield) + 1,
+            subfields.insert(subfields.begin() + long(index) + 1,
                 std::make_pair(subfieldCode(IssnRole::Link), change.after));
         } else if (change.action == Split) {
             // MARC-8 bytes are split anew, the qualifiers kept as read.
@@ -576,68 +547,19 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
                 *why = "an 022 $a to split reads otherwise in the record's bytes";
                 return false;
             }
-            subfield.second = parts[0];
+            subfields[index].second = parts[0];
             for (std::size_t k = 1; k < parts.size(); ++k)
-                added[at].push_back(parsed.fields[at].indicators.str() + Iso2709::subfieldDelimiter
-                    + issnCode() + parts[k] + Iso2709::fieldTerminator);
+                mending.addFieldAfter(at,
+                    Iso2709::SubfieldValues(
+                        1, std::make_pair(subfieldCode(IssnRole::Issn), parts[k])));
         } else {
-            subfield.second = newValue(change, old.second);
+            subfields[index].second = newValue(change, old.second);
             if (change.action == ReplaceKeepingY)
-                subfields.insert(subfields.begin() + long(change.subfield->subfield) + 1,
+                subfields.insert(subfields.begin() + long(index) + 1,
                     std::make_pair(subfieldCode(IssnRole::IncorrectIssn), old.second));
         }
     }
-    for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
-        if (!changed[i])
-            continue;
-        std::string field = parsed.fields[i].indicators.str();
-        for (std::size_t k = 0; k < edited[i].size(); ++k)
-            field += Iso2709::subfieldDelimiter + std::string(1, edited[i][k].first)
-                + edited[i][k].second;
-        bytes[i] = field + Iso2709::fieldTerminator;
-    }
-    // The data in the order it had.
-    std::vector<std::size_t> order(parsed.fields.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&parsed](std::size_t a, std::size_t b) {
-        return parsed.fields[a].offset < parsed.fields[b].offset;
-    });
-    std::vector<std::size_t> start(parsed.fields.size());
-    std::vector<std::vector<std::size_t>> addedStart(parsed.fields.size());
-    std::string data;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        start[order[i]] = data.size();
-        data += bytes[order[i]];
-        for (const std::string &field : added[order[i]]) {
-            addedStart[order[i]].push_back(data.size());
-            data += field;
-        }
-    }
-    std::string directory;
-    for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
-        for (std::size_t k = 0; k <= added[i].size(); ++k) {
-            const std::size_t length = k == 0 ? bytes[i].size() : added[i][k - 1].size();
-            const std::size_t at = k == 0 ? start[i] : addedStart[i][k - 1];
-            if (length > 9999 || at > 99999) {
-                *why = "a field would be longer than ISO 2709 can say";
-                return false;
-            }
-            directory += parsed.fields[i].tag.str() + number(length, 4) + number(at, 5);
-        }
-    }
-    directory += Iso2709::fieldTerminator;
-    const std::size_t base = Iso2709::leaderLength + directory.size();
-    const std::size_t length = base + data.size() + 1;
-    if (length > 99999) {
-        *why = "the record would be longer than ISO 2709 can say";
-        return false;
-    }
-    std::string leader = parsed.leader.str();
-    leader.replace(0, 5, number(length, 5));
-    leader.replace(12, 5, number(base, 5));
-    *mended = leader + directory + data + Iso2709::recordTerminator;
-    return true;
+    return mending.write(mended, why);
 }
 
 // Only the changed subfields' bytes are written anew: the text between

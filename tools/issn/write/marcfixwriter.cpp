@@ -5,6 +5,7 @@
 #include "io/interruption.h"
 #include "io/utf8.h"
 #include "marc/iso2709mending.h"
+#include "marc/marcxmlsplice.h"
 #include "write/outputfile.h"
 
 #include <QtCore/QFile>
@@ -17,68 +18,15 @@
 
 namespace {
 
-std::string escapedXml(const std::string &text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        switch (text[i]) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += text[i];
-        }
-    }
-    return out;
-}
-
-// The subfield codes the mended records are written with: 022 $a (a split's
-// new fields), $y (a wrong text kept or moved) and $l (an ISSN-L added).
+// The subfield codes the report's rows name: 022 $a (a split's new
+// fields) and $l (an ISSN-L added).
 std::string issnCode()
 {
     return std::string(1, subfieldCode(IssnRole::Issn));
 }
-std::string incorrectCode()
-{
-    return std::string(1, subfieldCode(IssnRole::IncorrectIssn));
-}
 std::string linkCode()
 {
     return std::string(1, subfieldCode(IssnRole::Link));
-}
-
-// The white space that indents what begins at at in a MARCXML record.
-std::string spaceBefore(const std::string &raw, std::size_t at)
-{
-    std::size_t begin = std::min(at, raw.size());
-    while (begin > 0 && std::strchr(" \t\r\n", raw[begin - 1]) && raw[begin - 1] != '\0')
-        --begin;
-    return raw.substr(begin, std::min(at, raw.size()) - begin);
-}
-
-// The new 022s of a split $a in MARCXML, written as its field is: the same
-// start tag (its indicators), end tag and indentation; each part is one
-// after the first.
-bool splitFields(const std::string &raw, const IssnSubfield &subfield,
-    const std::vector<std::string> &parts, std::string *fields)
-{
-    const std::size_t begin = subfield.fieldBegin;
-    const std::size_t end = subfield.fieldEnd;
-    if (end > raw.size() || begin >= end || raw[begin] != '<')
-        return false;
-    const std::size_t startEnd = raw.find('>', begin);
-    const std::size_t endTag = raw.rfind("</", end - 1);
-    if (startEnd == std::string::npos || endTag == std::string::npos || endTag <= startEnd)
-        return false;
-    const std::string startTag = raw.substr(begin, startEnd + 1 - begin);
-    const std::size_t first = raw.find('<', startEnd + 1);
-    const std::string lead = spaceBefore(raw, first);
-    const std::string inside = lead.size() == first - startEnd - 1 ? lead : std::string();
-    const std::string close = spaceBefore(raw, endTag) + raw.substr(endTag, end - endTag);
-    const std::string indent = spaceBefore(raw, begin);
-    for (std::size_t k = 1; k < parts.size(); ++k)
-        *fields += indent + startTag + inside + "<" + subfield.element + " code=\"" + issnCode()
-            + "\">" + escapedXml(parts[k]) + "</" + subfield.element + ">" + close;
-    return true;
 }
 
 } // namespace
@@ -563,77 +511,50 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
 }
 
 // Only the changed subfields' bytes are written anew: the text between
-// their tags, the code of one moved to $y, a $y added after one corrected.
+// their tags, the code of one moved to $y, a $y added after one corrected
+// (MarcxmlSplice).
 bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, std::string *why)
 {
     if (!m_pending.placed) {
         *why = "the document is not in UTF-8, where the tool knows where each subfield stands";
         return false;
     }
-    struct Edit
-    {
-        std::size_t at;
-        std::size_t length;
-        std::string text;
-    };
-    std::vector<Edit> edits;
-    for (std::size_t i = 0; i < m_changes.size(); ++i) {
-        const Change &change = m_changes[i];
+    MarcxmlSplice splice(raw);
+    const char *notPlaced = "its subfields are not where they were read";
+    for (const Change &change : m_changes) {
+        const IssnSubfield &subfield = *change.subfield;
         if (change.action == Leave)
             continue;
-        const IssnSubfield &subfield = *change.subfield;
-        if (subfield.textEnd > raw.size() || subfield.textBegin > subfield.textEnd
-            || subfield.elementEnd > raw.size() || subfield.codeAt >= raw.size()) {
-            *why = "its subfields are not where they were read";
+        if (!splice.holds(subfield)) {
+            *why = notPlaced;
             return false;
         }
         if (change.action == Remove || change.action == AddLink) {
-            // The subfield's element whole: removed, or a $l written after
-            // it, indented as it is.
-            const std::size_t begin = raw.rfind("<" + subfield.element, subfield.codeAt);
-            if (begin == std::string::npos) {
-                *why = "its subfields are not where they were read";
+            if (change.action == Remove
+                    ? !splice.remove(subfield)
+                    : !splice.addAfter(subfield, subfieldCode(IssnRole::Link), change.after)) {
+                *why = notPlaced;
                 return false;
             }
-            edits.push_back(change.action == Remove
-                    ? Edit { begin, subfield.elementEnd - begin, std::string() }
-                    : Edit { subfield.elementEnd, 0,
-                        spaceBefore(raw, begin) + "<" + subfield.element + " code=\"" + linkCode()
-                            + "\">" + escapedXml(change.after) + "</" + subfield.element + ">" });
-            continue;
-        }
-        if (change.action == Split) {
-            std::string fields;
-            if (!splitFields(raw, subfield, change.parts, &fields)) {
+        } else if (change.action == Split) {
+            if (!splice.split(subfield, subfieldCode(IssnRole::Issn), change.parts)) {
                 *why = "its fields are not where they were read";
                 return false;
             }
-            edits.push_back(Edit { subfield.textBegin, subfield.textEnd - subfield.textBegin,
-                escapedXml(change.parts[0]) });
-            edits.push_back(Edit { subfield.fieldEnd, 0, fields });
-            continue;
-        }
-        if (change.action == MoveToY) {
-            if (raw[subfield.codeAt] != subfieldCode(IssnRole::Issn)) {
+        } else if (change.action == MoveToY) {
+            if (!splice.recode(subfield, subfieldCode(IssnRole::Issn),
+                    subfieldCode(IssnRole::IncorrectIssn))) {
                 *why = "its subfield code is written in a way the tool does not change";
                 return false;
             }
-            edits.push_back(Edit { subfield.codeAt, 1, incorrectCode() });
-            continue;
+        } else {
+            const std::string text = splice.text(subfield);
+            splice.replaceText(
+                subfield, change.kept.empty() ? text.size() : qualifierStart(text), change.after);
+            if (change.action == ReplaceKeepingY)
+                splice.keepAfter(subfield, subfieldCode(IssnRole::IncorrectIssn), text);
         }
-        const std::string text
-            = raw.substr(subfield.textBegin, subfield.textEnd - subfield.textBegin);
-        const std::size_t replaced = change.kept.empty() ? text.size() : qualifierStart(text);
-        edits.push_back(Edit { subfield.textBegin, replaced, escapedXml(change.after) });
-        if (change.action == ReplaceKeepingY)
-            edits.push_back(Edit { subfield.elementEnd, 0,
-                "<" + subfield.element + " code=\"" + incorrectCode() + "\">" + text + "</"
-                    + subfield.element + ">" });
     }
-    std::stable_sort(
-        edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });
-    *mended = raw;
-    for (std::size_t i = 0; i < edits.size(); ++i)
-        mended->replace(edits[i].at, edits[i].length, edits[i].text);
+    *mended = splice.spliced();
     return true;
 }

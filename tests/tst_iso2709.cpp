@@ -148,7 +148,7 @@ void tst_Iso2709::roundTrip()
 {
     QFETCH(QByteArray, record);
     const Iso2709::Mending mending(record.constData(), std::size_t(record.size()));
-    QVERIFY(mending.record().damage.empty());
+    QVERIFY(mending.framing().damage.empty());
     QByteArray written;
     QByteArray why;
     QVERIFY2(write(mending, &written, &why), why.constData());
@@ -205,7 +205,7 @@ void tst_Iso2709::limits()
         return;
     const QByteArray bytes(record.data(), int(record.size()));
     QCOMPARE(bytes.left(5), QByteArray::number(bytes.size()).rightJustified(5, '0'));
-    const Iso2709::Record read = Iso2709::parse(record.data(), record.size());
+    const Iso2709::Framing read = Iso2709::parse(record.data(), record.size());
     QVERIFY2(read.damage.empty(), read.damage.c_str());
     QVERIFY(read.notes.empty());
     QCOMPARE(read.fields.size(), sizes.size());

@@ -64,27 +64,27 @@ bool readDataField(const char *p, std::size_t size, Field *field, bool *high)
 
 // The leader's departures from MARC 21 that the reading takes in its
 // stride: indicator count and subfield code length, and entry map.
-void noteLeader(const char *data, Record *record)
+void noteLeader(const char *data, Framing *framing)
 {
     const char indicators = data[indicatorCountAt];
     const char codeLength = data[subfieldCodeLengthAt];
     if (indicators != '2' || codeLength != '2')
-        record->notes.push_back("the leader gives an indicator count of " + printable(indicators)
+        framing->notes.push_back("the leader gives an indicator count of " + printable(indicators)
             + " and a subfield code length of " + printable(codeLength)
             + "; read as MARC 21's 2 and 2");
     if (std::memcmp(data + entryMapAt, entryMap, entryMapRead) != 0)
-        record->notes.push_back("the leader's entry map " + std::string(data + entryMapAt, 4)
+        framing->notes.push_back("the leader's entry map " + std::string(data + entryMapAt, 4)
             + " is not MARC 21's 4500; read as 4500");
 }
 
-void addDamage(Record *record, const std::string &damage)
+void addDamage(Framing *framing, const std::string &damage)
 {
-    record->damage += (record->damage.empty() ? "" : "; ") + damage;
+    framing->damage += (framing->damage.empty() ? "" : "; ") + damage;
 }
 
 // The field's bytes up to its terminator (or an early record terminator),
 // and the notes its ending calls for.
-std::size_t fieldData(const char *bytes, const Field &field, Record *record)
+std::size_t fieldData(const char *bytes, const Field &field, Framing *framing)
 {
     // The field ends at its terminator, which no data may hold: one
     // before the end of the length the directory gives ends it early.
@@ -96,21 +96,21 @@ std::size_t fieldData(const char *bytes, const Field &field, Record *record)
         count = std::size_t(static_cast<const char *>(end) - bytes);
     if (count < field.length) {
         if (count + 1 != field.length)
-            record->notes.push_back("field " + field.tag.str()
+            framing->notes.push_back("field " + field.tag.str()
                 + " has a terminator before the end of its length; read to it");
     } else {
-        record->notes.push_back(
+        framing->notes.push_back(
             "field " + field.tag.str() + " does not end with a field terminator");
     }
     if (count == 0)
-        record->notes.push_back("field " + field.tag.str() + " is empty");
+        framing->notes.push_back("field " + field.tag.str() + " is empty");
     return count;
 }
 
 // The field's content, count bytes at bytes: a control field's data, or a
 // data field's indicators and subfields (those wanted read into subfields).
 void readContent(
-    const char *bytes, std::size_t count, TagFilter wanted, Field *field, Record *record)
+    const char *bytes, std::size_t count, TagFilter wanted, Field *field, Framing *framing)
 {
     const char *tag = field->tag.data;
     field->control = tag[0] == '0' && tag[1] == '0';
@@ -122,28 +122,28 @@ void readContent(
         if (!wanted || tag[2] == '1')
             field->data = Bytes(bytes, count);
         if (std::memchr(bytes, subfieldDelimiter, count))
-            record->notes.push_back(
+            framing->notes.push_back(
                 "control field " + field->tag.str() + " holds subfield delimiters");
     }
     // Into the subfields this field of the last record had.
     if (!field->control && (!wanted || wanted(tag))) {
         if (!readDataField(bytes, count, field, &high))
-            record->notes.push_back("field " + field->tag.str()
+            framing->notes.push_back("field " + field->tag.str()
                 + " has bytes between its indicators and its first subfield, which belong to "
                   "none");
     } else {
         field->subfields.clear();
     }
     if (high)
-        record->notes.push_back("field " + field->tag.str()
+        framing->notes.push_back("field " + field->tag.str()
             + " has an indicator or subfield code that is not "
               "ASCII; read as one byte");
 }
 
 // The fields of the directory's entries, from the base address on, up to
 // the first entry that is not sound: how many were read into record.
-std::size_t readFields(
-    const char *data, std::size_t size, std::size_t directoryEnd, TagFilter wanted, Record *record)
+std::size_t readFields(const char *data, std::size_t size, std::size_t directoryEnd,
+    TagFilter wanted, Framing *framing)
 {
     const std::size_t base = directoryEnd + 1;
     std::size_t used = 0; // fields, each kept in its place from the last record
@@ -154,7 +154,7 @@ std::size_t readFields(
         const long length = digits(p + fieldLengthAt, fieldLengthDigits);
         const long start = digits(p + fieldStartAt, fieldStartDigits);
         if (length < 1 || start < 0 || base + std::size_t(start) + std::size_t(length) > size) {
-            addDamage(record,
+            addDamage(framing,
                 "the directory entry for " + std::string(p, tagLength)
                     + " points outside the record");
             break;
@@ -164,56 +164,56 @@ std::size_t readFields(
         // terminator); an entry pointing elsewhere points into a field.
         const std::size_t at = base + std::size_t(start);
         if (start > 0 && data[at - 1] != fieldTerminator && at != fieldsEnd) {
-            addDamage(record,
+            addDamage(framing,
                 "the directory entry for " + std::string(p, tagLength)
                     + " points into the middle of a field");
             break;
         }
         fieldsEnd = at + std::size_t(length);
-        if (used == record->fields.size())
-            record->fields.emplace_back();
-        Field &field = record->fields[used++];
+        if (used == framing->fields.size())
+            framing->fields.emplace_back();
+        Field &field = framing->fields[used++];
         field.tag = Bytes(p, tagLength);
         field.offset = at;
         field.length = std::size_t(length);
         const char *bytes = data + field.offset;
-        readContent(bytes, fieldData(bytes, field, record), wanted, &field, record);
+        readContent(bytes, fieldData(bytes, field, framing), wanted, &field, framing);
     }
     return used;
 }
 
 } // namespace
 
-Record parse(const char *data, std::size_t size, TagFilter wanted)
+Framing parse(const char *data, std::size_t size, TagFilter wanted)
 {
-    Record record;
-    parse(data, size, &record, wanted);
-    return record;
+    Framing framing;
+    parse(data, size, &framing, wanted);
+    return framing;
 }
 
-void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
+void parse(const char *data, std::size_t size, Framing *into, TagFilter wanted)
 {
-    Record &record = *into;
-    record.leader = Bytes();
-    record.damage.clear();
-    record.notes.clear();
+    Framing &framing = *into;
+    framing.leader = Bytes();
+    framing.damage.clear();
+    framing.notes.clear();
     if (size > 0 && data[size - 1] == recordTerminator)
         --size;
     if (size < leaderLength) {
-        record.damage = "shorter than its 24-byte leader";
-        record.fields.clear();
+        framing.damage = "shorter than its 24-byte leader";
+        framing.fields.clear();
         return;
     }
-    record.leader = Bytes(data, leaderLength);
-    noteLeader(data, &record);
+    framing.leader = Bytes(data, leaderLength);
+    noteLeader(data, &framing);
 
     // The directory ends at the first field terminator after the leader,
     // as MARC libraries read it: an entry holds a tag and digits, never a
     // terminator. The data begins right after it, at the base address.
     const void *terminator = std::memchr(data + leaderLength, fieldTerminator, size - leaderLength);
     if (!terminator) {
-        record.damage = "its directory has no end";
-        record.fields.clear();
+        framing.damage = "its directory has no end";
+        framing.fields.clear();
         return;
     }
     const std::size_t directoryEnd = std::size_t(static_cast<const char *>(terminator) - data);
@@ -221,7 +221,7 @@ void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
     // end is taken: it is the structure, the number is only a number.
     const std::size_t base = directoryEnd + 1;
     if (digits(data + baseAddressAt, baseAddressDigits) != long(base))
-        record.notes.push_back("the leader's base address "
+        framing.notes.push_back("the leader's base address "
             + std::string(data + baseAddressAt, baseAddressDigits)
             + " is not where the directory ends; read from " + std::to_string(base));
     // A directory that is not a whole number of entries (lengths that
@@ -231,9 +231,9 @@ void parse(const char *data, std::size_t size, Record *into, TagFilter wanted)
     // a slice of two.
     const std::size_t directorySize = directoryEnd - leaderLength;
     if (directorySize % entryLength != 0)
-        record.damage = "its directory, " + std::to_string(directorySize)
+        framing.damage = "its directory, " + std::to_string(directorySize)
             + " bytes to its terminator, is not a whole number of 12-byte entries";
-    record.fields.resize(readFields(data, size, directoryEnd, wanted, &record));
+    framing.fields.resize(readFields(data, size, directoryEnd, wanted, &framing));
 }
 
 namespace {

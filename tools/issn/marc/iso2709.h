@@ -103,8 +103,10 @@ struct Field
     std::size_t length = 0; // its bytes, the field terminator included
 };
 
-// Views into the bytes it was read from, which must outlive it.
-struct Record
+// One record's ISO 2709 framing as read: its leader and the fields its
+// directory frames (a MarcRecord is what the tool reads from them). Views
+// into the bytes it was read from, which must outlive it.
+struct Framing
 {
     Bytes leader;
     std::vector<Field> fields; // in the directory's order
@@ -123,10 +125,10 @@ typedef bool (*TagFilter)(const char *tag);
 // The record in data[0, size), its record terminator included or not;
 // wanted, when given, says which data fields are split into subfields
 // (most fields of a record hold no ISSN, and need not be).
-Record parse(const char *data, std::size_t size, TagFilter wanted = 0);
+Framing parse(const char *data, std::size_t size, TagFilter wanted = 0);
 // The same into a record read before, whose memory is used again, so that
 // a file of records is read without allocating anew for each.
-void parse(const char *data, std::size_t size, Record *into, TagFilter wanted = 0);
+void parse(const char *data, std::size_t size, Framing *into, TagFilter wanted = 0);
 
 // Writing a record: a field as it is to be written, its tag and its bytes
 // (the field terminator included).

@@ -6,18 +6,18 @@ namespace Iso2709 {
 
 Mending::Mending(const char *data, std::size_t size)
     : m_data(data)
-    , m_record(parse(data, size))
-    , m_changed(m_record.fields.size(), false)
-    , m_subfields(m_record.fields.size())
-    , m_added(m_record.fields.size())
+    , m_framing(parse(data, size))
+    , m_changed(m_framing.fields.size(), false)
+    , m_subfields(m_framing.fields.size())
+    , m_added(m_framing.fields.size())
 {
 }
 
 std::string Mending::departure(const std::vector<std::string> &changedTags) const
 {
-    if (!m_record.damage.empty())
-        return m_record.damage;
-    for (const std::string &note : m_record.notes) {
+    if (!m_framing.damage.empty())
+        return m_framing.damage;
+    for (const std::string &note : m_framing.notes) {
         for (const std::string &tag : changedTags) {
             const std::string field = "field " + tag + " ";
             if (note.compare(0, field.size(), field) == 0)
@@ -29,13 +29,13 @@ std::string Mending::departure(const std::vector<std::string> &changedTags) cons
 
 bool Mending::holds(std::size_t field, std::size_t subfield) const
 {
-    return field < m_record.fields.size() && subfield < m_record.fields[field].subfields.size();
+    return field < m_framing.fields.size() && subfield < m_framing.fields[field].subfields.size();
 }
 
 SubfieldValues &Mending::subfields(std::size_t field)
 {
     if (!m_changed[field]) {
-        for (const Subfield &read : m_record.fields[field].subfields)
+        for (const Subfield &read : m_framing.fields[field].subfields)
             m_subfields[field].push_back(std::make_pair(read.code, read.value.str()));
         m_changed[field] = true;
     }
@@ -44,12 +44,12 @@ SubfieldValues &Mending::subfields(std::size_t field)
 
 void Mending::addFieldAfter(std::size_t field, const SubfieldValues &subfields)
 {
-    m_added[field].push_back(dataField(m_record.fields[field].indicators, subfields));
+    m_added[field].push_back(dataField(m_framing.fields[field].indicators, subfields));
 }
 
 bool Mending::write(std::string *record, std::string *why) const
 {
-    const std::vector<Field> &read = m_record.fields;
+    const std::vector<Field> &read = m_framing.fields;
     // In the directory: each field read, then those added after it.
     std::vector<FieldBytes> fields;
     std::vector<std::size_t> first(read.size()); // field i's place in fields
@@ -75,7 +75,7 @@ bool Mending::write(std::string *record, std::string *why) const
         for (std::size_t k = 0; k <= m_added[byOffset[i]].size(); ++k)
             dataOrder.push_back(first[byOffset[i]] + k);
     }
-    return serialise(m_record.leader, fields, dataOrder, record, why);
+    return serialise(m_framing.leader, fields, dataOrder, record, why);
 }
 
 } // namespace Iso2709

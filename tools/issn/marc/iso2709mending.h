@@ -19,7 +19,7 @@ public:
     // The record in data[0, size), which must outlive the mending.
     Mending(const char *data, std::size_t size);
 
-    const Record &record() const { return m_record; }
+    const Framing &framing() const { return m_framing; }
 
     // Why the record is not to be written mended with fields of these tags
     // changed: its damage, or the first note about such a field (one that
@@ -42,7 +42,7 @@ public:
 
 private:
     const char *m_data;
-    Record m_record;
+    Framing m_framing;
     std::vector<bool> m_changed; // by field: written from m_subfields
     std::vector<SubfieldValues> m_subfields;
     std::vector<std::vector<std::string>> m_added; // by field: the bytes of those after it

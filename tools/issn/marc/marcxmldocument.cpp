@@ -24,14 +24,7 @@ bool mentionsMarc(std::string uri)
     return uri.find("marc") != std::string::npos;
 }
 
-// A start tag's or end tag's name and attributes, as written.
-struct Tag
-{
-    std::string name; // qualified, as written
-    std::vector<std::pair<std::string, std::string>> attributes; // name, raw value
-    bool end = false;
-    bool empty = false; // <x/>
-};
+typedef MarcxmlDocument::Tag Tag;
 
 bool mentions(const char *p, std::size_t size, const char *word)
 {
@@ -208,137 +201,148 @@ void MarcxmlDocument::countLines(unsigned long long from, unsigned long long to)
     line += std::count(bytes(from), bytes(to), '\n');
 }
 
+// Record elements are looked for from markup to markup; each found is
+// read whole at once (wholeRecord), so that between calls the scan stands
+// outside every record.
 MarcReader::Result MarcxmlDocument::next(MarcRecord *record, std::string *problem)
 {
-    unsigned long long recordStart = 0;
-    unsigned long long recordLine = 0;
-    std::size_t recordDepth = 0; // open.size() with the record open
-    bool inRecord = false;
     for (;;) {
-        if (!inRecord)
-            release(m_scan.at);
-        // Text up to the next markup.
-        unsigned long long p = m_scan.at;
-        for (;;) {
-            if (!fill(p + 1))
-                return MarcReader::InputError;
-            if (p >= end())
-                break;
-            const void *found = std::memchr(bytes(p), '<', std::size_t(end() - p));
-            if (found) {
-                p = m_scan.input.position(static_cast<const char *>(found));
-                break;
-            }
-            p = end();
-            if (!inRecord) {
-                countLines(m_scan.at, p);
-                m_scan.at = p;
-                release(m_scan.at);
-            }
-        }
-        countLines(m_scan.at, p);
-        m_scan.at = p;
-        if (p >= end()) {
-            if (!inRecord)
-                return MarcReader::End;
-            return cutShort(record, problem, recordStart, recordLine);
-        }
+        release(m_scan.at);
+        unsigned long long p = 0;
+        if (!skipText(&p))
+            return MarcReader::InputError;
+        if (p >= end())
+            return MarcReader::End;
         const unsigned long long markup = markupEnd(p);
         if (!markup) {
-            if (!inRecord && m_scan.input.error() == 0) {
-                m_scan.at = end();
-                return MarcReader::End;
-            }
             if (m_scan.input.error())
                 return MarcReader::InputError;
-            return cutShort(record, problem, recordStart, recordLine);
+            m_scan.at = end();
+            return MarcReader::End;
         }
-        const char second = byte(p + 1);
-        const std::size_t markupSize = std::size_t(markup - p);
-        const Tag tag = second == '!' || second == '?' ? Tag()
-            : mentions(bytes(p), markupSize, "xmlns")  ? parseTag(bytes(p), markupSize)
-                                                       : tagName(bytes(p), markupSize);
-        if (second == '?' && markup - p > 5 && std::memcmp(bytes(p), "<?xml", 5) == 0)
-            noteEncoding(p, markup);
-        countLines(p, markup);
-        m_scan.at = markup;
-        if (tag.name.empty())
+        Tag tag;
+        if (!readMarkup(p, markup, &tag))
             continue;
-        if (!tag.end) {
-            Element element;
-            element.name = tag.name;
-            for (std::size_t i = 0; i < tag.attributes.size(); ++i) {
-                const std::string &name = tag.attributes[i].first;
-                if (name == "xmlns")
-                    element.namespaces.push_back(
-                        std::make_pair(std::string(), tag.attributes[i].second));
-                else if (name.compare(0, 6, "xmlns:") == 0)
-                    element.namespaces.push_back(
-                        std::make_pair(name.substr(6), tag.attributes[i].second));
-            }
-            open.push_back(element);
-            if (rootName.empty()) {
-                rootName = tag.name;
-                rootNamespace = namespaceOf(prefixOf(tag.name));
-            }
-            if (errorCode.empty() && localName(tag.name) == "error") {
-                const Tag error = parseTag(bytes(p), markupSize);
-                for (std::size_t i = 0; i < error.attributes.size(); ++i) {
-                    if (error.attributes[i].first == "code")
-                        errorCode = error.attributes[i].second;
-                }
-            }
-            if (!inRecord && localName(tag.name) == "header"
-                && namespaceOf(prefixOf(tag.name)) == oaiPmh) {
-                const Tag header = parseTag(bytes(p), markupSize);
-                for (std::size_t i = 0; i < header.attributes.size(); ++i) {
-                    if (header.attributes[i].first == "status"
-                        && header.attributes[i].second == "deleted")
-                        ++oaiDeleted;
-                }
-            }
-            if (!inRecord && localName(tag.name) == "record") {
-                const std::string uri = namespaceOf(prefixOf(tag.name));
-                if (uri == oaiPmh)
-                    ++oaiRecords;
-                if (!uri.empty() && uri != marcSlim) {
-                    if (mentionsMarc(uri) && foreignRecordNamespace.empty())
-                        foreignRecordNamespace = uri;
-                    otherRecords = true;
-                }
-                if (uri.empty() || uri == marcSlim) {
-                    inRecord = true;
-                    recordStart = p;
-                    recordLine = line;
-                    recordDepth = open.size();
-                    if (!tag.empty)
-                        return wholeRecord(tag.name, record, problem, p, recordLine, recordDepth);
-                }
-            }
-            if (tag.empty) {
-                open.pop_back();
-                if (inRecord && open.size() < recordDepth)
-                    return readMarcxml(
-                        recordStart, markup, recordLine, recordDepth, record, problem);
-            }
+        if (tag.end) {
+            closeElement(tag);
             continue;
         }
-        // An end tag closes the innermost open element of its name, and
-        // whatever was left open inside it; one that closes nothing open
-        // is passed over.
-        std::size_t match = open.size();
-        while (match > 0 && open[match - 1].name != tag.name)
-            --match;
-        if (match == 0)
-            continue;
-        if (inRecord && match <= recordDepth) {
-            const MarcReader::Result result
-                = readMarcxml(recordStart, markup, recordLine, recordDepth, record, problem);
-            open.resize(match - 1);
-            return result;
+        openElement(tag, p, std::size_t(markup - p));
+        if (localName(tag.name) == "record" && isMarcRecord(tag)) {
+            const std::size_t depth = open.size(); // with the record open
+            if (!tag.empty)
+                return wholeRecord(tag.name, record, problem, p, line, depth);
+            open.pop_back();
+            return readMarcxml(p, markup, line, depth, record, problem);
         }
-        open.resize(match - 1);
+        if (tag.empty)
+            open.pop_back();
     }
+}
+
+// The text from the scan's place up to the next markup, passed over: *p
+// where the markup begins, or the input's end. False on a read error.
+bool MarcxmlDocument::skipText(unsigned long long *p)
+{
+    *p = m_scan.at;
+    for (;;) {
+        if (!fill(*p + 1))
+            return false;
+        if (*p >= end())
+            break;
+        const void *found = std::memchr(bytes(*p), '<', std::size_t(end() - *p));
+        if (found) {
+            *p = m_scan.input.position(static_cast<const char *>(found));
+            break;
+        }
+        *p = end();
+        countLines(m_scan.at, *p);
+        m_scan.at = *p;
+        release(m_scan.at);
+    }
+    countLines(m_scan.at, *p);
+    m_scan.at = *p;
+    return true;
+}
+
+// The markup in [p, markup), passed over: false when it is no tag (a
+// comment, a declaration, a processing instruction, whose XML declaration
+// names the document's encoding), else *tag, its attributes read where
+// it declares namespaces.
+bool MarcxmlDocument::readMarkup(unsigned long long p, unsigned long long markup, Tag *tag)
+{
+    const char second = byte(p + 1);
+    const std::size_t markupSize = std::size_t(markup - p);
+    *tag = second == '!' || second == '?'         ? Tag()
+        : mentions(bytes(p), markupSize, "xmlns") ? parseTag(bytes(p), markupSize)
+                                                  : tagName(bytes(p), markupSize);
+    if (second == '?' && markup - p > 5 && std::memcmp(bytes(p), "<?xml", 5) == 0)
+        noteEncoding(p, markup);
+    countLines(p, markup);
+    m_scan.at = markup;
+    return !tag->name.empty();
+}
+
+// A start tag at p, markupSize bytes: its element open, with the
+// namespaces it declares, and what it says of the document (its root, an
+// OAI-PMH error's code, a deleted record's header).
+void MarcxmlDocument::openElement(const Tag &tag, unsigned long long p, std::size_t markupSize)
+{
+    Element element;
+    element.name = tag.name;
+    for (std::size_t i = 0; i < tag.attributes.size(); ++i) {
+        const std::string &name = tag.attributes[i].first;
+        if (name == "xmlns")
+            element.namespaces.push_back(std::make_pair(std::string(), tag.attributes[i].second));
+        else if (name.compare(0, 6, "xmlns:") == 0)
+            element.namespaces.push_back(std::make_pair(name.substr(6), tag.attributes[i].second));
+    }
+    open.push_back(element);
+    if (rootName.empty()) {
+        rootName = tag.name;
+        rootNamespace = namespaceOf(prefixOf(tag.name));
+    }
+    if (errorCode.empty() && localName(tag.name) == "error") {
+        const Tag error = parseTag(bytes(p), markupSize);
+        for (std::size_t i = 0; i < error.attributes.size(); ++i) {
+            if (error.attributes[i].first == "code")
+                errorCode = error.attributes[i].second;
+        }
+    }
+    if (localName(tag.name) == "header" && namespaceOf(prefixOf(tag.name)) == oaiPmh) {
+        const Tag header = parseTag(bytes(p), markupSize);
+        for (std::size_t i = 0; i < header.attributes.size(); ++i) {
+            if (header.attributes[i].first == "status" && header.attributes[i].second == "deleted")
+                ++oaiDeleted;
+        }
+    }
+}
+
+// Whether a record element, just opened, is MARC 21's (in its namespace,
+// or in none); one of another namespace is counted for what the document
+// is said to hold.
+bool MarcxmlDocument::isMarcRecord(const Tag &tag)
+{
+    const std::string uri = namespaceOf(prefixOf(tag.name));
+    if (uri == oaiPmh)
+        ++oaiRecords;
+    if (!uri.empty() && uri != marcSlim) {
+        if (mentionsMarc(uri) && foreignRecordNamespace.empty())
+            foreignRecordNamespace = uri;
+        otherRecords = true;
+    }
+    return uri.empty() || uri == marcSlim;
+}
+
+// An end tag closes the innermost open element of its name, and whatever
+// was left open inside it; one that closes nothing open is passed over.
+void MarcxmlDocument::closeElement(const Tag &tag)
+{
+    std::size_t match = open.size();
+    while (match > 0 && open[match - 1].name != tag.name)
+        --match;
+    if (match > 0)
+        open.resize(match - 1);
 }
 
 // The first place from `from` where needle stands followed by one of

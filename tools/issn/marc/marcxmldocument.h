@@ -31,6 +31,15 @@ public:
     // collection of no records.
     std::string whatHeld(const std::string &firstBytes) const;
 
+    // A start tag's or end tag's name and attributes, as written.
+    struct Tag
+    {
+        std::string name; // qualified, as written
+        std::vector<std::pair<std::string, std::string>> attributes; // name, raw value
+        bool end = false;
+        bool empty = false; // <x/>
+    };
+
 private:
     // An open element and the namespaces it declares (prefix, URI).
     struct Element
@@ -45,6 +54,11 @@ private:
     bool fill(unsigned long long until) { return m_scan.fill(until); }
     void release(unsigned long long keep) { m_scan.release(keep); }
 
+    bool skipText(unsigned long long *p);
+    bool readMarkup(unsigned long long p, unsigned long long markup, Tag *tag);
+    void openElement(const Tag &tag, unsigned long long p, std::size_t markupSize);
+    bool isMarcRecord(const Tag &tag);
+    void closeElement(const Tag &tag);
     std::string namespaceOf(const std::string &prefix) const;
     unsigned long long markupEnd(unsigned long long p);
     void countLines(unsigned long long from, unsigned long long to);

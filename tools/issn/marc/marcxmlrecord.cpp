@@ -129,170 +129,206 @@ bool MarcxmlRecordReader::read(
     return false;
 }
 
+namespace {
+
+enum class Markup { Tag, Comment, CData, Instruction };
+
+// Where the markup at at ends: the position of its terminator ('>',
+// "-->", "]]>" or "?>", *length bytes), or size when it does not end.
+std::size_t markupClose(
+    const char *data, std::size_t size, std::size_t at, Markup *kind, std::size_t *length)
+{
+    std::size_t close = at + 1;
+    const char *terminator = ">";
+    *kind = Markup::Tag;
+    if (size - at >= 4 && std::memcmp(data + at, "<!--", 4) == 0) {
+        terminator = "-->";
+        *kind = Markup::Comment;
+    } else if (size - at >= 9 && std::memcmp(data + at, "<![CDATA[", 9) == 0) {
+        terminator = "]]>";
+        *kind = Markup::CData;
+    } else if (size - at >= 2 && data[at + 1] == '?') {
+        terminator = "?>";
+        *kind = Markup::Instruction;
+    }
+    *length = std::strlen(terminator);
+    if (*kind != Markup::Tag) {
+        const void *found = memmem(data + close, size - close, terminator, *length);
+        return found ? std::size_t(static_cast<const char *>(found) - data) : size;
+    }
+    // A tag: its '>', past quoted attribute values, which are jumped over
+    // whole rather than looked at byte by byte with the quote followed:
+    // every tag of every record is passed so.
+    while (close < size && data[close] != '>') {
+        const char c = data[close];
+        if (c != '"' && c != '\'') {
+            ++close;
+            continue;
+        }
+        const void *end = std::memchr(data + close + 1, c, size - close - 1);
+        close = end ? std::size_t(static_cast<const char *>(end) - data) + 1 : size;
+    }
+    return close;
+}
+
+const char unknownEntity[] = "not well-formed XML (an unknown entity)";
+
+} // namespace
+
+// The record's elements, markup by markup: text is gathered where it is
+// wanted (a leader, the 001, an ISSN subfield), start and end tags must
+// nest.
 bool MarcxmlRecordReader::readElements(
     const char *data, std::size_t size, MarcRecord *record, std::string *problem)
 {
-    std::vector<NameView> &names = m_names; // open elements, as written
-    names.clear();
-    std::string &tag = m_tag; // of the open controlfield or datafield
-    std::string &code = m_code; // of the open subfield
-    std::string &text = m_text; // of the open leader, controlfield or subfield
-    std::string &raw = m_raw;
-    std::size_t codeAt = 0; // where the open subfield's code attribute's value begins
-    std::size_t textBegin = 0; // and its text
-    std::size_t fieldBegin = 0; // where the open datafield's start tag begins
-    char indicator1 = ' '; // and its first indicator
-    std::string leader;
+    m_names.clear();
+    m_leader.clear();
+    m_open = Open();
     std::size_t at = 0;
-    bool collecting = false;
-    bool wantedField = false;
-    std::size_t fields = 0; // the record's fields so far, its control fields among them
     while (at < size) {
         if (data[at] != '<') {
             const char *next = static_cast<const char *>(std::memchr(data + at, '<', size - at));
             const std::size_t end = next ? std::size_t(next - data) : size;
-            if (collecting && !decode(data + at, end - at, &text)) {
-                *problem = "not well-formed XML (an unknown entity)";
+            if (m_open.collecting && !decode(data + at, end - at, &m_text)) {
+                *problem = unknownEntity;
                 return false;
             }
             at = end;
             continue;
         }
-        std::size_t close = at + 1;
-        const char *terminator = ">";
-        if (size - at >= 4 && std::memcmp(data + at, "<!--", 4) == 0)
-            terminator = "-->";
-        else if (size - at >= 9 && std::memcmp(data + at, "<![CDATA[", 9) == 0)
-            terminator = "]]>";
-        else if (size - at >= 2 && data[at + 1] == '?')
-            terminator = "?>";
-        const std::size_t length = std::strlen(terminator);
-        if (length == 1) {
-            // A tag: its '>', past quoted attribute values, which are
-            // jumped over whole rather than looked at byte by byte with
-            // the quote followed: every tag of every record is passed so.
-            while (close < size && data[close] != '>') {
-                const char c = data[close];
-                if (c != '"' && c != '\'') {
-                    ++close;
-                    continue;
-                }
-                const void *end = std::memchr(data + close + 1, c, size - close - 1);
-                close = end ? std::size_t(static_cast<const char *>(end) - data) + 1 : size;
-            }
-        } else {
-            const void *found = memmem(data + close, size - close, terminator, length);
-            close = found ? std::size_t(static_cast<const char *>(found) - data) : size;
-        }
+        Markup kind = Markup::Tag;
+        std::size_t length = 0;
+        const std::size_t close = markupClose(data, size, at, &kind, &length);
         if (close + length > size) {
             *problem = "not well-formed XML (markup that does not end)";
             return false;
         }
         const std::size_t after = close + length;
-        if (length == 3 && terminator[0] == ']') {
-            if (collecting)
-                text.append(data + at + 9, close - at - 9);
-            at = after;
-            continue;
-        }
-        if (length != 1 || data[at + 1] == '!') {
-            at = after;
-            continue;
-        }
-        bool endTag = false;
-        bool empty = false;
-        const NameView name = tagNameView(data + at, after - at, &endTag, &empty);
-        if (endTag) {
-            if (names.empty() || names.back() != name) {
-                *problem = "not well-formed XML (</" + name.str() + "> closes "
-                    + (names.empty() ? std::string("nothing") : "<" + names.back().str() + ">")
-                    + ")";
-                return false;
-            }
-            names.pop_back();
-            if (wantedField && names.size() == 1 && name.isLocal("datafield")) {
-                for (std::size_t i = record->subfields.size();
-                     i > 0 && record->subfields[i - 1].field == fields - 1; --i)
-                    record->subfields[i - 1].fieldEnd = after;
-            }
-            if (collecting) {
-                if (names.size() == 1 && name.isLocal("leader"))
-                    leader = text;
-                else if (names.size() == 1 && name.isLocal("controlfield"))
-                    record->controlNumber = text;
-                else if (names.size() == 2 && name.isLocal("subfield") && code.size() == 1
-                    && issnRole(tag, code[0], true) != IssnRole::None) {
-                    // Those that are ISSNs only in bibliographic records
-                    // are dropped below when the leader says otherwise.
-                    record->subfields.emplace_back();
-                    IssnSubfield &subfield = record->subfields.back();
-                    subfield.tag = tag;
-                    subfield.code = code[0];
-                    subfield.role = issnRole(tag, code[0], true);
-                    subfield.value = text;
-                    subfield.codeAt = codeAt;
-                    subfield.textBegin = textBegin;
-                    subfield.textEnd = at;
-                    subfield.elementEnd = after;
-                    subfield.element = name.str();
-                    subfield.field = fields - 1;
-                    subfield.fieldBegin = fieldBegin;
-                    subfield.indicator1 = indicator1;
-                }
-            }
-            collecting = false;
-            at = after;
-            continue;
-        }
-        if (!empty)
-            names.push_back(name);
-        const std::size_t depth = names.size() - (empty ? 0 : 1);
-        collecting = false;
-        text.clear();
-        if (depth == 1 && name.isLocal("leader")) {
-            collecting = !empty;
-        } else if (depth == 1 && (name.isLocal("controlfield") || name.isLocal("datafield"))) {
-            const bool control = name.isLocal("controlfield");
-            ++fields;
-            tag.clear();
-            raw.clear();
-            if (findAttribute(data + at, after - at, "tag", &raw)
-                && !decode(raw.data(), raw.size(), &tag)) {
-                *problem = "not well-formed XML (an unknown entity)";
-                return false;
-            }
-            // Only the 001 of the control fields, only the data fields
-            // that may hold an ISSN, are read further.
-            wantedField = control ? tag == "001" && record->controlNumber.empty()
-                                  : tag.size() == 3 && mayHoldIssn(tag.c_str());
-            fieldBegin = at;
-            indicator1 = ' ';
-            raw.clear();
-            std::string indicator;
-            if (wantedField && !control && findAttribute(data + at, after - at, "ind1", &raw)
-                && decode(raw.data(), raw.size(), &indicator) && indicator.size() == 1)
-                indicator1 = indicator[0];
-            collecting = control && wantedField && !empty;
-        } else if (depth == 2 && wantedField && name.isLocal("subfield")) {
-            code.clear();
-            raw.clear();
-            std::size_t valueAt = 0;
-            if (findAttribute(data + at, after - at, "code", &raw, &valueAt)
-                && !decode(raw.data(), raw.size(), &code)) {
-                *problem = "not well-formed XML (an unknown entity)";
-                return false;
-            }
-            codeAt = at + valueAt;
-            textBegin = after;
-            collecting = !empty;
-        }
+        if (kind == Markup::CData && m_open.collecting)
+            m_text.append(data + at + 9, close - at - 9);
+        if (kind == Markup::Tag && data[at + 1] != '!'
+            && !readTag(data, at, after, record, problem))
+            return false;
         at = after;
     }
-    if (!names.empty()) {
-        *problem = "not well-formed XML (<" + names.back().str() + "> is not closed)";
+    if (!m_names.empty()) {
+        *problem = "not well-formed XML (<" + m_names.back().str() + "> is not closed)";
         return false;
     }
-    record->type = leader.size() > 6 ? leader[6] : ' ';
-    record->leaderSize = leader.size();
+    record->type = m_leader.size() > 6 ? m_leader[6] : ' ';
+    record->leaderSize = m_leader.size();
     return true;
+}
+
+// The tag in [at, after): an end tag closes the element open last, a start
+// tag opens one (an empty one, <x/>, opens and closes it).
+bool MarcxmlRecordReader::readTag(
+    const char *data, std::size_t at, std::size_t after, MarcRecord *record, std::string *problem)
+{
+    bool endTag = false;
+    bool empty = false;
+    const NameView name = tagNameView(data + at, after - at, &endTag, &empty);
+    if (endTag)
+        return closeElement(at, after, name, record, problem);
+    if (!empty)
+        m_names.push_back(name);
+    const std::size_t depth = m_names.size() - (empty ? 0 : 1);
+    m_open.collecting = false;
+    m_text.clear();
+    if (depth == 1 && name.isLocal("leader")) {
+        m_open.collecting = !empty;
+    } else if (depth == 1 && (name.isLocal("controlfield") || name.isLocal("datafield"))) {
+        return openField(data, at, after, name.isLocal("controlfield"), empty, record, problem);
+    } else if (depth == 2 && m_open.wantedField && name.isLocal("subfield")) {
+        m_code.clear();
+        m_raw.clear();
+        std::size_t valueAt = 0;
+        if (findAttribute(data + at, after - at, "code", &m_raw, &valueAt)
+            && !decode(m_raw.data(), m_raw.size(), &m_code)) {
+            *problem = unknownEntity;
+            return false;
+        }
+        m_open.codeAt = at + valueAt;
+        m_open.textBegin = after;
+        m_open.collecting = !empty;
+    }
+    return true;
+}
+
+// A controlfield or datafield start tag in [at, after): its tag, and
+// whether it is read further (only the 001 of the control fields, only
+// the data fields that may hold an ISSN), with its first indicator.
+bool MarcxmlRecordReader::openField(const char *data, std::size_t at, std::size_t after,
+    bool control, bool empty, MarcRecord *record, std::string *problem)
+{
+    ++m_open.fields;
+    m_tag.clear();
+    m_raw.clear();
+    if (findAttribute(data + at, after - at, "tag", &m_raw)
+        && !decode(m_raw.data(), m_raw.size(), &m_tag)) {
+        *problem = unknownEntity;
+        return false;
+    }
+    m_open.wantedField = control ? m_tag == "001" && record->controlNumber.empty()
+                                 : m_tag.size() == 3 && mayHoldIssn(m_tag.c_str());
+    m_open.fieldBegin = at;
+    m_open.indicator1 = ' ';
+    m_raw.clear();
+    std::string indicator;
+    if (m_open.wantedField && !control && findAttribute(data + at, after - at, "ind1", &m_raw)
+        && decode(m_raw.data(), m_raw.size(), &indicator) && indicator.size() == 1)
+        m_open.indicator1 = indicator[0];
+    m_open.collecting = control && m_open.wantedField && !empty;
+    return true;
+}
+
+// The end tag in [at, after), which must close the element open last: the
+// text gathered in it kept where it was wanted.
+bool MarcxmlRecordReader::closeElement(std::size_t at, std::size_t after, const NameView &name,
+    MarcRecord *record, std::string *problem)
+{
+    if (m_names.empty() || m_names.back() != name) {
+        *problem = "not well-formed XML (</" + name.str() + "> closes "
+            + (m_names.empty() ? std::string("nothing") : "<" + m_names.back().str() + ">") + ")";
+        return false;
+    }
+    m_names.pop_back();
+    if (m_open.wantedField && m_names.size() == 1 && name.isLocal("datafield")) {
+        for (std::size_t i = record->subfields.size();
+             i > 0 && record->subfields[i - 1].field == m_open.fields - 1; --i)
+            record->subfields[i - 1].fieldEnd = after;
+    }
+    if (m_open.collecting) {
+        if (m_names.size() == 1 && name.isLocal("leader"))
+            m_leader = m_text;
+        else if (m_names.size() == 1 && name.isLocal("controlfield"))
+            record->controlNumber = m_text;
+        else if (m_names.size() == 2 && name.isLocal("subfield") && m_code.size() == 1
+            && issnRole(m_tag, m_code[0], true) != IssnRole::None)
+            addSubfield(at, after, name, record);
+    }
+    m_open.collecting = false;
+    return true;
+}
+
+// The ISSN subfield whose end tag is in [at, after), with where it stands.
+// Those that are ISSNs only in bibliographic records are dropped later
+// when the leader says otherwise.
+void MarcxmlRecordReader::addSubfield(
+    std::size_t at, std::size_t after, const NameView &name, MarcRecord *record)
+{
+    record->subfields.emplace_back();
+    IssnSubfield &subfield = record->subfields.back();
+    subfield.tag = m_tag;
+    subfield.code = m_code[0];
+    subfield.role = issnRole(m_tag, m_code[0], true);
+    subfield.value = m_text;
+    subfield.codeAt = m_open.codeAt;
+    subfield.textBegin = m_open.textBegin;
+    subfield.textEnd = at;
+    subfield.elementEnd = after;
+    subfield.element = name.str();
+    subfield.field = m_open.fields - 1;
+    subfield.fieldBegin = m_open.fieldBegin;
+    subfield.indicator1 = m_open.indicator1;
 }

@@ -173,6 +173,132 @@ std::size_t markupClose(
 
 const char unknownEntity[] = "not well-formed XML (an unknown entity)";
 
+typedef MarcxmlRecordReader::Kept Kept;
+
+// Where the reading of a record stands in its open elements.
+struct Open
+{
+    std::size_t codeAt = 0; // where the open subfield's code attribute's value begins
+    std::size_t textBegin = 0; // and its text
+    std::size_t fieldBegin = 0; // where the open datafield's start tag begins
+    char indicator1 = ' '; // and its first indicator
+    bool collecting = false; // the open element's text is gathered
+    bool wantedField = false; // the open field is read further
+    std::size_t fields = 0; // the record's fields so far, its control fields among them
+};
+
+// The ISSN subfield whose end tag is in [at, after), with where it stands.
+// Those that are ISSNs only in bibliographic records are dropped later
+// when the leader says otherwise.
+void addSubfield(const Kept &kept, const Open &open, std::size_t at, std::size_t after,
+    const NameView &name, MarcRecord *record)
+{
+    record->subfields.emplace_back();
+    IssnSubfield &subfield = record->subfields.back();
+    subfield.tag = kept.tag;
+    subfield.code = kept.code[0];
+    subfield.role = issnRole(kept.tag, kept.code[0], true);
+    subfield.value = kept.text;
+    subfield.codeAt = open.codeAt;
+    subfield.textBegin = open.textBegin;
+    subfield.textEnd = at;
+    subfield.elementEnd = after;
+    subfield.element = name.str();
+    subfield.field = open.fields - 1;
+    subfield.fieldBegin = open.fieldBegin;
+    subfield.indicator1 = open.indicator1;
+}
+// A controlfield or datafield start tag in [at, after): its tag, and
+// whether it is read further (only the 001 of the control fields, only
+// the data fields that may hold an ISSN), with its first indicator.
+bool openField(Kept &kept, Open &open, const char *data, std::size_t at, std::size_t after,
+    bool control, bool empty, MarcRecord *record, std::string *problem)
+{
+    ++open.fields;
+    kept.tag.clear();
+    kept.raw.clear();
+    if (findAttribute(data + at, after - at, "tag", &kept.raw)
+        && !decode(kept.raw.data(), kept.raw.size(), &kept.tag)) {
+        *problem = unknownEntity;
+        return false;
+    }
+    open.wantedField = control ? kept.tag == "001" && record->controlNumber.empty()
+                               : kept.tag.size() == 3 && mayHoldIssn(kept.tag.c_str());
+    open.fieldBegin = at;
+    open.indicator1 = ' ';
+    kept.raw.clear();
+    std::string indicator;
+    if (open.wantedField && !control && findAttribute(data + at, after - at, "ind1", &kept.raw)
+        && decode(kept.raw.data(), kept.raw.size(), &indicator) && indicator.size() == 1)
+        open.indicator1 = indicator[0];
+    open.collecting = control && open.wantedField && !empty;
+    return true;
+}
+// The end tag in [at, after), which must close the element open last: the
+// text gathered in it kept where it was wanted.
+bool closeElement(Kept &kept, Open &open, std::size_t at, std::size_t after, const NameView &name,
+    MarcRecord *record, std::string *problem)
+{
+    if (kept.names.empty() || kept.names.back() != name) {
+        *problem = "not well-formed XML (</" + name.str() + "> closes "
+            + (kept.names.empty() ? std::string("nothing") : "<" + kept.names.back().str() + ">")
+            + ")";
+        return false;
+    }
+    kept.names.pop_back();
+    if (open.wantedField && kept.names.size() == 1 && name.isLocal("datafield")) {
+        for (std::size_t i = record->subfields.size();
+             i > 0 && record->subfields[i - 1].field == open.fields - 1; --i)
+            record->subfields[i - 1].fieldEnd = after;
+    }
+    if (open.collecting) {
+        if (kept.names.size() == 1 && name.isLocal("leader"))
+            kept.leader = kept.text;
+        else if (kept.names.size() == 1 && name.isLocal("controlfield"))
+            record->controlNumber = kept.text;
+        else if (kept.names.size() == 2 && name.isLocal("subfield") && kept.code.size() == 1
+            && issnRole(kept.tag, kept.code[0], true) != IssnRole::None)
+            addSubfield(kept, open, at, after, name, record);
+    }
+    open.collecting = false;
+    return true;
+}
+// The tag in [at, after): an end tag closes the element open last, a start
+// tag opens one (an empty one, <x/>, opens and closes it).
+bool readTag(Kept &kept, Open &open, const char *data, std::size_t at, std::size_t after,
+    MarcRecord *record, std::string *problem)
+{
+    bool endTag = false;
+    bool empty = false;
+    const NameView name = tagNameView(data + at, after - at, &endTag, &empty);
+    if (endTag)
+        return closeElement(kept, open, at, after, name, record, problem);
+    if (!empty)
+        kept.names.push_back(name);
+    const std::size_t depth = kept.names.size() - (empty ? 0 : 1);
+    open.collecting = false;
+    kept.text.clear();
+    if (depth == 1 && name.isLocal("leader")) {
+        open.collecting = !empty;
+    } else if (depth == 1 && (name.isLocal("controlfield") || name.isLocal("datafield"))) {
+        return openField(
+            kept, open, data, at, after, name.isLocal("controlfield"), empty, record, problem);
+    } else if (depth == 2 && open.wantedField && name.isLocal("subfield")) {
+        kept.code.clear();
+        kept.raw.clear();
+        std::size_t valueAt = 0;
+        if (findAttribute(data + at, after - at, "code", &kept.raw, &valueAt)
+            && !decode(kept.raw.data(), kept.raw.size(), &kept.code)) {
+            *problem = unknownEntity;
+            return false;
+        }
+        open.codeAt = at + valueAt;
+        open.textBegin = after;
+        open.collecting = !empty;
+    }
+    return true;
+}
+
 } // namespace
 
 // The record's elements, markup by markup: text is gathered where it is
@@ -181,15 +307,15 @@ const char unknownEntity[] = "not well-formed XML (an unknown entity)";
 bool MarcxmlRecordReader::readElements(
     const char *data, std::size_t size, MarcRecord *record, std::string *problem)
 {
-    m_names.clear();
-    m_leader.clear();
-    m_open = Open();
+    m_kept.names.clear();
+    m_kept.leader.clear();
+    Open open;
     std::size_t at = 0;
     while (at < size) {
         if (data[at] != '<') {
             const char *next = static_cast<const char *>(std::memchr(data + at, '<', size - at));
             const std::size_t end = next ? std::size_t(next - data) : size;
-            if (m_open.collecting && !decode(data + at, end - at, &m_text)) {
+            if (open.collecting && !decode(data + at, end - at, &m_kept.text)) {
                 *problem = unknownEntity;
                 return false;
             }
@@ -204,131 +330,18 @@ bool MarcxmlRecordReader::readElements(
             return false;
         }
         const std::size_t after = close + length;
-        if (kind == Markup::CData && m_open.collecting)
-            m_text.append(data + at + 9, close - at - 9);
+        if (kind == Markup::CData && open.collecting)
+            m_kept.text.append(data + at + 9, close - at - 9);
         if (kind == Markup::Tag && data[at + 1] != '!'
-            && !readTag(data, at, after, record, problem))
+            && !readTag(m_kept, open, data, at, after, record, problem))
             return false;
         at = after;
     }
-    if (!m_names.empty()) {
-        *problem = "not well-formed XML (<" + m_names.back().str() + "> is not closed)";
+    if (!m_kept.names.empty()) {
+        *problem = "not well-formed XML (<" + m_kept.names.back().str() + "> is not closed)";
         return false;
     }
-    record->type = m_leader.size() > 6 ? m_leader[6] : ' ';
-    record->leaderSize = m_leader.size();
+    record->type = m_kept.leader.size() > 6 ? m_kept.leader[6] : ' ';
+    record->leaderSize = m_kept.leader.size();
     return true;
-}
-
-// The tag in [at, after): an end tag closes the element open last, a start
-// tag opens one (an empty one, <x/>, opens and closes it).
-bool MarcxmlRecordReader::readTag(
-    const char *data, std::size_t at, std::size_t after, MarcRecord *record, std::string *problem)
-{
-    bool endTag = false;
-    bool empty = false;
-    const NameView name = tagNameView(data + at, after - at, &endTag, &empty);
-    if (endTag)
-        return closeElement(at, after, name, record, problem);
-    if (!empty)
-        m_names.push_back(name);
-    const std::size_t depth = m_names.size() - (empty ? 0 : 1);
-    m_open.collecting = false;
-    m_text.clear();
-    if (depth == 1 && name.isLocal("leader")) {
-        m_open.collecting = !empty;
-    } else if (depth == 1 && (name.isLocal("controlfield") || name.isLocal("datafield"))) {
-        return openField(data, at, after, name.isLocal("controlfield"), empty, record, problem);
-    } else if (depth == 2 && m_open.wantedField && name.isLocal("subfield")) {
-        m_code.clear();
-        m_raw.clear();
-        std::size_t valueAt = 0;
-        if (findAttribute(data + at, after - at, "code", &m_raw, &valueAt)
-            && !decode(m_raw.data(), m_raw.size(), &m_code)) {
-            *problem = unknownEntity;
-            return false;
-        }
-        m_open.codeAt = at + valueAt;
-        m_open.textBegin = after;
-        m_open.collecting = !empty;
-    }
-    return true;
-}
-
-// A controlfield or datafield start tag in [at, after): its tag, and
-// whether it is read further (only the 001 of the control fields, only
-// the data fields that may hold an ISSN), with its first indicator.
-bool MarcxmlRecordReader::openField(const char *data, std::size_t at, std::size_t after,
-    bool control, bool empty, MarcRecord *record, std::string *problem)
-{
-    ++m_open.fields;
-    m_tag.clear();
-    m_raw.clear();
-    if (findAttribute(data + at, after - at, "tag", &m_raw)
-        && !decode(m_raw.data(), m_raw.size(), &m_tag)) {
-        *problem = unknownEntity;
-        return false;
-    }
-    m_open.wantedField = control ? m_tag == "001" && record->controlNumber.empty()
-                                 : m_tag.size() == 3 && mayHoldIssn(m_tag.c_str());
-    m_open.fieldBegin = at;
-    m_open.indicator1 = ' ';
-    m_raw.clear();
-    std::string indicator;
-    if (m_open.wantedField && !control && findAttribute(data + at, after - at, "ind1", &m_raw)
-        && decode(m_raw.data(), m_raw.size(), &indicator) && indicator.size() == 1)
-        m_open.indicator1 = indicator[0];
-    m_open.collecting = control && m_open.wantedField && !empty;
-    return true;
-}
-
-// The end tag in [at, after), which must close the element open last: the
-// text gathered in it kept where it was wanted.
-bool MarcxmlRecordReader::closeElement(std::size_t at, std::size_t after, const NameView &name,
-    MarcRecord *record, std::string *problem)
-{
-    if (m_names.empty() || m_names.back() != name) {
-        *problem = "not well-formed XML (</" + name.str() + "> closes "
-            + (m_names.empty() ? std::string("nothing") : "<" + m_names.back().str() + ">") + ")";
-        return false;
-    }
-    m_names.pop_back();
-    if (m_open.wantedField && m_names.size() == 1 && name.isLocal("datafield")) {
-        for (std::size_t i = record->subfields.size();
-             i > 0 && record->subfields[i - 1].field == m_open.fields - 1; --i)
-            record->subfields[i - 1].fieldEnd = after;
-    }
-    if (m_open.collecting) {
-        if (m_names.size() == 1 && name.isLocal("leader"))
-            m_leader = m_text;
-        else if (m_names.size() == 1 && name.isLocal("controlfield"))
-            record->controlNumber = m_text;
-        else if (m_names.size() == 2 && name.isLocal("subfield") && m_code.size() == 1
-            && issnRole(m_tag, m_code[0], true) != IssnRole::None)
-            addSubfield(at, after, name, record);
-    }
-    m_open.collecting = false;
-    return true;
-}
-
-// The ISSN subfield whose end tag is in [at, after), with where it stands.
-// Those that are ISSNs only in bibliographic records are dropped later
-// when the leader says otherwise.
-void MarcxmlRecordReader::addSubfield(
-    std::size_t at, std::size_t after, const NameView &name, MarcRecord *record)
-{
-    record->subfields.emplace_back();
-    IssnSubfield &subfield = record->subfields.back();
-    subfield.tag = m_tag;
-    subfield.code = m_code[0];
-    subfield.role = issnRole(m_tag, m_code[0], true);
-    subfield.value = m_text;
-    subfield.codeAt = m_open.codeAt;
-    subfield.textBegin = m_open.textBegin;
-    subfield.textEnd = at;
-    subfield.elementEnd = after;
-    subfield.element = name.str();
-    subfield.field = m_open.fields - 1;
-    subfield.fieldBegin = m_open.fieldBegin;
-    subfield.indicator1 = m_open.indicator1;
 }

@@ -53,37 +53,24 @@ public:
     // it is not well formed (it then gives no subfields).
     bool read(const char *data, std::size_t size, MarcRecord *record, std::string *problem);
 
+    // What the reading keeps from record to record for its memory: the
+    // open elements' names as written, the open field's tag, the open
+    // subfield's code, the text gathered, an attribute's value as written,
+    // and the leader.
+    struct Kept
+    {
+        std::vector<NameView> names;
+        std::string tag;
+        std::string code;
+        std::string text;
+        std::string raw;
+        std::string leader;
+    };
+
 private:
     bool readElements(const char *data, std::size_t size, MarcRecord *record, std::string *problem);
-    bool readTag(const char *data, std::size_t at, std::size_t after, MarcRecord *record,
-        std::string *problem);
-    bool openField(const char *data, std::size_t at, std::size_t after, bool control, bool empty,
-        MarcRecord *record, std::string *problem);
-    bool closeElement(std::size_t at, std::size_t after, const NameView &name, MarcRecord *record,
-        std::string *problem);
-    void addSubfield(std::size_t at, std::size_t after, const NameView &name, MarcRecord *record);
 
-    // Where the reading of a record stands in its open elements.
-    struct Open
-    {
-        std::size_t codeAt = 0; // where the open subfield's code attribute's value begins
-        std::size_t textBegin = 0; // and its text
-        std::size_t fieldBegin = 0; // where the open datafield's start tag begins
-        char indicator1 = ' '; // and its first indicator
-        bool collecting = false; // the open element's text is gathered
-        bool wantedField = false; // the open field is read further
-        std::size_t fields = 0; // the record's fields so far, its control fields among them
-    };
-    Open m_open;
-    // Kept from record to record for their memory: the open elements' names
-    // as written, the open field's tag, the open subfield's code, the text
-    // gathered, an attribute's value as written, and the leader.
-    std::vector<NameView> m_names;
-    std::string m_tag;
-    std::string m_code;
-    std::string m_text;
-    std::string m_raw;
-    std::string m_leader;
+    Kept m_kept;
 };
 
 #endif // ISSN_TOOL_MARCXMLRECORD_H

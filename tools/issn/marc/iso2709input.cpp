@@ -75,6 +75,9 @@ bool isAscii(const char *data, std::size_t size)
 
 } // namespace
 
+// The steps below are inline: each is called from one place, once for
+// every record, and folded into it costs what one function did.
+
 Iso2709Input::Iso2709Input(MarcScan &scan)
     : m_scan(scan)
 {
@@ -106,7 +109,7 @@ MarcReader::Result Iso2709Input::next(MarcRecord *record, std::string *problem)
 // Between records: line breaks and blanks (a trailing newline) are
 // nothing; Ctrl-Z, NUL and extra record terminators are stray bytes.
 // False, with why, when the input ends or cannot be read first.
-bool Iso2709Input::skipBetweenRecords(MarcReader::Result *ended)
+inline bool Iso2709Input::skipBetweenRecords(MarcReader::Result *ended)
 {
     MarcScan &s = m_scan;
     for (;;) {
@@ -135,7 +138,7 @@ bool Iso2709Input::skipBetweenRecords(MarcReader::Result *ended)
 
 // Whether the input's start (filled as far as it is sniffed) holds no ISO
 // 2709 record, and what it holds then.
-bool Iso2709Input::holdsNone()
+inline bool Iso2709Input::holdsNone()
 {
     MarcScan &s = m_scan;
     const std::size_t held
@@ -151,7 +154,7 @@ bool Iso2709Input::holdsNone()
 
 // The record that begins at the scan's place: up to where the leader's
 // length lands on a record terminator, else to the terminator.
-MarcReader::Result Iso2709Input::frame(MarcRecord *record, std::string *problem)
+inline MarcReader::Result Iso2709Input::frame(MarcRecord *record, std::string *problem)
 {
     MarcScan &s = m_scan;
     record->number = ++s.number;
@@ -182,7 +185,7 @@ MarcReader::Result Iso2709Input::frame(MarcRecord *record, std::string *problem)
 // A record whose leader's length does not land on its terminator: up to
 // the record terminator, unless the next record's leader comes first (then
 // this one was cut short).
-MarcReader::Result Iso2709Input::frameToTerminator(
+inline MarcReader::Result Iso2709Input::frameToTerminator(
     unsigned long long start, long length, MarcRecord *record, std::string *problem)
 {
     MarcScan &s = m_scan;
@@ -215,7 +218,7 @@ MarcReader::Result Iso2709Input::frameToTerminator(
 
 // The record in [start, start + size): its framing's damage and notes,
 // its kind, and its ISSN subfields.
-MarcReader::Result Iso2709Input::read(
+inline MarcReader::Result Iso2709Input::read(
     unsigned long long start, std::size_t size, MarcRecord *record)
 {
     MarcScan &s = m_scan;
@@ -245,7 +248,7 @@ MarcReader::Result Iso2709Input::read(
 }
 
 // The 001 and the ISSN subfields of the record framed last.
-void Iso2709Input::readSubfields(bool utf8, MarcRecord *record)
+inline void Iso2709Input::readSubfields(bool utf8, MarcRecord *record)
 {
     for (std::size_t i = 0; i < m_framing.fields.size(); ++i) {
         const Iso2709::Field &field = m_framing.fields[i];
@@ -274,7 +277,7 @@ void Iso2709Input::readSubfields(bool utf8, MarcRecord *record)
     }
 }
 
-void Iso2709Input::text(const Iso2709::Bytes &value, bool utf8, std::string *into)
+inline void Iso2709Input::text(const Iso2709::Bytes &value, bool utf8, std::string *into)
 {
     if (utf8 || isAscii(value.data, value.size))
         into->assign(value.data, value.size);

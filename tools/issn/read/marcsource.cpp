@@ -107,6 +107,9 @@ MarcSource::~MarcSource()
     m_tally.strayBytes += m_reader.strayBytes();
 }
 
+// The steps of next() are inline: each is called from one place, for
+// every record or subfield, and folded into it costs what one function
+// did.
 bool MarcSource::next(Item *item)
 {
     while (m_next >= m_record.subfields.size()) {
@@ -123,7 +126,7 @@ bool MarcSource::next(Item *item)
 // on (or it has none, and the next is to be read); else false, with
 // *answer what next() answers (an item of its bytes, or none at the end or
 // on an error).
-bool MarcSource::readRecord(Item *item, bool *answer)
+inline bool MarcSource::readRecord(Item *item, bool *answer)
 {
     m_next = 0;
     m_record.clear();
@@ -172,7 +175,7 @@ bool MarcSource::readRecord(Item *item, bool *answer)
 
 // The input's end: an input that holds no MARC record is said, and what
 // follows the last record goes on as read.
-bool MarcSource::atEnd(Item *item)
+inline bool MarcSource::atEnd(Item *item)
 {
     // An input that holds no MARC record is not a file of none: what it
     // is instead is said, and it counts as not read.
@@ -192,7 +195,7 @@ bool MarcSource::atEnd(Item *item)
 
 // The notes of the record just read: a byte order mark before the first,
 // and its departures from the format.
-void MarcSource::noteDepartures()
+inline void MarcSource::noteDepartures()
 {
     if (!m_byteOrderMarkSaid && m_reader.skippedByteOrderMark()) {
         m_byteOrderMarkSaid = true;
@@ -217,7 +220,7 @@ void MarcSource::noteDepartures()
 }
 
 // The record's next ISSN subfield as an item.
-bool MarcSource::nextSubfield(Item *item)
+inline bool MarcSource::nextSubfield(Item *item)
 {
     const IssnSubfield &subfield = m_record.subfields[m_next++];
     item->kind = Item::Text;

@@ -4,7 +4,9 @@
 // subfield delimiters. Nothing is trusted that would read outside the
 // record: a damaged record gives what can be read safely and says what is
 // wrong. MARC 21's indicator count and subfield code length (2 and 2) and
-// its entry map (4500) are taken whatever the leader says.
+// its entry map (4500) are taken whatever the leader says. A record is
+// written again (serialise) with the same structure, from the same
+// constants: the parser and the serialiser know ISO 2709 once.
 #ifndef ISSN_TOOL_ISO2709_H
 #define ISSN_TOOL_ISO2709_H
 

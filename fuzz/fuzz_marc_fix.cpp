@@ -169,8 +169,8 @@ void checkOtherBytesKept(
 {
     if (before == after)
         return;
-    const Iso2709::Record in = Iso2709::parse(before.data(), before.size());
-    const Iso2709::Record out = Iso2709::parse(after.data(), after.size());
+    const Iso2709::Framing in = Iso2709::parse(before.data(), before.size());
+    const Iso2709::Framing out = Iso2709::parse(after.data(), after.size());
     if (in.leader.size != out.leader.size
         || std::memcmp(in.leader.data + 5, out.leader.data + 5, 7) != 0
         || std::memcmp(in.leader.data + 17, out.leader.data + 17, in.leader.size - 17) != 0)

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // in the tool, which keeps every byte.
     if (std::memchr(bytes, '\0', std::size_t(length)))
         return 0;
-    const Iso2709::Record ours = Iso2709::parse(bytes, std::size_t(length));
+    const Iso2709::Framing ours = Iso2709::parse(bytes, std::size_t(length));
     // A record the tool reads past a lying leader YAZ reads in its own way.
     if (!ours.notes.empty())
         return 0;
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     WRBUF copy = wrbuf_alloc();
     const bool written = yaz_marc_write_iso2709(marc, copy) == 0;
-    const Iso2709::Record theirs = Iso2709::parse(wrbuf_buf(copy), written ? wrbuf_len(copy) : 0);
+    const Iso2709::Framing theirs = Iso2709::parse(wrbuf_buf(copy), written ? wrbuf_len(copy) : 0);
     if (!written) {
         wrbuf_destroy(copy);
         return 0;

@@ -129,170 +129,219 @@ bool MarcxmlRecordReader::read(
     return false;
 }
 
-bool MarcxmlRecordReader::readElements(
-    const char *data, std::size_t size, MarcRecord *record, std::string *problem)
+namespace {
+
+enum class Markup { Tag, Comment, CData, Instruction };
+
+// Where the markup at at ends: the position of its terminator ('>',
+// "-->", "]]>" or "?>", *length bytes), or size when it does not end.
+std::size_t markupClose(
+    const char *data, std::size_t size, std::size_t at, Markup *kind, std::size_t *length)
 {
-    std::vector<NameView> &names = m_names; // open elements, as written
-    names.clear();
-    std::string &tag = m_tag; // of the open controlfield or datafield
-    std::string &code = m_code; // of the open subfield
-    std::string &text = m_text; // of the open leader, controlfield or subfield
-    std::string &raw = m_raw;
+    std::size_t close = at + 1;
+    const char *terminator = ">";
+    *kind = Markup::Tag;
+    if (size - at >= 4 && std::memcmp(data + at, "<!--", 4) == 0) {
+        terminator = "-->";
+        *kind = Markup::Comment;
+    } else if (size - at >= 9 && std::memcmp(data + at, "<![CDATA[", 9) == 0) {
+        terminator = "]]>";
+        *kind = Markup::CData;
+    } else if (size - at >= 2 && data[at + 1] == '?') {
+        terminator = "?>";
+        *kind = Markup::Instruction;
+    }
+    *length = std::strlen(terminator);
+    if (*kind != Markup::Tag) {
+        const void *found = memmem(data + close, size - close, terminator, *length);
+        return found ? std::size_t(static_cast<const char *>(found) - data) : size;
+    }
+    // A tag: its '>', past quoted attribute values, which are jumped over
+    // whole rather than looked at byte by byte with the quote followed:
+    // every tag of every record is passed so.
+    while (close < size && data[close] != '>') {
+        const char c = data[close];
+        if (c != '"' && c != '\'') {
+            ++close;
+            continue;
+        }
+        const void *end = std::memchr(data + close + 1, c, size - close - 1);
+        close = end ? std::size_t(static_cast<const char *>(end) - data) + 1 : size;
+    }
+    return close;
+}
+
+const char unknownEntity[] = "not well-formed XML (an unknown entity)";
+
+typedef MarcxmlRecordReader::Kept Kept;
+
+// Where the reading of a record stands in its open elements.
+struct Open
+{
     std::size_t codeAt = 0; // where the open subfield's code attribute's value begins
     std::size_t textBegin = 0; // and its text
     std::size_t fieldBegin = 0; // where the open datafield's start tag begins
     char indicator1 = ' '; // and its first indicator
-    std::string leader;
-    std::size_t at = 0;
-    bool collecting = false;
-    bool wantedField = false;
+    bool collecting = false; // the open element's text is gathered
+    bool wantedField = false; // the open field is read further
     std::size_t fields = 0; // the record's fields so far, its control fields among them
+};
+
+// The ISSN subfield whose end tag is in [at, after), with where it stands.
+// Those that are ISSNs only in bibliographic records are dropped later
+// when the leader says otherwise.
+void addSubfield(const Kept &kept, const Open &open, std::size_t at, std::size_t after,
+    const NameView &name, MarcRecord *record)
+{
+    record->subfields.emplace_back();
+    IssnSubfield &subfield = record->subfields.back();
+    subfield.tag = kept.tag;
+    subfield.code = kept.code[0];
+    subfield.role = issnRole(kept.tag, kept.code[0], true);
+    subfield.value = kept.text;
+    subfield.codeAt = open.codeAt;
+    subfield.textBegin = open.textBegin;
+    subfield.textEnd = at;
+    subfield.elementEnd = after;
+    subfield.element = name.str();
+    subfield.field = open.fields - 1;
+    subfield.fieldBegin = open.fieldBegin;
+    subfield.indicator1 = open.indicator1;
+}
+// A controlfield or datafield start tag in [at, after): its tag, and
+// whether it is read further (only the 001 of the control fields, only
+// the data fields that may hold an ISSN), with its first indicator.
+bool openField(Kept &kept, Open &open, const char *data, std::size_t at, std::size_t after,
+    bool control, bool empty, MarcRecord *record, std::string *problem)
+{
+    ++open.fields;
+    kept.tag.clear();
+    kept.raw.clear();
+    if (findAttribute(data + at, after - at, "tag", &kept.raw)
+        && !decode(kept.raw.data(), kept.raw.size(), &kept.tag)) {
+        *problem = unknownEntity;
+        return false;
+    }
+    open.wantedField = control ? kept.tag == "001" && record->controlNumber.empty()
+                               : kept.tag.size() == 3 && mayHoldIssn(kept.tag.c_str());
+    open.fieldBegin = at;
+    open.indicator1 = ' ';
+    kept.raw.clear();
+    std::string indicator;
+    if (open.wantedField && !control && findAttribute(data + at, after - at, "ind1", &kept.raw)
+        && decode(kept.raw.data(), kept.raw.size(), &indicator) && indicator.size() == 1)
+        open.indicator1 = indicator[0];
+    open.collecting = control && open.wantedField && !empty;
+    return true;
+}
+// The end tag in [at, after), which must close the element open last: the
+// text gathered in it kept where it was wanted.
+bool closeElement(Kept &kept, Open &open, std::size_t at, std::size_t after, const NameView &name,
+    MarcRecord *record, std::string *problem)
+{
+    if (kept.names.empty() || kept.names.back() != name) {
+        *problem = "not well-formed XML (</" + name.str() + "> closes "
+            + (kept.names.empty() ? std::string("nothing") : "<" + kept.names.back().str() + ">")
+            + ")";
+        return false;
+    }
+    kept.names.pop_back();
+    if (open.wantedField && kept.names.size() == 1 && name.isLocal("datafield")) {
+        for (std::size_t i = record->subfields.size();
+             i > 0 && record->subfields[i - 1].field == open.fields - 1; --i)
+            record->subfields[i - 1].fieldEnd = after;
+    }
+    if (open.collecting) {
+        if (kept.names.size() == 1 && name.isLocal("leader"))
+            kept.leader = kept.text;
+        else if (kept.names.size() == 1 && name.isLocal("controlfield"))
+            record->controlNumber = kept.text;
+        else if (kept.names.size() == 2 && name.isLocal("subfield") && kept.code.size() == 1
+            && issnRole(kept.tag, kept.code[0], true) != IssnRole::None)
+            addSubfield(kept, open, at, after, name, record);
+    }
+    open.collecting = false;
+    return true;
+}
+// The tag in [at, after): an end tag closes the element open last, a start
+// tag opens one (an empty one, <x/>, opens and closes it).
+bool readTag(Kept &kept, Open &open, const char *data, std::size_t at, std::size_t after,
+    MarcRecord *record, std::string *problem)
+{
+    bool endTag = false;
+    bool empty = false;
+    const NameView name = tagNameView(data + at, after - at, &endTag, &empty);
+    if (endTag)
+        return closeElement(kept, open, at, after, name, record, problem);
+    if (!empty)
+        kept.names.push_back(name);
+    const std::size_t depth = kept.names.size() - (empty ? 0 : 1);
+    open.collecting = false;
+    kept.text.clear();
+    if (depth == 1 && name.isLocal("leader")) {
+        open.collecting = !empty;
+    } else if (depth == 1 && (name.isLocal("controlfield") || name.isLocal("datafield"))) {
+        return openField(
+            kept, open, data, at, after, name.isLocal("controlfield"), empty, record, problem);
+    } else if (depth == 2 && open.wantedField && name.isLocal("subfield")) {
+        kept.code.clear();
+        kept.raw.clear();
+        std::size_t valueAt = 0;
+        if (findAttribute(data + at, after - at, "code", &kept.raw, &valueAt)
+            && !decode(kept.raw.data(), kept.raw.size(), &kept.code)) {
+            *problem = unknownEntity;
+            return false;
+        }
+        open.codeAt = at + valueAt;
+        open.textBegin = after;
+        open.collecting = !empty;
+    }
+    return true;
+}
+
+} // namespace
+
+// The record's elements, markup by markup: text is gathered where it is
+// wanted (a leader, the 001, an ISSN subfield), start and end tags must
+// nest.
+bool MarcxmlRecordReader::readElements(
+    const char *data, std::size_t size, MarcRecord *record, std::string *problem)
+{
+    m_kept.names.clear();
+    m_kept.leader.clear();
+    Open open;
+    std::size_t at = 0;
     while (at < size) {
         if (data[at] != '<') {
             const char *next = static_cast<const char *>(std::memchr(data + at, '<', size - at));
             const std::size_t end = next ? std::size_t(next - data) : size;
-            if (collecting && !decode(data + at, end - at, &text)) {
-                *problem = "not well-formed XML (an unknown entity)";
+            if (open.collecting && !decode(data + at, end - at, &m_kept.text)) {
+                *problem = unknownEntity;
                 return false;
             }
             at = end;
             continue;
         }
-        std::size_t close = at + 1;
-        const char *terminator = ">";
-        if (size - at >= 4 && std::memcmp(data + at, "<!--", 4) == 0)
-            terminator = "-->";
-        else if (size - at >= 9 && std::memcmp(data + at, "<![CDATA[", 9) == 0)
-            terminator = "]]>";
-        else if (size - at >= 2 && data[at + 1] == '?')
-            terminator = "?>";
-        const std::size_t length = std::strlen(terminator);
-        if (length == 1) {
-            // A tag: its '>', past quoted attribute values, which are
-            // jumped over whole rather than looked at byte by byte with
-            // the quote followed: every tag of every record is passed so.
-            while (close < size && data[close] != '>') {
-                const char c = data[close];
-                if (c != '"' && c != '\'') {
-                    ++close;
-                    continue;
-                }
-                const void *end = std::memchr(data + close + 1, c, size - close - 1);
-                close = end ? std::size_t(static_cast<const char *>(end) - data) + 1 : size;
-            }
-        } else {
-            const void *found = memmem(data + close, size - close, terminator, length);
-            close = found ? std::size_t(static_cast<const char *>(found) - data) : size;
-        }
+        Markup kind = Markup::Tag;
+        std::size_t length = 0;
+        const std::size_t close = markupClose(data, size, at, &kind, &length);
         if (close + length > size) {
             *problem = "not well-formed XML (markup that does not end)";
             return false;
         }
         const std::size_t after = close + length;
-        if (length == 3 && terminator[0] == ']') {
-            if (collecting)
-                text.append(data + at + 9, close - at - 9);
-            at = after;
-            continue;
-        }
-        if (length != 1 || data[at + 1] == '!') {
-            at = after;
-            continue;
-        }
-        bool endTag = false;
-        bool empty = false;
-        const NameView name = tagNameView(data + at, after - at, &endTag, &empty);
-        if (endTag) {
-            if (names.empty() || names.back() != name) {
-                *problem = "not well-formed XML (</" + name.str() + "> closes "
-                    + (names.empty() ? std::string("nothing") : "<" + names.back().str() + ">")
-                    + ")";
-                return false;
-            }
-            names.pop_back();
-            if (wantedField && names.size() == 1 && name.isLocal("datafield")) {
-                for (std::size_t i = record->subfields.size();
-                     i > 0 && record->subfields[i - 1].field == fields - 1; --i)
-                    record->subfields[i - 1].fieldEnd = after;
-            }
-            if (collecting) {
-                if (names.size() == 1 && name.isLocal("leader"))
-                    leader = text;
-                else if (names.size() == 1 && name.isLocal("controlfield"))
-                    record->controlNumber = text;
-                else if (names.size() == 2 && name.isLocal("subfield") && code.size() == 1
-                    && issnRole(tag, code[0], true) != IssnRole::None) {
-                    // Those that are ISSNs only in bibliographic records
-                    // are dropped below when the leader says otherwise.
-                    record->subfields.emplace_back();
-                    IssnSubfield &subfield = record->subfields.back();
-                    subfield.tag = tag;
-                    subfield.code = code[0];
-                    subfield.role = issnRole(tag, code[0], true);
-                    subfield.value = text;
-                    subfield.codeAt = codeAt;
-                    subfield.textBegin = textBegin;
-                    subfield.textEnd = at;
-                    subfield.elementEnd = after;
-                    subfield.element = name.str();
-                    subfield.field = fields - 1;
-                    subfield.fieldBegin = fieldBegin;
-                    subfield.indicator1 = indicator1;
-                }
-            }
-            collecting = false;
-            at = after;
-            continue;
-        }
-        if (!empty)
-            names.push_back(name);
-        const std::size_t depth = names.size() - (empty ? 0 : 1);
-        collecting = false;
-        text.clear();
-        if (depth == 1 && name.isLocal("leader")) {
-            collecting = !empty;
-        } else if (depth == 1 && (name.isLocal("controlfield") || name.isLocal("datafield"))) {
-            const bool control = name.isLocal("controlfield");
-            ++fields;
-            tag.clear();
-            raw.clear();
-            if (findAttribute(data + at, after - at, "tag", &raw)
-                && !decode(raw.data(), raw.size(), &tag)) {
-                *problem = "not well-formed XML (an unknown entity)";
-                return false;
-            }
-            // Only the 001 of the control fields, only the data fields
-            // that may hold an ISSN, are read further.
-            wantedField = control ? tag == "001" && record->controlNumber.empty()
-                                  : tag.size() == 3 && mayHoldIssn(tag.c_str());
-            fieldBegin = at;
-            indicator1 = ' ';
-            raw.clear();
-            std::string indicator;
-            if (wantedField && !control && findAttribute(data + at, after - at, "ind1", &raw)
-                && decode(raw.data(), raw.size(), &indicator) && indicator.size() == 1)
-                indicator1 = indicator[0];
-            collecting = control && wantedField && !empty;
-        } else if (depth == 2 && wantedField && name.isLocal("subfield")) {
-            code.clear();
-            raw.clear();
-            std::size_t valueAt = 0;
-            if (findAttribute(data + at, after - at, "code", &raw, &valueAt)
-                && !decode(raw.data(), raw.size(), &code)) {
-                *problem = "not well-formed XML (an unknown entity)";
-                return false;
-            }
-            codeAt = at + valueAt;
-            textBegin = after;
-            collecting = !empty;
-        }
+        if (kind == Markup::CData && open.collecting)
+            m_kept.text.append(data + at + 9, close - at - 9);
+        if (kind == Markup::Tag && data[at + 1] != '!'
+            && !readTag(m_kept, open, data, at, after, record, problem))
+            return false;
         at = after;
     }
-    if (!names.empty()) {
-        *problem = "not well-formed XML (<" + names.back().str() + "> is not closed)";
+    if (!m_kept.names.empty()) {
+        *problem = "not well-formed XML (<" + m_kept.names.back().str() + "> is not closed)";
         return false;
     }
-    record->type = leader.size() > 6 ? leader[6] : ' ';
-    record->leaderSize = leader.size();
+    record->type = m_kept.leader.size() > 6 ? m_kept.leader[6] : ' ';
+    record->leaderSize = m_kept.leader.size();
     return true;
 }

@@ -53,15 +53,24 @@ public:
     // it is not well formed (it then gives no subfields).
     bool read(const char *data, std::size_t size, MarcRecord *record, std::string *problem);
 
+    // What the reading keeps from record to record for its memory: the
+    // open elements' names as written, the open field's tag, the open
+    // subfield's code, the text gathered, an attribute's value as written,
+    // and the leader.
+    struct Kept
+    {
+        std::vector<NameView> names;
+        std::string tag;
+        std::string code;
+        std::string text;
+        std::string raw;
+        std::string leader;
+    };
+
 private:
     bool readElements(const char *data, std::size_t size, MarcRecord *record, std::string *problem);
 
-    // Kept from record to record for their memory.
-    std::vector<NameView> m_names;
-    std::string m_tag;
-    std::string m_code;
-    std::string m_text;
-    std::string m_raw;
+    Kept m_kept;
 };
 
 #endif // ISSN_TOOL_MARCXMLRECORD_H

@@ -107,82 +107,121 @@ MarcSource::~MarcSource()
     m_tally.strayBytes += m_reader.strayBytes();
 }
 
+// The steps of next() are inline: each is called from one place, for
+// every record or subfield, and folded into it costs what one function
+// did.
 bool MarcSource::next(Item *item)
 {
     while (m_next >= m_record.subfields.size()) {
         if (m_ended)
             return false;
-        m_next = 0;
-        m_record.clear();
-        m_bytesHanded = false;
-        std::string problem;
-        if (m_copying)
-            m_reader.keepFrom(m_handed);
-        const MarcReader::Result result = m_reader.next(&m_record, &problem);
-        if (result == MarcReader::End) {
-            // An input that holds no MARC record is not a file of none:
-            // what it is instead is said, and it counts as not read.
-            if (!m_reader.notMarc().empty()) {
-                ++m_tally.unreadableInputs;
-                m_notes.note(Notes::place(m_input, 0)
-                    + ": holds no MARC record; found instead: " + quotedBytes(m_reader.notMarc()));
-            }
-            // What follows the last record, as read.
-            m_ended = true;
-            unsigned long long end = 0;
-            if (m_copying && !m_reader.readToEnd(&end)) {
-                m_error = errno ? errno : EIO;
-                return false;
-            }
-            return verbatim(item, end);
-        }
-        if (result == MarcReader::InputError) {
-            m_error = errno ? errno : EIO;
-            return false;
-        }
-        ++m_tally.marcRecords;
-        if (!m_byteOrderMarkSaid && m_reader.skippedByteOrderMark()) {
-            m_byteOrderMarkSaid = true;
-            m_notes.note(Notes::place(m_input, 0)
-                + ": a UTF-8 byte order mark before the first record, skipped");
-        }
-        // A file's departures tend to repeat in every record: those of the
-        // first few records are named, the rest counted.
-        if (!m_record.notes.empty() && m_tally.departures++ < namedDepartures) {
-            const std::size_t count = m_record.notes.size();
-            const std::size_t named = count > namedInARecord ? namedInARecord - 1 : count;
-            const std::string last = m_tally.departures == namedDepartures
-                ? " (further records' departures are only counted)"
-                : "";
-            for (std::size_t i = 0; i < named; ++i)
-                m_notes.note(
-                    where() + ": " + quotedBytes(m_record.notes[i]) + (i + 1 == count ? last : ""));
-            if (named < count)
-                m_notes.note(where() + ": and " + std::to_string(count - named)
-                    + " more departures in this record" + last);
-        }
-        if (result == MarcReader::Unreadable) {
-            ++m_tally.unreadableRecords;
-            m_notes.note(where() + ": " + problem + "; going on with the next record");
-            m_record.subfields.clear();
-            return notReadWhole(item);
-        } else if (!m_record.damage.empty()) {
-            // Read in part: what could be read safely is checked, its rows
-            // say the record is damaged.
-            ++m_tally.unreadableRecords;
-            m_notes.note(where() + ": damaged (" + quotedBytes(m_record.damage)
-                + "); its fields that could be read are checked");
-            return notReadWhole(item);
-        } else if (m_record.notBibliographic) {
-            ++m_tally.notBibliographic;
-            m_record.subfields.clear();
-        }
-        // A record with nothing to ask goes on as bytes.
-        if (m_record.subfields.empty() && verbatim(item, m_record.offset + m_record.size))
-            return true;
-        if (m_error)
-            return false;
+        bool answer = false;
+        if (!readRecord(item, &answer))
+            return answer;
     }
+    return nextSubfield(item);
+}
+
+// The next record read and said: true when its subfields are to be handed
+// on (or it has none, and the next is to be read); else false, with
+// *answer what next() answers (an item of its bytes, or none at the end or
+// on an error).
+inline bool MarcSource::readRecord(Item *item, bool *answer)
+{
+    m_next = 0;
+    m_record.clear();
+    m_bytesHanded = false;
+    std::string problem;
+    if (m_copying)
+        m_reader.keepFrom(m_handed);
+    const MarcReader::Result result = m_reader.next(&m_record, &problem);
+    if (result == MarcReader::End) {
+        *answer = atEnd(item);
+        return false;
+    }
+    if (result == MarcReader::InputError) {
+        m_error = errno ? errno : EIO;
+        *answer = false;
+        return false;
+    }
+    ++m_tally.marcRecords;
+    noteDepartures();
+    if (result == MarcReader::Unreadable) {
+        ++m_tally.unreadableRecords;
+        m_notes.note(where() + ": " + problem + "; going on with the next record");
+        m_record.subfields.clear();
+        *answer = notReadWhole(item);
+        return false;
+    } else if (!m_record.damage.empty()) {
+        // Read in part: what could be read safely is checked, its rows
+        // say the record is damaged.
+        ++m_tally.unreadableRecords;
+        m_notes.note(where() + ": damaged (" + quotedBytes(m_record.damage)
+            + "); its fields that could be read are checked");
+        *answer = notReadWhole(item);
+        return false;
+    } else if (m_record.notBibliographic) {
+        ++m_tally.notBibliographic;
+        m_record.subfields.clear();
+    }
+    // A record with nothing to ask goes on as bytes.
+    if (m_record.subfields.empty() && verbatim(item, m_record.offset + m_record.size)) {
+        *answer = true;
+        return false;
+    }
+    *answer = false;
+    return m_error == 0;
+}
+
+// The input's end: an input that holds no MARC record is said, and what
+// follows the last record goes on as read.
+inline bool MarcSource::atEnd(Item *item)
+{
+    // An input that holds no MARC record is not a file of none: what it
+    // is instead is said, and it counts as not read.
+    if (!m_reader.notMarc().empty()) {
+        ++m_tally.unreadableInputs;
+        m_notes.note(Notes::place(m_input, 0)
+            + ": holds no MARC record; found instead: " + quotedBytes(m_reader.notMarc()));
+    }
+    m_ended = true;
+    unsigned long long end = 0;
+    if (m_copying && !m_reader.readToEnd(&end)) {
+        m_error = errno ? errno : EIO;
+        return false;
+    }
+    return verbatim(item, end);
+}
+
+// The notes of the record just read: a byte order mark before the first,
+// and its departures from the format.
+inline void MarcSource::noteDepartures()
+{
+    if (!m_byteOrderMarkSaid && m_reader.skippedByteOrderMark()) {
+        m_byteOrderMarkSaid = true;
+        m_notes.note(Notes::place(m_input, 0)
+            + ": a UTF-8 byte order mark before the first record, skipped");
+    }
+    // A file's departures tend to repeat in every record: those of the
+    // first few records are named, the rest counted.
+    if (m_record.notes.empty() || m_tally.departures++ >= namedDepartures)
+        return;
+    const std::size_t count = m_record.notes.size();
+    const std::size_t named = count > namedInARecord ? namedInARecord - 1 : count;
+    const std::string last = m_tally.departures == namedDepartures
+        ? " (further records' departures are only counted)"
+        : "";
+    for (std::size_t i = 0; i < named; ++i)
+        m_notes.note(
+            where() + ": " + quotedBytes(m_record.notes[i]) + (i + 1 == count ? last : ""));
+    if (named < count)
+        m_notes.note(where() + ": and " + std::to_string(count - named)
+            + " more departures in this record" + last);
+}
+
+// The record's next ISSN subfield as an item.
+inline bool MarcSource::nextSubfield(Item *item)
+{
     const IssnSubfield &subfield = m_record.subfields[m_next++];
     item->kind = Item::Text;
     item->marcRecord = &m_record;

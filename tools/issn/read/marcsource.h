@@ -25,6 +25,10 @@ public:
     int error() const override { return m_error; }
 
 private:
+    bool readRecord(Item *item, bool *answer);
+    bool atEnd(Item *item);
+    void noteDepartures();
+    bool nextSubfield(Item *item);
     std::string where() const;
     bool notReadWhole(Item *item);
     void handBytes(Item *item, bool withRecord);

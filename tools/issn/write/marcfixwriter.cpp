@@ -4,7 +4,8 @@
 #include "answer/issnfinder.h"
 #include "io/interruption.h"
 #include "io/utf8.h"
-#include "marc/iso2709.h"
+#include "marc/iso2709mending.h"
+#include "marc/marcxmlsplice.h"
 #include "write/outputfile.h"
 
 #include <QtCore/QFile>
@@ -17,75 +18,15 @@
 
 namespace {
 
-std::string number(std::size_t value, int width)
-{
-    std::string digits = std::to_string(value);
-    return std::string(std::size_t(width) - std::min<std::size_t>(digits.size(), width), '0')
-        + digits;
-}
-
-std::string escapedXml(const std::string &text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        switch (text[i]) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += text[i];
-        }
-    }
-    return out;
-}
-
-// The subfield codes the mended records are written with: 022 $a (a split's
-// new fields), $y (a wrong text kept or moved) and $l (an ISSN-L added).
+// The subfield codes the report's rows name: 022 $a (a split's new
+// fields) and $l (an ISSN-L added).
 std::string issnCode()
 {
     return std::string(1, subfieldCode(IssnRole::Issn));
 }
-std::string incorrectCode()
-{
-    return std::string(1, subfieldCode(IssnRole::IncorrectIssn));
-}
 std::string linkCode()
 {
     return std::string(1, subfieldCode(IssnRole::Link));
-}
-
-// The white space that indents what begins at at in a MARCXML record.
-std::string spaceBefore(const std::string &raw, std::size_t at)
-{
-    std::size_t begin = std::min(at, raw.size());
-    while (begin > 0 && std::strchr(" \t\r\n", raw[begin - 1]) && raw[begin - 1] != '\0')
-        --begin;
-    return raw.substr(begin, std::min(at, raw.size()) - begin);
-}
-
-// The new 022s of a split $a in MARCXML, written as its field is: the same
-// start tag (its indicators), end tag and indentation; each part is one
-// after the first.
-bool splitFields(const std::string &raw, const IssnSubfield &subfield,
-    const std::vector<std::string> &parts, std::string *fields)
-{
-    const std::size_t begin = subfield.fieldBegin;
-    const std::size_t end = subfield.fieldEnd;
-    if (end > raw.size() || begin >= end || raw[begin] != '<')
-        return false;
-    const std::size_t startEnd = raw.find('>', begin);
-    const std::size_t endTag = raw.rfind("</", end - 1);
-    if (startEnd == std::string::npos || endTag == std::string::npos || endTag <= startEnd)
-        return false;
-    const std::string startTag = raw.substr(begin, startEnd + 1 - begin);
-    const std::size_t first = raw.find('<', startEnd + 1);
-    const std::string lead = spaceBefore(raw, first);
-    const std::string inside = lead.size() == first - startEnd - 1 ? lead : std::string();
-    const std::string close = spaceBefore(raw, endTag) + raw.substr(endTag, end - endTag);
-    const std::string indent = spaceBefore(raw, begin);
-    for (std::size_t k = 1; k < parts.size(); ++k)
-        *fields += indent + startTag + inside + "<" + subfield.element + " code=\"" + issnCode()
-            + "\">" + escapedXml(parts[k]) + "</" + subfield.element + ">" + close;
-    return true;
 }
 
 } // namespace
@@ -503,39 +444,24 @@ WriteCounts MarcFixWriter::takeCounts()
     return taken;
 }
 
-// The changed fields written anew, every other field's bytes as they were,
-// in the data's order; the directory and the leader's length and base
-// address made to fit.
+// The changed subfields written anew, every other field's bytes as they
+// were (Iso2709::Mending).
 bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, std::string *why)
 {
-    const Iso2709::Record parsed = Iso2709::parse(raw.data(), raw.size());
+    Iso2709::Mending mending(raw.data(), raw.size());
     // Departures in the leader (an entry map, counts or a base address not
-    // MARC 21's) are read past and kept as read, but for the length and the
-    // base address, which are written anew. A field that departs is mended
-    // only where it is not changed: bytes of a changed field outside its
-    // subfields would be lost.
-    std::string departure = parsed.damage;
-    for (std::size_t i = 0; departure.empty() && i < parsed.notes.size(); ++i) {
-        for (std::size_t k = 0; k < m_changes.size(); ++k) {
-            const std::string field = "field " + m_changes[k].subfield->tag + " ";
-            if (m_changes[k].action != Leave
-                && parsed.notes[i].compare(0, field.size(), field) == 0)
-                departure = parsed.notes[i];
-        }
+    // MARC 21's) are read past; a field that departs is mended only where
+    // it is not changed.
+    std::vector<std::string> changedTags;
+    for (const Change &change : m_changes) {
+        if (change.action != Leave)
+            changedTags.push_back(change.subfield->tag);
     }
+    const std::string departure = mending.departure(changedTags);
     if (!departure.empty()) {
         *why = "the record departs from ISO 2709 (" + quotedBytes(departure) + ")";
         return false;
     }
-    std::vector<std::string> bytes(parsed.fields.size());
-    // The new 022s of a split $a, written after the field they come from.
-    std::vector<std::vector<std::string>> added(parsed.fields.size());
-    for (std::size_t i = 0; i < parsed.fields.size(); ++i)
-        bytes[i] = raw.substr(parsed.fields[i].offset, parsed.fields[i].length);
-    // The subfields of the fields changed, as they will be written.
-    typedef std::vector<std::pair<char, std::string>> Subfields;
-    std::vector<Subfields> edited(parsed.fields.size());
-    std::vector<bool> changed(parsed.fields.size(), false);
     // From the last subfield to the first, so that an added $y does not
     // move a subfield still to be changed.
     std::vector<Change> changes = m_changes;
@@ -543,30 +469,23 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
         return a.subfield->field != b.subfield->field ? a.subfield->field > b.subfield->field
                                                       : a.subfield->subfield > b.subfield->subfield;
     });
-    for (std::size_t i = 0; i < changes.size(); ++i) {
-        const Change &change = changes[i];
+    for (const Change &change : changes) {
         if (change.action == Leave)
             continue;
         const std::size_t at = change.subfield->field;
-        if (at >= parsed.fields.size()
-            || change.subfield->subfield >= parsed.fields[at].subfields.size()) {
+        const std::size_t index = change.subfield->subfield;
+        if (!mending.holds(at, index)) {
             *why = "its subfields are not where they were read";
             return false;
         }
-        Subfields &subfields = edited[at];
-        if (!changed[at]) {
-            for (const Iso2709::Subfield &read : parsed.fields[at].subfields)
-                subfields.push_back(std::make_pair(read.code, read.value.str()));
-            changed[at] = true;
-        }
-        std::pair<char, std::string> &subfield = subfields[change.subfield->subfield];
-        const std::pair<char, std::string> old = subfield;
+        Iso2709::SubfieldValues &subfields = mending.subfields(at);
+        const std::pair<char, std::string> old = subfields[index];
         if (change.action == MoveToY) {
-            subfield.first = subfieldCode(IssnRole::IncorrectIssn);
+            subfields[index].first = subfieldCode(IssnRole::IncorrectIssn);
         } else if (change.action == Remove) {
-            subfields.erase(subfields.begin() + long(change.subfield->subfield));
+            subfields.erase(subfields.begin() + long(index));
         } else if (change.action == AddLink) {
-            subfields.insert(subfields.begin() + long(change.subfield->subfield) + 1,
+            subfields.insert(subfields.begin() + long(index) + 1,
                 std::make_pair(subfieldCode(IssnRole::Link), change.after));
         } else if (change.action == Split) {
             // MARC-8 bytes are split anew, the qualifiers kept as read.
@@ -576,142 +495,66 @@ bool MarcFixWriter::rewriteIso2709(const std::string &raw, std::string *mended, 
                 *why = "an 022 $a to split reads otherwise in the record's bytes";
                 return false;
             }
-            subfield.second = parts[0];
+            subfields[index].second = parts[0];
             for (std::size_t k = 1; k < parts.size(); ++k)
-                added[at].push_back(parsed.fields[at].indicators.str() + Iso2709::subfieldDelimiter
-                    + issnCode() + parts[k] + Iso2709::fieldTerminator);
+                mending.addFieldAfter(at,
+                    Iso2709::SubfieldValues(
+                        1, std::make_pair(subfieldCode(IssnRole::Issn), parts[k])));
         } else {
-            subfield.second = newValue(change, old.second);
+            subfields[index].second = newValue(change, old.second);
             if (change.action == ReplaceKeepingY)
-                subfields.insert(subfields.begin() + long(change.subfield->subfield) + 1,
+                subfields.insert(subfields.begin() + long(index) + 1,
                     std::make_pair(subfieldCode(IssnRole::IncorrectIssn), old.second));
         }
     }
-    for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
-        if (!changed[i])
-            continue;
-        std::string field = parsed.fields[i].indicators.str();
-        for (std::size_t k = 0; k < edited[i].size(); ++k)
-            field += Iso2709::subfieldDelimiter + std::string(1, edited[i][k].first)
-                + edited[i][k].second;
-        bytes[i] = field + Iso2709::fieldTerminator;
-    }
-    // The data in the order it had.
-    std::vector<std::size_t> order(parsed.fields.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(), [&parsed](std::size_t a, std::size_t b) {
-        return parsed.fields[a].offset < parsed.fields[b].offset;
-    });
-    std::vector<std::size_t> start(parsed.fields.size());
-    std::vector<std::vector<std::size_t>> addedStart(parsed.fields.size());
-    std::string data;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        start[order[i]] = data.size();
-        data += bytes[order[i]];
-        for (const std::string &field : added[order[i]]) {
-            addedStart[order[i]].push_back(data.size());
-            data += field;
-        }
-    }
-    std::string directory;
-    for (std::size_t i = 0; i < parsed.fields.size(); ++i) {
-        for (std::size_t k = 0; k <= added[i].size(); ++k) {
-            const std::size_t length = k == 0 ? bytes[i].size() : added[i][k - 1].size();
-            const std::size_t at = k == 0 ? start[i] : addedStart[i][k - 1];
-            if (length > 9999 || at > 99999) {
-                *why = "a field would be longer than ISO 2709 can say";
-                return false;
-            }
-            directory += parsed.fields[i].tag.str() + number(length, 4) + number(at, 5);
-        }
-    }
-    directory += Iso2709::fieldTerminator;
-    const std::size_t base = Iso2709::leaderLength + directory.size();
-    const std::size_t length = base + data.size() + 1;
-    if (length > 99999) {
-        *why = "the record would be longer than ISO 2709 can say";
-        return false;
-    }
-    std::string leader = parsed.leader.str();
-    leader.replace(0, 5, number(length, 5));
-    leader.replace(12, 5, number(base, 5));
-    *mended = leader + directory + data + Iso2709::recordTerminator;
-    return true;
+    return mending.write(mended, why);
 }
 
 // Only the changed subfields' bytes are written anew: the text between
-// their tags, the code of one moved to $y, a $y added after one corrected.
+// their tags, the code of one moved to $y, a $y added after one corrected
+// (MarcxmlSplice).
 bool MarcFixWriter::rewriteMarcxml(const std::string &raw, std::string *mended, std::string *why)
 {
     if (!m_pending.placed) {
         *why = "the document is not in UTF-8, where the tool knows where each subfield stands";
         return false;
     }
-    struct Edit
-    {
-        std::size_t at;
-        std::size_t length;
-        std::string text;
-    };
-    std::vector<Edit> edits;
-    for (std::size_t i = 0; i < m_changes.size(); ++i) {
-        const Change &change = m_changes[i];
+    MarcxmlSplice splice(raw);
+    const char *notPlaced = "its subfields are not where they were read";
+    for (const Change &change : m_changes) {
+        const IssnSubfield &subfield = *change.subfield;
         if (change.action == Leave)
             continue;
-        const IssnSubfield &subfield = *change.subfield;
-        if (subfield.textEnd > raw.size() || subfield.textBegin > subfield.textEnd
-            || subfield.elementEnd > raw.size() || subfield.codeAt >= raw.size()) {
-            *why = "its subfields are not where they were read";
+        if (!splice.holds(subfield)) {
+            *why = notPlaced;
             return false;
         }
         if (change.action == Remove || change.action == AddLink) {
-            // The subfield's element whole: removed, or a $l written after
-            // it, indented as it is.
-            const std::size_t begin = raw.rfind("<" + subfield.element, subfield.codeAt);
-            if (begin == std::string::npos) {
-                *why = "its subfields are not where they were read";
+            if (change.action == Remove
+                    ? !splice.remove(subfield)
+                    : !splice.addAfter(subfield, subfieldCode(IssnRole::Link), change.after)) {
+                *why = notPlaced;
                 return false;
             }
-            edits.push_back(change.action == Remove
-                    ? Edit { begin, subfield.elementEnd - begin, std::string() }
-                    : Edit { subfield.elementEnd, 0,
-                        spaceBefore(raw, begin) + "<" + subfield.element + " code=\"" + linkCode()
-                            + "\">" + escapedXml(change.after) + "</" + subfield.element + ">" });
-            continue;
-        }
-        if (change.action == Split) {
-            std::string fields;
-            if (!splitFields(raw, subfield, change.parts, &fields)) {
+        } else if (change.action == Split) {
+            if (!splice.split(subfield, subfieldCode(IssnRole::Issn), change.parts)) {
                 *why = "its fields are not where they were read";
                 return false;
             }
-            edits.push_back(Edit { subfield.textBegin, subfield.textEnd - subfield.textBegin,
-                escapedXml(change.parts[0]) });
-            edits.push_back(Edit { subfield.fieldEnd, 0, fields });
-            continue;
-        }
-        if (change.action == MoveToY) {
-            if (raw[subfield.codeAt] != subfieldCode(IssnRole::Issn)) {
+        } else if (change.action == MoveToY) {
+            if (!splice.recode(subfield, subfieldCode(IssnRole::Issn),
+                    subfieldCode(IssnRole::IncorrectIssn))) {
                 *why = "its subfield code is written in a way the tool does not change";
                 return false;
             }
-            edits.push_back(Edit { subfield.codeAt, 1, incorrectCode() });
-            continue;
+        } else {
+            const std::string text = splice.text(subfield);
+            splice.replaceText(
+                subfield, change.kept.empty() ? text.size() : qualifierStart(text), change.after);
+            if (change.action == ReplaceKeepingY)
+                splice.keepAfter(subfield, subfieldCode(IssnRole::IncorrectIssn), text);
         }
-        const std::string text
-            = raw.substr(subfield.textBegin, subfield.textEnd - subfield.textBegin);
-        const std::size_t replaced = change.kept.empty() ? text.size() : qualifierStart(text);
-        edits.push_back(Edit { subfield.textBegin, replaced, escapedXml(change.after) });
-        if (change.action == ReplaceKeepingY)
-            edits.push_back(Edit { subfield.elementEnd, 0,
-                "<" + subfield.element + " code=\"" + incorrectCode() + "\">" + text + "</"
-                    + subfield.element + ">" });
     }
-    std::stable_sort(
-        edits.begin(), edits.end(), [](const Edit &a, const Edit &b) { return a.at > b.at; });
-    *mended = raw;
-    for (std::size_t i = 0; i < edits.size(); ++i)
-        mended->replace(edits[i].at, edits[i].length, edits[i].text);
+    *mended = splice.spliced();
     return true;
 }

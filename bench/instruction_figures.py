@@ -167,13 +167,44 @@ def per_call(build):
 
 
 def earlier(path):
+    """An earlier output's figures: a workload's name, or an operation and
+    its texts, to its figure."""
     figures = {}
+    calls = False
     with open(path) as f:
         for line in f:
-            match = ROW.match(line.rstrip("\n"))
-            if match:
+            line = line.rstrip("\n")
+            if line.startswith("instructions a call"):
+                calls = True
+            match = ROW.match(line)
+            if match and not calls:
                 figures[match.group(1)] = float(match.group(2).replace(",", ""))
+            words = line.split()
+            if calls and len(words) >= 3 and words[2].isdigit():
+                figures[(words[0], words[1])] = float(words[2])
     return figures
+
+
+def change(figure, was):
+    """The change from was to figure, marked where it is past 2%."""
+    percent = 100 * (figure / was - 1) if was else 0.0
+    return f"{percent:+7.2f}%" + ("  past 2%" if abs(percent) > 2 else "")
+
+
+def with_calls_before(calls, before):
+    """instructions_per_call.sh's table, the plug-in's earlier figure and
+    the change after each row."""
+    lines = []
+    for line in calls.splitlines():
+        words = line.split()
+        key = tuple(words[:2])
+        if len(words) >= 3 and words[2].isdigit() and key in before:
+            was = before[key]
+            line += f" {was:>9,.0f} {change(int(words[2]), was)}"
+        elif words[:1] == ["operation"] and before:
+            line += "    before   change"
+        lines.append(line)
+    return "\n".join(lines)
 
 
 def main():
@@ -205,11 +236,12 @@ def main():
     for name, figure, units, startup in rows:
         line = f"  {name:<46}{figure:>12,.1f} {units:>9,} {startup:>14,}"
         if name in before:
-            line += f" {before[name]:>10,.1f} {100 * (figure / before[name] - 1):+7.2f}%"
+            line += f" {before[name]:>10,.1f} {change(figure, before[name])}"
         print(line)
     if not args.no_calls:
         calls = per_call(build)
         if calls:
+            calls = with_calls_before(calls, before)
             print("instructions a call of the plug-in's operations (bench/instructions_per_call.sh):")
             print("".join("  " + line + "\n" for line in calls.splitlines()), end="")
 

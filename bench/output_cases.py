@@ -282,6 +282,17 @@ def line_cases(cat, inputs, tables):
 # ---------------------------------------------------------------- CSV and TSV
 
 
+# Quoted fields over several lines, then rows that get notes: the notes must
+# name the lines the rows stand on.
+MULTI_LINE_CSV = (b'title,issn,notes\r\n'
+                  b'"Nature,\r\nLondon",0028-0836,"two\nlines"\r\n'
+                  b'Short row\r\n'
+                  b'"A ""quoted"" title",0028-960,"one\r\ntwo\r\nthree"\r\n'
+                  b'Caf\xe9 stray "quote,0028-9605,x\r\n'
+                  b'Long row,0140-6736,a,b,c\r\n'
+                  b'"open quote,1476-4687,\r\n')
+
+
 def to_tsv(data):
     rows = list(csv.reader(io.StringIO(data.decode("utf-8"), newline="")))
     out = io.StringIO()
@@ -322,7 +333,9 @@ def record_cases(cat, inputs, tables):
                                                                   "in.csv"], files)
         cat.add(f"csv-{name}-fix-stdin-3-byte-writes", ["--csv"] + options + ["fix", "--column", "2"],
                 files, stdin="in.csv", chunk=3)
-    files = {"in.csv": data, "quoted.csv": quoted, "in.tsv": to_tsv(data), **table}
+    files = {"in.csv": data, "quoted.csv": quoted, "in.tsv": to_tsv(data),
+             "multi-line.csv": MULTI_LINE_CSV, "multi-line.tsv": MULTI_LINE_CSV.replace(b",", b"\t"),
+             **table}
     more = {
         "column-number": ["--csv", "fix", "--column", "2", "in.csv"],
         "two-columns": ["--csv", "fix", "--column", "issn", "--column", "title", "--reasons", "in.csv"],
@@ -351,6 +364,13 @@ def record_cases(cat, inputs, tables):
         "tsv-in-on-csv": ["--tsv-in", "fix", "--column", "issn", "in.csv"],
         "csv-missing-file": ["--csv", "fix", "--column", "issn", "none.csv", "in.csv"],
         "csv-stdin": ["--csv", "fix", "--column", "issn"],
+        "multi-line-fix": ["--csv", "fix", "--column", "issn", "--reasons", "multi-line.csv"],
+        "multi-line-check-latin1": ["--csv", "--encoding", "latin1", "check", "--column", "2",
+                                    "multi-line.csv"],
+        "multi-line-max-line": ["--csv", "--max-line", "40", "fix", "--column", "issn",
+                                "multi-line.csv"],
+        "multi-line-tsv-in": ["--tsv-in", "fix", "--column", "issn", "multi-line.tsv"],
+        "multi-line-no-quotes": ["--csv", "--no-quotes", "fix", "--column", "issn", "multi-line.csv"],
     }
     for name, argv in more.items():
         cat.add(f"csv-{name}", argv, files, stdin="in.csv")
@@ -398,6 +418,14 @@ def swap_columns(data, a, b):
     return b"\n".join(out)
 
 
+def with_field(line, at, value):
+    """The tab-separated line with field at (from 0) replaced by value."""
+    fields = line.split(b"\t")
+    if len(fields) > at:
+        fields[at] = value
+    return b"\t".join(fields)
+
+
 def kbart_cases(cat, inputs, tables):
     listed = os.path.join(inputs, "Example_Global_AllTitles_2026-12-01.txt")
     compare_kbart.make_list(listed, 3000)
@@ -419,8 +447,15 @@ def kbart_cases(cat, inputs, tables):
         "duplicates": b"\n".join(lines[:200] + lines[1:100] + lines[200:]),
         "ragged": b"\n".join(line + b"\textra" if i % 11 == 5 else line for i, line in enumerate(lines)),
         "header-only": lines[0] + b"\n",
-        "blank-identifiers": b"\n".join(line.replace(b"\t", b"\t   ", 1) if i % 9 == 4 else line
+        "blank-identifiers": b"\n".join(with_field(line, 2, b"   ") if i % 9 == 4 else line
                                         for i, line in enumerate(lines)),
+        "spaced-identifiers": b"\n".join(with_field(line, 1, b" " + line.split(b"\t")[1] + b" ")
+                                          if i % 9 == 4 and line.count(b"\t") > 2 else line
+                                          for i, line in enumerate(lines)),
+        "last-date-differs": b"\n".join(lines[:300] + [with_field(line, 6, b"2030-12-31")
+                                                        for line in lines[1:100]] + lines[300:]),
+        "first-date-differs": b"\n".join(lines[:300] + [with_field(line, 3, b"1901-01-01")
+                                                         for line in lines[1:100]] + lines[300:]),
     }
     register = os.path.join(FIXTURES, "kbart", "20261201.ISSN-to-ISSN-L.txt")
     lists = {name: content for name, content in generated.items()}
@@ -492,6 +527,23 @@ HANDMADE_MARCXML = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+# An 022 of 9,999 bytes, the most an ISO 2709 directory entry can say, whose
+# $a mended (a hyphen put in) grows it by one.
+LONG_022_MARCXML = """<?xml version="1.0" encoding="UTF-8"?>
+<collection xmlns="http://www.loc.gov/MARC21/slim">
+<record><leader>00000cas a2200000 a 4500</leader>
+<controlfield tag="001">long</controlfield>
+<datafield tag="022" ind1=" " ind2=" "><subfield code="a">00289604</subfield><subfield code="y">LONG</subfield></datafield>
+<datafield tag="245" ind1="0" ind2="0"><subfield code="a">A long 022.</subfield></datafield>
+</record>
+<record><leader>00000cas a2200000 a 4500</leader>
+<controlfield tag="001">next</controlfield>
+<datafield tag="022" ind1=" " ind2=" "><subfield code="a">1476-4687</subfield></datafield>
+</record>
+</collection>
+"""
+
+
 def marc_inputs(inputs):
     """Generated MARC files: name to path."""
     made = {}
@@ -502,7 +554,11 @@ def marc_inputs(inputs):
     with open(handmade, "w", encoding="utf-8") as f:
         f.write(HANDMADE_MARCXML.replace("LONG", "0028-9605 " * 1100))
     made["handmade.xml"] = handmade
+    long_022 = os.path.join(inputs, "long-022.xml")
+    with open(long_022, "w", encoding="utf-8") as f:
+        f.write(LONG_022_MARCXML.replace("LONG", "y" * 9984))
     conversions = {
+        "long-022.mrc": (long_022, ["-o", "marc"]),
         "generated.mrc": (xml, ["-o", "marc"]),
         "handmade.mrc": (handmade, ["-o", "marc"]),
         "handmade-marc8.mrc": (handmade, ["-o", "marc", "-f", "utf-8", "-t", "marc-8", "-l", "9=32"]),

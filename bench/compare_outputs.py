@@ -36,6 +36,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+# Others run these from this folder: no byte-code caches written into it.
+sys.dont_write_bytecode = True
 
 import output_cases  # noqa: E402
 
@@ -273,13 +275,15 @@ def main():
     parser.add_argument("--only", metavar="TEXT", action="append",
                         help="only the cases whose name holds TEXT (may be given again)")
     parser.add_argument("--list", action="store_true", help="list the cases and stop")
+    parser.add_argument("--show", action="store_true",
+                        help="print the first build's outputs of the cases (with --only) and stop")
     parser.add_argument("--keep", action="store_true", help="keep the folder of the runs")
     args = parser.parse_args()
     one = args.save or args.against
     if args.save and args.against:
         parser.error("--save and --against: one of them")
-    if len(args.builds) != (1 if one else 2):
-        parser.error("two build dirs, or one with --save or --against")
+    if len(args.builds) != (1 if one or args.show or args.list else 2):
+        parser.error("two build dirs, or one with --save, --against, --show or --list")
     builds = [os.path.realpath(b) for b in args.builds]
     for build in builds:
         if not os.access(os.path.join(build, "bin", "issn"), os.X_OK):
@@ -292,6 +296,19 @@ def main():
         if args.list:
             for case in cases:
                 print(f"{case.id}\t{command_line(case)}")
+            return 0
+        if args.show:
+            for case in cases:
+                print(f"=== {case.id}: issn {command_line(case)}")
+                for what, data in run_case(case, builds[0], root, args.timeout).items():
+                    print(f"--- {what} ({len(data):,} bytes)")
+                    sys.stdout.flush()
+                    sys.stdout.buffer.write(data[:4000])
+                    if len(data) > 4000:
+                        sys.stdout.buffer.write(f"\n... ({len(data) - 4000:,} bytes more)\n".encode())
+                    elif data and not data.endswith(b"\n"):
+                        sys.stdout.buffer.write(b"\n")
+                    sys.stdout.buffer.flush()
             return 0
         ids = [case.id for case in cases]
         twice = sorted(i for i, n in collections.Counter(ids).items() if n > 1)

@@ -40,6 +40,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+# Others run these from this folder: no byte-code caches written into it.
+sys.dont_write_bytecode = True
 
 import compare_kbart  # noqa: E402
 import compare_libraries  # noqa: E402

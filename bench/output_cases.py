@@ -18,6 +18,7 @@ import io
 import json
 import os
 import subprocess
+import zipfile
 
 import compare_kbart
 import compare_libraries
@@ -702,12 +703,24 @@ def seed_cases(cat, tables):
 # ---------------------------------------------------------------- the table and its index
 
 
+def fixed_times(archive):
+    """The archive made again with every member's time 2026-12-01 00:00, so
+    that it is the same bytes each time it is made (zipfile writes the
+    files' modification times)."""
+    with zipfile.ZipFile(archive) as z:
+        members = [(info.filename, z.read(info)) for info in z.infolist()]
+    with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in members:
+            z.writestr(zipfile.ZipInfo(name, (2026, 12, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)
+
+
 def index_cases(cat, inputs):
     """A table big enough to get an index: written on the first run, read on
     the next, named and built again once damaged."""
     folder = os.path.join(inputs, "register")
     os.makedirs(folder)
     txt, archive, registered = compare_table.make_table(folder, 400_000)
+    fixed_times(archive)
     lines = os.path.join(folder, "lines.txt")
     compare_table.make_lines(lines, registered, 5000)
     for name, table in (("txt", txt), ("zip", archive)):

@@ -292,14 +292,14 @@ def main():
     root = os.path.realpath(tempfile.mkdtemp(prefix="issn-compare-"))
     started = time.monotonic()
     try:
-        cases = output_cases.cases(os.path.join(root, "inputs"), args.only)
+        cases = output_cases.cases(os.path.join(root, "inputs"), args.only, builds)
         if args.list:
             for case in cases:
                 print(f"{case.id}\t{command_line(case)}")
             return 0
         if args.show:
             for case in cases:
-                print(f"=== {case.id}: issn {command_line(case)}")
+                print(f"=== {case.id}: issn {command_line(case, 300)}")
                 for what, data in run_case(case, builds[0], root, args.timeout).items():
                     print(f"--- {what} ({len(data):,} bytes)")
                     sys.stdout.flush()
@@ -328,7 +328,7 @@ def main():
             if args.against:
                 inputs, old = store.get(case)
                 if old is None:
-                    return [f"{case.id}: not among the saved cases"]
+                    return [f"note: {case.id}: not among the saved cases"]
                 if inputs != case.digest():
                     return [f"{case.id}: its inputs are not those of the saved run"]
                 new = run_case(case, builds[0], root, args.timeout)

@@ -747,11 +747,33 @@ def fixture_tables():
             "wrong": os.path.join(folder, "wrong-header.txt")}
 
 
-def cases(inputs, only=None):
+def plugin_cases(cat, builds):
+    """The tool with the other plug-ins a build makes (its tests' and its
+    benchmarks'), where every build at hand has them."""
+    others = {"other-interface": "tests/fixtures/libotherinterfaceplugin.so",
+              "not-a-plugin": "tests/fixtures/libnotaplugin.so",
+              "hand-written-limit": "bench/limit/libhandwrittenlimit.so"}
+    texts = TEXTS + corpus()
+    for name, relative in others.items():
+        if not all(os.path.exists(os.path.join(build, relative)) for build in builds):
+            continue
+        plugin = ["--plugin", "@BUILD@/" + relative]
+        cat.add(f"plugin-{name}-info", plugin + ["info"])
+        cat.add(f"plugin-{name}-fix-stdin", plugin + ["fix"], stdin=b"0028-960\n")
+        # Only the hand-written plug-in answers: the others are refused.
+        commands = ("check", "fix", "explain", "find", "strip", "ean") if "limit" in name else ()
+        for command in commands:
+            cat.add(f"plugin-{name}-{command}", plugin + ["--tsv", command] + texts)
+
+
+def cases(inputs, only=None, builds=()):
+    """The catalogue; builds: the build dirs it is for (a case that needs a
+    file some build lacks is left out)."""
     os.makedirs(inputs, exist_ok=True)
     cat = Catalogue(only)
     tables = fixture_tables()
     usage_cases(cat)
+    plugin_cases(cat, builds)
     argument_cases(cat, tables)
     line_cases(cat, inputs, tables)
     record_cases(cat, inputs, tables)

@@ -9,10 +9,13 @@ A build dir holds bin/issn, plugins/ and tool-modules/ as the build tree
 lays them out. Every case of the catalogue (output_cases.py beside this file:
 every command and mode, on arguments and on files, over tests/fixtures, the
 fuzz seeds, /work/shared/findings and inputs made by bench/compare_*.py's
-generators) is run by both builds in the same folder, one build after the
-other, with the same environment; standard output, standard error, the exit
-status and every file a run writes or changes (--fix OUT, --bad BAD, a
-table's index) are compared byte for byte. The folder of the runs and the
+generators; issn serve asked for its page, its API and the files of its
+runs) is run by both builds in the same folder, one build after the other,
+with the same environment; standard output, standard error, the exit status
+and every file a run writes or changes (--fix OUT, --bad BAD, a table's
+index) are compared byte for byte; of issn serve, each answer's status,
+headers and body too, its address and its runs' random names written
+@ADDRESS@, @PORT@ and @ID@. The folder of the runs and the
 build dir are written @ROOT@ and @BUILD@ in what is compared, so that the
 two builds' paths make no difference. Each difference is printed with the
 first bytes that differ; the exit status is 1 when there is one, else 0.
@@ -24,8 +27,10 @@ import argparse
 import collections
 import concurrent.futures
 import hashlib
+import http.client
 import json
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -59,6 +64,7 @@ def environment(folder):
         "XDG_DATA_HOME": os.path.join(folder, ".data"),
         "XDG_CACHE_HOME": os.path.join(folder, ".cache"),
         "ISSN_L_TABLE": "",
+        "TMPDIR": os.path.join(folder, ".tmp"),
     }
     # What a build needs to run at all (Qt 4's libraries, a sanitizer's
     # settings) comes from the caller's environment.
@@ -73,7 +79,7 @@ def fill(folder, case):
     if os.path.exists(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
-    for sub in (".home", ".config", ".data", ".cache"):
+    for sub in (".home", ".config", ".data", ".cache", ".tmp"):
         os.mkdir(os.path.join(folder, sub))
     for relative, source in case.files.items():
         path = os.path.join(folder, relative)
@@ -89,7 +95,10 @@ def fill(folder, case):
 def snapshot(folder):
     """Every file under folder: its path from folder and its bytes' digest."""
     files = {}
-    for top, _, names in os.walk(folder):
+    for top, folders, names in os.walk(folder):
+        # The temporary folder holds issn serve's runs, under random names.
+        if top == folder and ".tmp" in folders:
+            folders.remove(".tmp")
         for name in names:
             path = os.path.join(top, name)
             if os.path.islink(path) or not os.path.isfile(path):
@@ -132,6 +141,95 @@ def execute(argv, folder, stdin, chunk, timeout):
     return out, err, status
 
 
+def serve(argv, folder, requests, timeout, root, build):
+    """Runs issn serve (argv), asks it each request (method, path, headers,
+    body) and then each file its answers name, and stops it with SIGTERM:
+    what to bytes, as run_case gives them. Its address and the random names
+    of its runs' files are written @ADDRESS@ and @ID@."""
+    written = os.path.join(folder, ".tmp", "serve.stdout")
+    with open(written, "wb") as stdout:
+        process = subprocess.Popen(argv, cwd=folder, env=environment(folder), stdin=subprocess.DEVNULL,
+                                   stdout=stdout, stderr=subprocess.PIPE, start_new_session=True)
+    said = []
+    address = threading.Event()
+
+    def read_stderr():
+        for line in process.stderr:
+            said.append(line)
+            if b"serving http://" in line:
+                address.set()
+        address.set()
+
+    reader = threading.Thread(target=read_stderr)
+    reader.start()
+    address.wait(timeout)
+    found = re.search(rb"http://(127\.0\.0\.1:(\d+))/", b"".join(said))
+    outputs = {}
+
+    def clean(data):
+        data = normalise(data, root, build)
+        if found:
+            data = data.replace(found.group(1), b"@ADDRESS@")
+            data = re.sub(rb"(?<=:)" + found.group(2) + rb"(?![0-9])", b"@PORT@", data)
+        return FILE_ID.sub(rb"/api/files/@ID@/", data)
+
+    if found:
+        port = int(found.group(2))
+        asked = list(requests)
+        for number, (method, path, headers, body) in enumerate(asked, 1):
+            try:
+                status, answer_headers, answer = ask(port, method, path, headers, body, timeout)
+            except OSError as error:
+                status, answer_headers, answer = "no answer", [], str(error).encode()
+            lines = [f"{status}".encode()] + [f"{k}: {v}".encode() for k, v in answer_headers]
+            what = f"request {number} {method} " + clean(path.encode())[:60].decode()
+            outputs[what + " head"] = clean(b"\n".join(lines))
+            outputs[what + " body"] = clean(answer)
+            # The files an answer names, in the order it names them.
+            for file_path in dict.fromkeys(FILE_PATH.findall(answer)):
+                if len(asked) < 64:
+                    asked.append(("GET", file_path.decode(), {}, None))
+    else:
+        outputs["no address"] = b"issn serve said no address"
+    os.killpg(process.pid, signal.SIGTERM)
+    try:
+        process.wait(timeout)
+        status = str(process.returncode)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+        status = "timeout"
+    reader.join()
+    with open(written, "rb") as f:
+        outputs["stdout"] = clean(f.read())
+    outputs["stderr"] = clean(b"".join(said))
+    outputs["status"] = status.encode()
+    return outputs
+
+
+FILE_ID = re.compile(rb"/api/files/[0-9a-f]{32}/")
+FILE_PATH = re.compile(rb"/api/files/[0-9a-f]{32}/[a-z]+")
+
+
+def ask(port, method, path, headers, body, timeout):
+    """Status, headers (in order) and body of one request, with exactly
+    these headers (a Host of the server's own address unless they name one)."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+    try:
+        connection.putrequest(method, path, skip_host=True, skip_accept_encoding=True)
+        headers = dict(headers)
+        headers.setdefault("Host", f"127.0.0.1:{port}")
+        if body is not None:
+            headers["Content-Length"] = str(len(body))
+        for name, value in headers.items():
+            connection.putheader(name, value)
+        connection.endheaders(body)
+        answer = connection.getresponse()
+        return answer.status, answer.getheaders(), answer.read()
+    finally:
+        connection.close()
+
+
 def normalise(data, root, build):
     """The paths that differ from one run to another, as names."""
     data = data.replace(os.fsencode(build), b"@BUILD@")
@@ -158,6 +256,10 @@ def run_case(case, build, root, timeout):
             continue
         argv = [os.path.join(build, "bin", "issn")] + [
             a.replace("@BUILD@", build) for a in step.argv]
+        if step.requests is not None:
+            for what, data in serve(argv, folder, step.requests, timeout, root, build).items():
+                outputs[f"{number} {what}"] = data
+            continue
         stdin = step.stdin
         if isinstance(stdin, str):
             with open(os.path.join(folder, stdin), "rb") as f:

@@ -60,9 +60,11 @@ class Step:
     build dir; stdin: bytes, or a file of the case's folder), or, with
     damage, one byte of that file changed before the next run."""
 
-    def __init__(self, argv, stdin=None, chunk=None, damage=None, offset=0):
+    def __init__(self, argv, stdin=None, chunk=None, damage=None, offset=0, requests=None):
         self.argv, self.stdin, self.chunk = list(argv), stdin, chunk
         self.damage, self.offset = damage, offset
+        # issn serve's steps: (method, path, headers, body) asked in turn.
+        self.requests = requests
 
 
 class Case:
@@ -74,6 +76,8 @@ class Case:
         h = hashlib.sha256()
         for step in self.steps:
             h.update(json.dumps([step.argv, step.chunk, step.damage, step.offset]).encode())
+            for method, path, headers, body in step.requests or ():
+                h.update(json.dumps([method, path, headers]).encode() + (body or b""))
             h.update(step.stdin if isinstance(step.stdin, bytes) else repr(step.stdin).encode())
         for name in sorted(self.files):
             source = self.files[name]
@@ -739,6 +743,65 @@ def index_cases(cat, inputs):
                                                    "Northwind_Global_AllJournals_2026-11-01.txt")})
 
 
+def serve_cases(cat, tables):
+    """issn serve: its page, its options, the reconciliation service and
+    the JSON API, and whole files run by /api/run, each answered file
+    fetched back; then requests it must refuse."""
+    import urllib.parse
+    texts = json.dumps({"texts": TEXTS}).encode()
+    form = {"Content-Type": "application/x-www-form-urlencoded"}
+    lines = ("\n".join(TEXTS) + "\n").encode()
+    records = b"title,issn\r\nNature,0028-0836\r\n\"Lancet, The\",0140-6735\r\nNone,x\r\n"
+    marc = read(os.path.join(FIXTURES, "serials.xml"))
+    kbart = read(os.path.join(FIXTURES, "kbart", "Northwind_Global_AllJournals_2026-11-01.txt"))
+    queries = {"q0": {"query": "ISSN 0028-960"}, "q1": {"query": "1406736", "limit": 2},
+               "q2": {"query": "0O28-96O4"}, "q3": {"query": "1476-4687", "type": "issn"}}
+    requests = [
+        ("GET", "/", {}, None), ("GET", "/page.js", {}, None), ("GET", "/page.css", {}, None),
+        ("GET", "/api/options", {}, None), ("GET", "/reconcile", {}, None),
+        ("GET", "/reconcile?callback=cb", {}, None),
+        ("POST", "/reconcile", form, urllib.parse.urlencode({"queries": json.dumps(queries)}).encode()),
+        ("GET", "/reconcile?queries=" + urllib.parse.quote(json.dumps(queries)), {}, None),
+        ("POST", "/reconcile", form, urllib.parse.urlencode({"extend": json.dumps(
+            {"ids": ["0028-9604", "1476-4687"], "properties": [{"id": "issn-l"}, {"id": "registered"}]}
+        )}).encode()),
+        ("GET", "/reconcile/properties?type=issn", {}, None),
+        ("GET", "/reconcile/preview?id=0028-9604", {}, None),
+        ("POST", "/api/fix", {"Content-Type": "application/json"}, texts),
+        ("POST", "/api/check", {"Content-Type": "application/json"}, texts),
+        ("POST", "/api/explain", {"Content-Type": "application/json"}, texts),
+        ("POST", "/api/run?command=fix&format=lines", {}, lines),
+        ("POST", "/api/run?command=explain&format=lines&ocr=1", {}, lines),
+        ("POST", "/api/run?command=fix&format=csv&column=issn&reasons=1", {}, records),
+        ("POST", "/api/run?command=check&format=tsv&column=2", {}, records.replace(b",", b"\t")),
+        ("POST", "/api/run?command=marc&fix=1&fix-split=1&fix-complete=1", {}, marc),
+        ("POST", "/api/run?command=marc", {}, marc),
+        ("POST", "/api/run?command=kbart&fix=1&fix-correct=1", {}, kbart),
+        ("POST", "/api/run?command=kbart", {}, kbart),
+        # Refused: each must get its own defined answer.
+        ("POST", "/api/fix", {"Content-Type": "application/json"}, b"{not json"),
+        ("POST", "/api/fix", {"Content-Type": "application/json"}, b'{"texts": "one"}'),
+        ("POST", "/api/run?command=nope&format=lines", {}, lines),
+        ("POST", "/api/run?command=fix&format=csv", {}, records),
+        ("POST", "/api/run?command=check&format=lines&fix-split=1", {}, lines),
+        ("POST", "/api/run?command=fix&format=lines", {"Content-Type": "multipart/form-data; b=x"}, lines),
+        ("POST", "/reconcile", form, b"queries=" + urllib.parse.quote('{"q0": {"query": "x", "limit": "2.5"}}').encode()),
+        ("GET", "/api/options", {"Host": "evil.example"}, None),
+        ("GET", "/reconcile", {"Host": "evil.example:8765"}, None),
+        ("POST", "/api/fix", {"Origin": "https://elsewhere.example", "Content-Type": "application/json"},
+         texts),
+        ("OPTIONS", "/reconcile", {"Origin": "https://elsewhere.example",
+                                   "Access-Control-Request-Method": "POST"}, None),
+        ("GET", "/api/files/0123456789abcdef0123456789abcdef/answered", {}, None),
+        ("GET", "/nope", {}, None),
+        ("DELETE", "/api/fix", {}, None),
+    ]
+    for name, options, files in (("plain", [], {}), ("ocr-assume-zero", ["--ocr", "--assume-zero"], {}),
+                                 ("table", ["--table", "table.zip"], {"table.zip": tables["zip"]})):
+        cat.add_steps(f"serve-{name}", [Step(["serve", "--port", "0"] + options, requests=requests)],
+                      files)
+
+
 def fixture_tables():
     folder = os.path.join(FIXTURES, "issnl")
     return {"zip": os.path.join(folder, "issnltables.zip"),
@@ -781,6 +844,7 @@ def cases(inputs, only=None, builds=()):
     marc_cases(cat, inputs, tables)
     finding_cases(cat, tables)
     seed_cases(cat, tables)
+    serve_cases(cat, tables)
     if not only or any("index" in o for o in only):
         index_cases(cat, inputs)
     return cat.cases

@@ -8,8 +8,9 @@ lists, MARC records (ISO 2709, MARCXML, MARC-8) and the register's table
 (.txt and .zip, with their index); over tests/fixtures, the fuzz seeds (each
 read as its fuzz target reads it: the leading bytes that choose a target's
 settings choose the same options here), /work/shared/findings and inputs
-made by bench/compare_*.py's generators. A case runs in a folder of its
-own, holding its inputs; its arguments name them relative to it.
+made by bench/compare_*.py's generators; and issn serve, asked for its page,
+its API and the files of its runs. A case runs in a folder of its own,
+holding its inputs; its arguments name them relative to it.
 """
 import csv
 import glob

@@ -95,13 +95,16 @@ def fill(folder, case):
 def snapshot(folder):
     """Every file under folder: its path from folder and its bytes' digest."""
     files = {}
+    # Qt 4's own cache of the plug-ins it has loaded (their paths and
+    # times), which Qt writes, not issn.
+    qt_caches = {os.path.join(folder, ".config", "Trolltech.conf")}
     for top, folders, names in os.walk(folder):
         # The temporary folder holds issn serve's runs, under random names.
         if top == folder and ".tmp" in folders:
             folders.remove(".tmp")
         for name in names:
             path = os.path.join(top, name)
-            if os.path.islink(path) or not os.path.isfile(path):
+            if os.path.islink(path) or not os.path.isfile(path) or path in qt_caches:
                 continue
             with open(path, "rb") as f:
                 files[os.path.relpath(path, folder)] = hashlib.sha256(f.read()).hexdigest()

@@ -176,6 +176,60 @@ def usage_cases(cat):
     }
     for name, argv in errors.items():
         cat.add(f"usage-{name}", argv, stdin=b"0028-960\n")
+    # The same options spelt otherwise, placed otherwise, or given twice:
+    # the parser's every path.
+    table = {"table.zip": fixture_tables()["zip"], "in.csv": b"title,issn\nA,0028-960\nB,1406736\n",
+             "in.mrc": os.path.join(FIXTURES, "serials.xml"),
+             "A_B_C_2026-12-01.txt": os.path.join(FIXTURES, "kbart",
+                                                  "Northwind_Global_AllJournals_2026-11-01.txt")}
+    spellings = {
+        "equals-table": ["--table=table.zip", "link", "0028-9604"],
+        "equals-column": ["--csv", "fix", "--column=issn", "in.csv"],
+        "equals-column-empty": ["--csv", "fix", "--column=", "in.csv"],
+        "equals-max-line": ["--max-line=5", "fix", "0028-9604", "0028-960"],
+        "equals-name": ["--csv", "fix", "--column", "2", "--name=n", "in.csv"],
+        "equals-delimiter": ["--csv", "--delimiter=;", "fix", "--column", "2", "in.csv"],
+        "delimiter-tab-escape": ["--csv", "--delimiter", "\\t", "fix", "--column", "1", "in.csv"],
+        "equals-encoding": ["--csv", "--encoding=latin1", "fix", "--column", "2", "in.csv"],
+        "equals-fix": ["marc", "--fix=out.xml", "in.mrc"],
+        "equals-fix-dashes": ["marc", "--fix=./--x", "in.mrc"],
+        "equals-format": ["marc", "--format=marcxml", "in.mrc"],
+        "equals-bad": ["marc", "--fix", "out.xml", "--bad=bad.xml", "in.mrc"],
+        "equals-kbart-table": ["kbart", "--table=table.zip", "A_B_C_2026-12-01.txt"],
+        "equals-port": ["serve", "--port=x"],
+        "equals-flag": ["--tsv=1", "fix", "0028-9604"],
+        "equals-plugin-empty": ["--plugin=", "fix", "0028-9604"],
+        "global-after-command": ["fix", "--tsv", "0028-960"],
+        "compact-after-command": ["check", "--compact", "0028-9604"],
+        "command-option-before-command": ["--ocr", "fix", "0l40-6736"],
+        "table-after-command": ["link", "--table", "table.zip", "0028-9604"],
+        "column-before-command": ["--csv", "--column", "issn", "fix", "in.csv"],
+        "twice-tsv": ["--tsv", "--tsv", "fix", "0028-960"],
+        "twice-table": ["--table", "table.zip", "--table", "none.zip", "link", "0028-9604"],
+        "twice-fix": ["marc", "--fix", "a.xml", "--fix", "b.xml", "in.mrc"],
+        "twice-command": ["fix", "check", "0028-960"],
+        "quiet-long-and-short": ["--quiet", "-q", "fix", "0028-960"],
+        "short-bundle": ["-qh"],
+        "help-after-command": ["fix", "-h"],
+        "help-help": ["help", "--help"],
+        "help-two": ["help", "fix", "check"],
+        "version-with-command": ["--version", "fix"],
+        "dash-dash-then-option": ["fix", "--", "--tsv", "-q"],
+        "dash-dash-before-command": ["--", "fix", "0028-9604"],
+        "lone-dash-option": ["-", "fix"],
+        "file-then-texts": ["--file", "in.csv", "fix", "0028-960"],
+        "no-quotes-lines": ["--no-quotes", "fix", "0028-960"],
+        "assume-zero-then-complete": ["fix", "--assume-zero", "--assume-complete", "1406736"],
+        "reasons-on-check": ["--csv", "check", "--column", "2", "--reasons", "in.csv"],
+        "members-on-link-tsv": ["--table", "table.zip", "--tsv", "link", "--members", "1476-4687"],
+        "marc-options-on-kbart": ["kbart", "--fix", "out.txt", "--fix-split", "A_B_C_2026-12-01.txt"],
+        "kbart-options-on-fix": ["fix", "--fix-complete", "0028-960"],
+        "only-problems-with-fix": ["marc", "--only-problems", "--fix", "out.xml", "in.mrc"],
+        "format-with-fix": ["marc", "--format", "marcxml", "--fix", "out.xml", "in.mrc"],
+        "serve-listen-bad": ["serve", "--listen", "not-an-address", "--port", "0"],
+    }
+    for name, argv in spellings.items():
+        cat.add(f"options-{name}", argv, table, stdin=b"0028-960\n")
 
 
 # ---------------------------------------------------------------- arguments

@@ -74,13 +74,18 @@ def environment(folder):
     return env
 
 
+def make_folders(folder):
+    """The empty folders environment(folder) names."""
+    for sub in (".home", ".config", ".data", ".cache", ".tmp"):
+        os.makedirs(os.path.join(folder, sub), exist_ok=True)
+
+
 def fill(folder, case):
     """The case's folder holds its inputs and nothing else."""
     if os.path.exists(folder):
         shutil.rmtree(folder)
     os.makedirs(folder)
-    for sub in (".home", ".config", ".data", ".cache", ".tmp"):
-        os.mkdir(os.path.join(folder, sub))
+    make_folders(folder)
     for relative, source in case.files.items():
         path = os.path.join(folder, relative)
         os.makedirs(os.path.dirname(path), exist_ok=True)

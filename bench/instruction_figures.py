@@ -48,7 +48,7 @@ import compare_libraries  # noqa: E402
 import compare_marc  # noqa: E402
 import compare_records  # noqa: E402
 import compare_table  # noqa: E402
-from compare_outputs import environment  # noqa: E402
+from compare_outputs import environment, make_folders  # noqa: E402
 from output_cases import to_tsv  # noqa: E402
 
 LINES = 200_000
@@ -149,8 +149,7 @@ def count(build, workload, work):
     totals = []
     for path in (full, empty):
         folder = tempfile.mkdtemp(dir=work, prefix="run-")
-        for sub in (".home", ".config", ".data", ".cache"):
-            os.mkdir(os.path.join(folder, sub))
+        make_folders(folder)
         if "INPUT" in argv:
             totals.append(collected([tool] + [path if a == "INPUT" else a for a in argv], None, folder))
         else:
@@ -225,6 +224,7 @@ def main():
         workloads, table = make_inputs(work)
         # The table's index, written once, read by both runs of link.
         folder = tempfile.mkdtemp(dir=work)
+        make_folders(folder)
         subprocess.run([os.path.join(build, "bin", "issn"), "--quiet", "--table", table, "check",
                         "0028-9604"], cwd=folder, env=environment(folder), stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)

@@ -41,7 +41,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-# Others run these from this folder: no byte-code caches written into it.
+# Often run from a checkout others share: no byte-code caches written into it.
 sys.dont_write_bytecode = True
 
 import output_cases  # noqa: E402
@@ -97,15 +97,16 @@ def fill(folder, case):
         os.utime(path, ns=(INPUT_MTIME_NS, INPUT_MTIME_NS))
 
 
-def snapshot(folder):
-    """Every file under folder: its path from folder and its bytes' digest."""
+def snapshot(folder, serving=False):
+    """Every file under folder: its path from folder and its bytes' digest;
+    serving, without the temporary folder, where issn serve keeps its runs
+    under random names."""
     files = {}
     # Qt 4's own cache of the plug-ins it has loaded (their paths and
     # times), which Qt writes, not issn.
     qt_caches = {os.path.join(folder, ".config", "Trolltech.conf")}
     for top, folders, names in os.walk(folder):
-        # The temporary folder holds issn serve's runs, under random names.
-        if top == folder and ".tmp" in folders:
+        if serving and top == folder and ".tmp" in folders:
             folders.remove(".tmp")
         for name in names:
             path = os.path.join(top, name)
@@ -249,7 +250,8 @@ def run_case(case, build, root, timeout):
     number and stdout, stderr, status or a file's name) to bytes."""
     folder = os.path.join(root, "cases", case.id)
     fill(folder, case)
-    before = snapshot(folder)
+    serving = any(step.requests is not None for step in case.steps)
+    before = snapshot(folder, serving)
     outputs = {}
     for number, step in enumerate(case.steps, 1):
         if step.damage is not None:
@@ -260,7 +262,7 @@ def run_case(case, build, root, timeout):
                     byte = f.read(1)
                     f.seek(step.offset)
                     f.write(bytes([(byte[0] if byte else 0) ^ 0x55]))
-            before = snapshot(folder)
+            before = snapshot(folder, serving)
             continue
         argv = [os.path.join(build, "bin", "issn")] + [
             a.replace("@BUILD@", build) for a in step.argv]
@@ -276,7 +278,7 @@ def run_case(case, build, root, timeout):
         outputs[f"{number} stdout"] = normalise(out, root, build)
         outputs[f"{number} stderr"] = normalise(err, root, build)
         outputs[f"{number} status"] = status.encode()
-        after = snapshot(folder)
+        after = snapshot(folder, serving)
         for name in sorted(set(before) | set(after)):
             if before.get(name) == after.get(name):
                 continue

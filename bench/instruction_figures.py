@@ -40,7 +40,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-# Others run these from this folder: no byte-code caches written into it.
+# Often run from a checkout others share: no byte-code caches written into it.
 sys.dont_write_bytecode = True
 
 import compare_kbart  # noqa: E402

@@ -82,4 +82,5 @@ def main():
                       f"{units / seconds / 1e6:6.2f} M lines or records/s")
 
 
-main()
+if __name__ == "__main__":
+    main()

@@ -89,6 +89,8 @@ struct Invocation
 // *ISSN-to-ISSN-L*.txt, in $XDG_DATA_HOME/issn/ (~/.local/share/issn/);
 // null when there is none.
 QString defaultTablePath();
+// That place: $XDG_DATA_HOME/issn/ (~/.local/share/issn/).
+QString defaultTableFolder();
 
 // Whether this build reads MARC records (it was built with YAZ).
 bool haveMarc();

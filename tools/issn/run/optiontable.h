@@ -29,12 +29,13 @@ struct CommandRow
 extern const CommandRow commandRows[];
 extern const std::size_t commandRowCount;
 
-// How issn serve's page offers an option for a run, if it does.
+// How issn serve's page offers an option for a run, if it does; the page
+// shows its controls in this order, each kind in the table's order.
 enum PageControl {
-    NotOnPage,
-    PageTick, // a box to tick: the option, no value
     PageDelimiter, // a choice of the delimiters the server offers
-    PageEncoding // a choice of the encodings the server offers
+    PageEncoding, // a choice of the encodings the server offers
+    PageTick, // a box to tick: the option, no value
+    NotOnPage
 };
 
 struct OptionRow

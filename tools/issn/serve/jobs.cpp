@@ -117,15 +117,17 @@ std::string commandOf(const OptionRow &row)
 
 std::vector<RunOption> makeRunOptions()
 {
-    static const char *const types[] = { "", "flag", "delimiter", "encoding" };
+    static const char *const types[] = { "delimiter", "encoding", "flag" };
     std::vector<RunOption> options;
-    for (std::size_t i = 0; i < optionRowCount; ++i) {
-        const OptionRow &row = optionRows[i];
-        if (row.page == NotOnPage)
-            continue;
-        const RunOption option = { row.name + 2, row.name, kindsOf(row), commandOf(row),
-            types[row.page], row.pageLabel, needsOption(row, "--fix"), row.needsTable };
-        options.push_back(option);
+    for (int control = PageDelimiter; control < NotOnPage; ++control) {
+        for (std::size_t i = 0; i < optionRowCount; ++i) {
+            const OptionRow &row = optionRows[i];
+            if (row.page != control)
+                continue;
+            const RunOption option = { row.name + 2, row.name, kindsOf(row), commandOf(row),
+                types[control], row.pageLabel, needsOption(row, "--fix"), row.needsTable };
+            options.push_back(option);
+        }
     }
     return options;
 }

@@ -223,6 +223,24 @@ QString defaultTablePath()
 
 namespace {
 
+// The entries of issn --help's commands: the name, and the summary's lines
+// from the 14th column.
+QString commandsHelp()
+{
+    QString help;
+    for (std::size_t i = 0; i < commandRowCount; ++i) {
+        const CommandRow &row = commandRows[i];
+        QString summary = QString::fromLatin1(row.summary);
+        if (row.built && !row.built())
+            summary
+                += QLatin1String(";\nnot in this build, which lacks ") + QLatin1String(row.lacking);
+        summary.replace(QLatin1Char('\n'), QLatin1String("\n             "));
+        help += QString::fromLatin1("  %1 ").arg(QLatin1String(row.name), -10) + summary
+            + QLatin1Char('\n');
+    }
+    return help;
+}
+
 // The entries of issn --help's options, in the table's order.
 QString optionsHelp()
 {
@@ -249,24 +267,11 @@ QString programHelp()
         "bytes that are not UTF-8), counted in the summary and named by line number.\n"
         "\n"
         "Commands:\n"
-        "  check      is the text a valid ISSN? (valid/invalid)\n"
-        "  fix        the valid ISSN the text makes, its check character completed or\n"
-        "             corrected\n"
-        "  may        may the text be, or still become, an ISSN? (yes/no)\n"
-        "  strip      the text reduced to ISSN characters (digits and X)\n"
-        "  ean        the EAN-13 bar code number of a valid ISSN\n"
-        "  from-ean   the ISSN inside an EAN-13 beginning 977\n"
-        "  explain    valid, or why the text is not a valid ISSN\n"
-        "  find       the valid ISSNs written in running text\n"
-        "  marc       a report on every ISSN in MARC 21 records (ISO 2709, MARCXML)%1\n"
-        "  kbart      a check of KBART title lists' print and online ISSNs (--fix)\n"
-        "  link       the ISSN-L that links an ISSN's print and online editions (--table)\n"
-        "  serve      a reconciliation service (OpenRefine) and a JSON API over HTTP%2\n"
-        "  info       which plug-in answers, and what it says about itself\n"
+        "%1"
         "  help       this text, or 'issn help COMMAND' for one command\n"
         "\n"
         "Options:\n"
-        "%3"
+        "%2"
         "\n"
         "Exit status: 0 when every input had an answer (valid, fixed, converted), 1 when\n"
         "some did not, 2 on a usage error, a plug-in that cannot be used, or an input or\n"
@@ -279,13 +284,7 @@ QString programHelp()
         "  issn check 0028-9604 0028-9605     prints valid, then invalid\n"
         "  issn fix < journals.txt > fixed.txt\n"
         "  issn --tsv check < journals.txt | grep invalid\n")
-        .arg(haveMarc() ? QString()
-                        : QString::fromLatin1(";\n             not in this build, "
-                                              "which lacks YAZ (libyaz-dev)"),
-            haveServe() ? QString()
-                        : QString::fromLatin1(";\n             not in this build, which lacks "
-                                              "libcpp-httplib-dev"),
-            optionsHelp());
+        .arg(commandsHelp(), optionsHelp());
 }
 
 namespace {
@@ -654,22 +653,36 @@ QString infoHelp()
 
 } // namespace
 
+// issn --help lists the commands in this order.
+const CommandRow commandRows[] = {
+    { "check", CheckCommand, "is the text a valid ISSN? (valid/invalid)", 0, 0, checkHelp },
+    { "fix", FixCommand,
+        "the valid ISSN the text makes, its check character completed or\ncorrected", 0, 0,
+        fixHelp },
+    { "may", MayCommand, "may the text be, or still become, an ISSN? (yes/no)", 0, 0, mayHelp },
+    { "strip", StripCommand, "the text reduced to ISSN characters (digits and X)", 0, 0,
+        stripHelp },
+    { "ean", EanCommand, "the EAN-13 bar code number of a valid ISSN", 0, 0, eanHelp },
+    { "from-ean", FromEanCommand, "the ISSN inside an EAN-13 beginning 977", 0, 0, fromEanHelp },
+    { "explain", ExplainCommand, "valid, or why the text is not a valid ISSN", 0, 0, explainHelp },
+    { "find", FindCommand, "the valid ISSNs written in running text", 0, 0, findHelp },
+    { "marc", MarcCommand, "a report on every ISSN in MARC 21 records (ISO 2709, MARCXML)",
+        haveMarc, "YAZ (libyaz-dev)", marcHelp },
+    { "kbart", KbartCommand, "a check of KBART title lists' print and online ISSNs (--fix)", 0, 0,
+        kbartHelp },
+    { "link", LinkCommand, "the ISSN-L that links an ISSN's print and online editions (--table)", 0,
+        0, linkHelp },
+    { "serve", ServeCommand, "a reconciliation service (OpenRefine) and a JSON API over HTTP",
+        haveServe, "libcpp-httplib-dev", serveHelp },
+    { "info", InfoCommand, "which plug-in answers, and what it says about itself", 0, 0, infoHelp },
+};
+const std::size_t commandRowCount = sizeof commandRows / sizeof commandRows[0];
+
 QString commandHelp(CommandKind command)
 {
-    switch (command) {
-    case CheckCommand: return checkHelp();
-    case FixCommand: return fixHelp();
-    case MayCommand: return mayHelp();
-    case StripCommand: return stripHelp();
-    case EanCommand: return eanHelp();
-    case FromEanCommand: return fromEanHelp();
-    case ExplainCommand: return explainHelp();
-    case FindCommand: return findHelp();
-    case LinkCommand: return linkHelp();
-    case MarcCommand: return marcHelp();
-    case KbartCommand: return kbartHelp();
-    case ServeCommand: return serveHelp();
-    case InfoCommand: return infoHelp();
+    for (std::size_t i = 0; i < commandRowCount; ++i) {
+        if (commandRows[i].kind == command)
+            return commandRows[i].help();
     }
     return programHelp();
 }

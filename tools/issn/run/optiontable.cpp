@@ -9,23 +9,6 @@
 
 #include <cstring>
 
-const CommandRow commandRows[] = {
-    { "check", CheckCommand },
-    { "fix", FixCommand },
-    { "may", MayCommand },
-    { "strip", StripCommand },
-    { "ean", EanCommand },
-    { "from-ean", FromEanCommand },
-    { "explain", ExplainCommand },
-    { "find", FindCommand },
-    { "marc", MarcCommand },
-    { "kbart", KbartCommand },
-    { "link", LinkCommand },
-    { "serve", ServeCommand },
-    { "info", InfoCommand },
-};
-const std::size_t commandRowCount = sizeof commandRows / sizeof commandRows[0];
-
 namespace {
 
 // The error for the option, false.

@@ -25,6 +25,13 @@ struct CommandRow
 {
     const char *name; // "check", "from-ean", ...
     CommandKind kind;
+    // What it answers, in 'issn --help': its lines apart by line breaks.
+    const char *summary;
+    // Whether this build has it (null: always), and what a build without it
+    // lacks.
+    bool (*built)();
+    const char *lacking;
+    QString (*help)(); // 'issn help COMMAND'
 };
 extern const CommandRow commandRows[];
 extern const std::size_t commandRowCount;

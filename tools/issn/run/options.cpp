@@ -76,6 +76,7 @@ bool readOption(const QStringList &arguments, int *i, Invocation *invocation, Gi
     if (flag && flag->set) {
         flag->set(invocation);
         *given |= GivenOptions(1) << (flag - optionRows);
+        invocation->optionsGiven << QString::fromLatin1(flag->name);
         return true;
     }
     const QString name = argument.section(QLatin1Char('='), 0, 0);
@@ -96,6 +97,7 @@ bool readOption(const QStringList &arguments, int *i, Invocation *invocation, Gi
         return false;
     }
     *given |= GivenOptions(1) << (option - optionRows);
+    invocation->optionsGiven << QString::fromLatin1(option->name);
     return option->take(hasValue ? &value : 0, name, invocation, error);
 }
 

@@ -37,6 +37,8 @@ struct Invocation
     }
     CommandKind command;
     bool hasCommand;
+    // The options given, by their names in the option table.
+    QStringList optionsGiven;
     bool help; // for the command when one is given, else for the program
     bool version;
     bool tsv;

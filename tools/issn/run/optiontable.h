@@ -42,6 +42,9 @@ enum PageControl {
     PageDelimiter, // a choice of the delimiters the server offers
     PageEncoding, // a choice of the encodings the server offers
     PageTick, // a box to tick: the option, no value
+    // Not a control: the server's own way of reading (issn serve --ocr),
+    // given to every run whose command it goes with, and told on the page.
+    ServerReading,
     NotOnPage
 };
 

@@ -119,7 +119,7 @@ std::vector<RunOption> makeRunOptions()
 {
     static const char *const types[] = { "delimiter", "encoding", "flag" };
     std::vector<RunOption> options;
-    for (int control = PageDelimiter; control < NotOnPage; ++control) {
+    for (int control = PageDelimiter; control <= PageTick; ++control) {
         for (std::size_t i = 0; i < optionRowCount; ++i) {
             const OptionRow &row = optionRows[i];
             if (row.page != control)

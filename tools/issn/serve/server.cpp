@@ -1,6 +1,7 @@
 #include "serve/server.h"
 
 #include "answer/issnltable.h"
+#include "run/optiontable.h"
 #include "serve/access.h"
 #include "serve/connection.h"
 #include "serve/jobs.h"
@@ -228,16 +229,17 @@ std::string baseOf(const httplib::Request &request, const std::string &fallback)
     return host.empty() ? fallback : "http://" + host;
 }
 
-// The server's way of reading numbers, as the options of a run.
-std::vector<std::string> readingOptions(const OutputSettings &output)
+// The server's way of reading numbers, as the options of a run, in the
+// option table's order.
+std::vector<std::string> readingOptions(const Invocation &invocation)
 {
     std::vector<std::string> options;
-    if (output.ocr)
-        options.push_back("--ocr");
-    if (output.assumeComplete)
-        options.push_back("--assume-complete");
-    if (output.assumeZero)
-        options.push_back("--assume-zero");
+    for (std::size_t i = 0; i < optionRowCount; ++i) {
+        const OptionRow &row = optionRows[i];
+        if (row.page == ServerReading
+            && invocation.optionsGiven.contains(QString::fromLatin1(row.name)))
+            options.push_back(row.name);
+    }
     return options;
 }
 
@@ -295,7 +297,7 @@ public:
                                             : std::string(QFile::encodeName(
                                                 QFileInfo(invocation.tablePath).absoluteFilePath())
                                                               .constData()),
-              readingOptions(invocation.output))
+              readingOptions(invocation))
     {
         m_service.validator = &validator;
         m_service.output = invocation.output;
@@ -749,7 +751,7 @@ private:
                 { "registered", m_table.pairs } };
         return { { "options", options }, { "delimiters", choices(offeredDelimiters) },
             { "encodings", choices(offeredEncodings) }, { "table", table },
-            { "reading", readingOptions(m_invocation.output) } };
+            { "reading", readingOptions(m_invocation) } };
     }
 
     // A run's file, sent as it is read from the disk, not held whole: opened

@@ -3,6 +3,14 @@
 // the invocation and how issn serve's page offers it. The parser, the help
 // texts, issn serve's runs and the page's controls read these tables, and a
 // test holds the man page and the bash completion to them.
+//
+// A new option is a row of optionRows (optiontable.cpp): its name, its
+// value's name and how it is taken (take) or what it sets (set), its
+// commands, its entry in issn --help where every command takes it, and
+// how issn serve's page offers it; where it goes with its commands only
+// or with another option only, a rule of optionRules says so with the
+// message. A new command is a CommandKind and a row of commandRows
+// (options.cpp): its name, its summary and its help.
 #ifndef ISSN_TOOL_OPTIONTABLE_H
 #define ISSN_TOOL_OPTIONTABLE_H
 

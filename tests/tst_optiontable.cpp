@@ -1,8 +1,11 @@
 // The command line's option table against what is written apart from it:
 // the rules name only options the table holds, the man page describes every
 // option, and the bash completion offers each option to the commands it
-// goes with and waits for the value of one that takes a value.
+// goes with and waits for the value of one that takes a value; and the
+// invocations the rules refuse, each with the first rule it breaks.
 #include "run/optiontable.h"
+
+#include "run/options.h"
 
 #include <qtcompat.h>
 
@@ -76,6 +79,11 @@ class tst_OptionTable : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void refused_data();
+    void refused();
+    void operands_data();
+    void operands();
     void rulesNameOptions_data();
     void rulesNameOptions();
     void manPageTellsOption_data();
@@ -83,6 +91,117 @@ private slots:
     void completionOffersOption_data();
     void completionOffersOption();
 };
+
+// No register table from the environment: link and --fix-link find none.
+void tst_OptionTable::initTestCase()
+{
+    qputenv("XDG_DATA_HOME", QByteArray(ISSN_TEST_WORK_DIR "/no-such-folder"));
+    qputenv("ISSN_L_TABLE", QByteArray());
+}
+
+void tst_OptionTable::refused_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("error");
+
+    const char *const rows[][2] = {
+        { "check --frob", "unknown option '--frob'" },
+        { "--tsv=1 check", "unknown option '--tsv=1'" },
+        { "check --fix=--x",
+            "--fix needs a value, and '--x' is an option: an option's value "
+            "never begins with '--'" },
+        { "fix --prefix-only", "--variant and --prefix-only go with the ean command" },
+        { "fix --only-problems", "--format and --only-problems go with the marc command" },
+        { "check --fix=out", "--fix goes with the marc and kbart commands" },
+        { "kbart --fix-correct",
+            "--fix-complete, --fix-correct, --fix-split, --fix-link and --bad go with --fix OUT" },
+        { "kbart --fix out --bad b",
+            "--fix-split, --fix-link and --bad go with marc --fix; "
+            "kbart --fix mends an identifier cell by cell" },
+        { "kbart --compact",
+            "kbart writes its report as TSV rows, and ISSNs as the practice "
+            "does (0028-9604): it takes no --tsv or --compact" },
+        { "--csv fix", "--csv and --tsv-in need --column NAME or --column N" },
+        { "--csv --column a info",
+            "--csv and --tsv-in go with a command's answers, not with --tsv or info" },
+        { "fix --encoding latin1",
+            "--column, --name, --reasons, --encoding, --no-header, "
+            "--no-quotes and --delimiter go with --csv or --tsv-in" },
+        { "check --assume-zero",
+            "--ocr, --assume-complete and --assume-zero go with fix, "
+            "explain, marc, kbart and serve" },
+        { "marc --assume-complete --assume-zero",
+            "--assume-complete and --assume-zero exclude each other: a seven-digit text is read "
+            "one way or the other" },
+        { "ean --variant 05 --prefix-only",
+            "--prefix-only prints the plug-in's answer as it is; it takes no --variant" },
+        { "fix --listen ::1", "--port and --listen go with the serve command" },
+        // Two rules broken: the first of the table's order is said.
+        { "check --members --ocr",
+            "--ocr, --assume-complete and --assume-zero go with fix, "
+            "explain, marc, kbart and serve" },
+        { "marc --only-problems --fix out --fix-split --bad b",
+            "--fix reports the changes it makes; it takes no --only-problems" },
+        { "kbart --fix out a b",
+            "--fix mends one title list: give one FILE ('-' or none: standard input)" },
+        { "--csv --column 0 --no-header --name a --name b fix", "--column counts from 1, not 0" },
+        { "link --members --port 2",
+            "link needs the register's ISSN-L table: --table FILE, ISSN_L_TABLE, or "
+            "issnltables.zip in " ISSN_TEST_WORK_DIR "/no-such-folder/issn/" },
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+}
+
+void tst_OptionTable::refused()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, error);
+    Invocation invocation;
+    QString said;
+    QVERIFY(!parseInvocation(arguments.split(QLatin1Char(' ')), &invocation, &said));
+    QCOMPARE(said, error);
+}
+
+void tst_OptionTable::operands_data()
+{
+    QTest::addColumn<QString>("arguments");
+    QTest::addColumn<QString>("inputs"); // t: a text, f: a file, -: standard input
+
+    QTest::newRow("texts") << "check 0028-9604 - x"
+                           << "t-t";
+    QTest::newRow("after --") << "check -- --fix -"
+                              << "tt";
+    QTest::newRow("kbart's files") << "kbart a.txt -"
+                                   << "f-";
+    QTest::newRow("marc's files") << "marc a.mrc"
+                                  << "f";
+    QTest::newRow("records' files") << "--csv --column 1 fix a.csv"
+                                    << "f";
+    QTest::newRow("--file among texts") << "--file a.txt check 0028-9604"
+                                        << "ft";
+    QTest::newRow("--fix reads standard input") << "marc --fix out"
+                                                << "-";
+    // The default port and address are no option given.
+    QTest::newRow("--port 8765 with fix") << "--port 8765 --listen 127.0.0.1 fix x"
+                                          << "t";
+}
+
+void tst_OptionTable::operands()
+{
+    QFETCH(QString, arguments);
+    QFETCH(QString, inputs);
+    Invocation invocation;
+    QString error;
+    QVERIFY2(
+        parseInvocation(arguments.split(QLatin1Char(' ')), &invocation, &error), qPrintable(error));
+    QString kinds;
+    for (int i = 0; i < invocation.inputs.size(); ++i) {
+        const Input::Kind kind = invocation.inputs.at(i).kind;
+        kinds += QLatin1Char(kind == Input::Text ? 't' : kind == Input::File ? 'f' : '-');
+    }
+    QCOMPARE(kinds, inputs);
+}
 
 void tst_OptionTable::rulesNameOptions_data()
 {

@@ -23,7 +23,7 @@ class QString;
 
 // A set of commands: one bit for each CommandKind.
 typedef unsigned CommandSet;
-inline CommandSet commandBit(CommandKind command)
+constexpr CommandSet commandBit(CommandKind command)
 {
     return 1u << unsigned(command);
 }

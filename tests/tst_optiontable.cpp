@@ -130,7 +130,7 @@ void tst_OptionTable::refused_data()
         { "check --assume-zero",
             "--ocr, --assume-complete and --assume-zero go with fix, "
             "explain, marc, kbart and serve" },
-        { "marc --assume-complete --assume-zero",
+        { "kbart --assume-complete --assume-zero",
             "--assume-complete and --assume-zero exclude each other: a seven-digit text is read "
             "one way or the other" },
         { "ean --variant 05 --prefix-only",
@@ -168,23 +168,22 @@ void tst_OptionTable::operands_data()
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<QString>("inputs"); // t: a text, f: a file, -: standard input
 
-    QTest::newRow("texts") << "check 0028-9604 - x"
-                           << "t-t";
-    QTest::newRow("after --") << "check -- --fix -"
-                              << "tt";
-    QTest::newRow("kbart's files") << "kbart a.txt -"
-                                   << "f-";
-    QTest::newRow("marc's files") << "marc a.mrc"
-                                  << "f";
-    QTest::newRow("records' files") << "--csv --column 1 fix a.csv"
-                                    << "f";
-    QTest::newRow("--file among texts") << "--file a.txt check 0028-9604"
-                                        << "ft";
-    QTest::newRow("--fix reads standard input") << "marc --fix out"
-                                                << "-";
-    // The default port and address are no option given.
-    QTest::newRow("--port 8765 with fix") << "--port 8765 --listen 127.0.0.1 fix x"
-                                          << "t";
+    const char *const rows[][2] = {
+        { "check 0028-9604 - x", "t-t" },
+        { "check -- --fix -", "tt" },
+        { "kbart a.txt -", "f-" },
+        { "--csv --column 1 fix a.csv", "f" },
+        { "--file a.txt check 0028-9604", "ft" },
+        // --fix reads standard input where no file is named.
+        { "kbart --fix out", "-" },
+        // The default port and address are no option given.
+        { "--port 8765 --listen 127.0.0.1 fix x", "t" },
+    };
+    for (const auto &row : rows)
+        QTest::newRow(row[0]) << QString::fromLatin1(row[0]) << QString::fromLatin1(row[1]);
+    if (haveMarc())
+        QTest::newRow("marc a.mrc")
+            << QString::fromLatin1("marc a.mrc") << QString::fromLatin1("f");
 }
 
 void tst_OptionTable::operands()

@@ -32,13 +32,11 @@ bool optionValue(const QStringList &arguments, int *i, const QString &name, QStr
     return true;
 }
 
-// The options given: one bit for each row of optionRows.
-typedef quint64 GivenOptions;
-
-bool givenAny(const char *names, GivenOptions given)
+// Whether an option the list names was given.
+bool givenAny(const char *names, const Invocation &invocation)
 {
-    for (std::size_t i = 0; i < optionRowCount; ++i) {
-        if ((given >> i & 1) && listHolds(names, optionRows[i].name))
+    for (int i = 0; i < invocation.optionsGiven.size(); ++i) {
+        if (listHolds(names, invocation.optionsGiven.at(i).toLatin1().constData()))
             return true;
     }
     return false;
@@ -68,14 +66,12 @@ bool readOperand(const QString &argument, bool onlyTexts, Invocation *invocation
 
 // The option at arguments[*i], with its value where it takes one (*i then
 // moves past a value given apart).
-bool readOption(const QStringList &arguments, int *i, Invocation *invocation, GivenOptions *given,
-    QString *error)
+bool readOption(const QStringList &arguments, int *i, Invocation *invocation, QString *error)
 {
     const QString &argument = arguments.at(*i);
     const OptionRow *flag = optionNamed(argument.toUtf8().constData());
     if (flag && flag->set) {
         flag->set(invocation);
-        *given |= GivenOptions(1) << (flag - optionRows);
         invocation->optionsGiven << QString::fromLatin1(flag->name);
         return true;
     }
@@ -96,13 +92,11 @@ bool readOption(const QStringList &arguments, int *i, Invocation *invocation, Gi
                      .arg(name, value);
         return false;
     }
-    *given |= GivenOptions(1) << (option - optionRows);
     invocation->optionsGiven << QString::fromLatin1(option->name);
     return option->take(hasValue ? &value : 0, name, invocation, error);
 }
 
-bool readArguments(
-    const QStringList &arguments, Invocation *invocation, GivenOptions *given, QString *error)
+bool readArguments(const QStringList &arguments, Invocation *invocation, QString *error)
 {
     bool onlyTexts = false;
     for (int i = 0; i < arguments.size(); ++i) {
@@ -115,30 +109,30 @@ bool readArguments(
                 return false;
         } else if (argument == QLatin1String("--")) {
             onlyTexts = true;
-        } else if (!readOption(arguments, &i, invocation, given, error)) {
+        } else if (!readOption(arguments, &i, invocation, error)) {
             return false;
         }
     }
     return true;
 }
 
-bool obeys(const OptionRule &rule, Invocation *invocation, GivenOptions given, QString *error)
+bool obeys(const OptionRule &rule, Invocation *invocation, QString *error)
 {
     bool broken = false;
     switch (rule.kind) {
     case OptionRule::GoesWithItsCommands:
-        for (std::size_t i = 0; i < optionRowCount; ++i) {
-            const OptionRow &row = optionRows[i];
-            if ((given >> i & 1) && listHolds(rule.options, row.name)
-                && !(row.commands & commandBit(invocation->command)))
+        for (int i = 0; i < invocation->optionsGiven.size(); ++i) {
+            const QByteArray name = invocation->optionsGiven.at(i).toLatin1();
+            if (listHolds(rule.options, name.constData())
+                && !(optionNamed(name.constData())->commands & commandBit(invocation->command)))
                 broken = true;
         }
         break;
     case OptionRule::NeedsOneOf:
-        broken = givenAny(rule.options, given) && !givenAny(rule.others, given);
+        broken = givenAny(rule.options, *invocation) && !givenAny(rule.others, *invocation);
         break;
     case OptionRule::ExcludesEach:
-        broken = givenAny(rule.options, given) && givenAny(rule.others, given);
+        broken = givenAny(rule.options, *invocation) && givenAny(rule.others, *invocation);
         break;
     case OptionRule::Step: return rule.step(invocation, error);
     }
@@ -187,8 +181,7 @@ const char *commandName(CommandKind command)
 
 bool parseInvocation(const QStringList &arguments, Invocation *invocation, QString *error)
 {
-    GivenOptions given = 0;
-    if (!readArguments(arguments, invocation, &given, error))
+    if (!readArguments(arguments, invocation, error))
         return false;
     if (invocation->help || invocation->version)
         return true;
@@ -197,7 +190,7 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         return false;
     }
     for (std::size_t i = 0; i < optionRuleCount; ++i) {
-        if (!obeys(optionRules[i], invocation, given, error))
+        if (!obeys(optionRules[i], invocation, error))
             return false;
     }
     return true;

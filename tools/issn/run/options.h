@@ -37,6 +37,8 @@ struct Invocation
     }
     CommandKind command;
     bool hasCommand;
+    // The options given, by their names in the option table.
+    QStringList optionsGiven;
     bool help; // for the command when one is given, else for the program
     bool version;
     bool tsv;
@@ -89,6 +91,8 @@ struct Invocation
 // *ISSN-to-ISSN-L*.txt, in $XDG_DATA_HOME/issn/ (~/.local/share/issn/);
 // null when there is none.
 QString defaultTablePath();
+// That place: $XDG_DATA_HOME/issn/ (~/.local/share/issn/).
+QString defaultTableFolder();
 
 // Whether this build reads MARC records (it was built with YAZ).
 bool haveMarc();

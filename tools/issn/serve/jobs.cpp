@@ -1,5 +1,7 @@
 #include "serve/jobs.h"
 
+#include "run/optiontable.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -77,6 +79,59 @@ std::string randomId()
     return id;
 }
 
+// The commands of a run on lines or records (--csv, --tsv-in), and those
+// that read files of their own.
+const CommandSet lineCommands = commandBit(CheckCommand) | commandBit(FixCommand)
+    | commandBit(ExplainCommand) | commandBit(LinkCommand);
+const CommandSet fileCommands = commandBit(MarcCommand) | commandBit(KbartCommand);
+
+// The kinds of file an option goes with: marc and kbart where it goes with
+// those commands alone; lines, csv and tsv where it goes with a command of
+// lines, only csv and tsv where it goes with records only.
+std::string kindsOf(const OptionRow &row)
+{
+    std::string kinds;
+    for (std::size_t i = 0; i < commandRowCount && row.commands != everyCommand; ++i) {
+        if (commandBit(commandRows[i].kind) & row.commands & fileCommands)
+            kinds += std::string(kinds.empty() ? "" : " ") + commandRows[i].name;
+    }
+    if (row.commands & lineCommands)
+        kinds += std::string(kinds.empty() ? "" : " ")
+            + (needsOption(row, "--csv") ? "csv tsv" : "lines csv tsv");
+    return kinds;
+}
+
+// The one command of lines an option goes with, or empty for any.
+std::string commandOf(const OptionRow &row)
+{
+    std::string command;
+    for (std::size_t i = 0; i < commandRowCount; ++i) {
+        if (commandBit(commandRows[i].kind) & lineCommands & row.commands) {
+            if (!command.empty())
+                return std::string();
+            command = commandRows[i].name;
+        }
+    }
+    return command;
+}
+
+std::vector<RunOption> makeRunOptions()
+{
+    static const char *const types[] = { "delimiter", "encoding", "flag" };
+    std::vector<RunOption> options;
+    for (int control = PageDelimiter; control <= PageTick; ++control) {
+        for (std::size_t i = 0; i < optionRowCount; ++i) {
+            const OptionRow &row = optionRows[i];
+            if (row.page != control)
+                continue;
+            const RunOption option = { row.name + 2, row.name, kindsOf(row), commandOf(row),
+                types[control], row.pageLabel, needsOption(row, "--fix"), row.needsTable };
+            options.push_back(option);
+        }
+    }
+    return options;
+}
+
 bool goesWith(const RunOption &option, const std::string &kind)
 {
     const std::string kinds = std::string(" ") + option.kinds + " ";
@@ -96,25 +151,109 @@ bool isPlainValue(const std::string &value)
     return true;
 }
 
+// The kind of the command so named (a run's command, which check() took).
+CommandKind commandNamed(const std::string &name)
+{
+    for (std::size_t i = 0; i < commandRowCount; ++i) {
+        if (name == commandRows[i].name)
+            return commandRows[i].kind;
+    }
+    return CheckCommand;
+}
+
+// A run's files in its folder.
+struct RunFiles
+{
+    std::string upload; // its standard input
+    std::string output; // its standard output: the answered file or the report
+    std::string notes; // its standard error
+    std::string counts; // its counts as JSON (ISSN_COUNTS_JSON)
+};
+
+// The program started over the run's files; its process, or -1.
+pid_t startRun(std::vector<std::string> &arguments, const RunFiles &files)
+{
+    // Made before the fork: the child only opens, moves and runs.
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(0);
+    // The server's environment, and where the run writes its counts.
+    std::string countsVariable = "ISSN_COUNTS_JSON=" + files.counts;
+    std::vector<char *> environment;
+    for (char **variable = environ; *variable; ++variable) {
+        if (std::strncmp(*variable, "ISSN_COUNTS_JSON=", 17) != 0)
+            environment.push_back(*variable);
+    }
+    environment.push_back(&countsVariable[0]);
+    environment.push_back(0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open(files.upload.c_str(), O_RDONLY);
+        const int out = ::open(files.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(files.notes.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0
+            || ::dup2(err, 2) < 0)
+            ::_exit(127);
+            // Nothing of the server's (its listening socket, its clients')
+            // stays open in the run.
+#if defined(SYS_close_range)
+        if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+#endif
+            for (int fd = 3; fd < 4096; ++fd)
+                ::close(fd);
+        // The server's threads wait for SIGINT and SIGTERM; the run takes
+        // them as the command line does.
+        sigset_t all;
+        sigemptyset(&all);
+        ::sigprocmask(SIG_SETMASK, &all, 0);
+        ::execve(argv[0], argv.data(), environment.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// Waits for the run, bounded in time as a request is: past the bound it is
+// stopped, and said to be (*late). False where it cannot be waited for.
+bool waitBounded(pid_t child, int *status, bool *late)
+{
+    for (long waited = 0;;) {
+        const pid_t done = ::waitpid(child, status, WNOHANG);
+        if (done == child)
+            return true;
+        if (done < 0)
+            return false;
+        if (!*late && waited >= long(Jobs::maxSeconds) * 1000) {
+            *late = true;
+            ::kill(child, SIGKILL);
+        }
+        ::usleep(10000);
+        waited += 10;
+    }
+}
+
+// What the run said: its notes without the command's prefix, the last of
+// them its summary, and its counts.
+void readResult(const RunFiles &files, const JobRequest &request, JobResult *result)
+{
+    result->notes = linesOf(files.notes);
+    const std::string prefix = "issn " + request.command + ": ";
+    for (std::string &note : result->notes) {
+        if (note.compare(0, prefix.size(), prefix) == 0)
+            note.erase(0, prefix.size());
+    }
+    result->summary = result->notes.empty() ? std::string() : result->notes.back();
+    std::ifstream counts(files.counts.c_str(), std::ios::binary);
+    result->counts.assign(std::istreambuf_iterator<char>(counts), std::istreambuf_iterator<char>());
+}
+
 } // namespace
 
-const RunOption runOptions[] = {
-    { "delimiter", "--delimiter", "csv tsv", 0, "delimiter", "Fields apart by", false, false },
-    { "encoding", "--encoding", "csv tsv", 0, "encoding", "Encoding", false, false },
-    { "reasons", "--reasons", "csv tsv", 0, "flag",
-        "add each answer's reason and candidates (--reasons)", false, false },
-    { "no-correct", "--no-correct", "lines csv tsv", "fix", "flag",
-        "a wrong check character said, not replaced (--no-correct)", false, false },
-    { "fix-complete", "--fix-complete", "marc kbart", 0, "flag",
-        "supply a missing check character (--fix-complete)", true, false },
-    { "fix-correct", "--fix-correct", "marc kbart", 0, "flag",
-        "replace a wrong check character (--fix-correct)", true, false },
-    { "fix-split", "--fix-split", "marc", 0, "flag",
-        "several ISSNs in one 022 $a: each in an 022 of its own (--fix-split)", true, false },
-    { "fix-link", "--fix-link", "marc", 0, "flag",
-        "add the register's ISSN-L as 022 $l (--fix-link)", true, true },
-};
-const std::size_t runOptionCount = sizeof runOptions / sizeof runOptions[0];
+const std::vector<RunOption> &runOptions()
+{
+    static const std::vector<RunOption> options = makeRunOptions();
+    return options;
+}
 
 const char *const offeredDelimiters[]
     = { ",", "comma (,)", ";", "semicolon (;)", "tab", "tab", "|", "vertical bar (|)", 0, 0 };
@@ -173,7 +312,7 @@ bool Jobs::check(const JobRequest &request, std::string *error)
     const std::string kind = records ? request.command : format;
     for (const auto &asked : request.options) {
         const RunOption *found = 0;
-        for (const RunOption &option : runOptions) {
+        for (const RunOption &option : runOptions()) {
             if (asked.first == option.parameter)
                 found = &option;
         }
@@ -183,12 +322,11 @@ bool Jobs::check(const JobRequest &request, std::string *error)
             *error = asked.first + " goes with " + found->kinds + ", not with " + kind;
             return false;
         }
-        if (std::string(found->type) == "flag" ? asked.second != "1"
-                                               : !isPlainValue(asked.second)) {
+        if (found->type == "flag" ? asked.second != "1" : !isPlainValue(asked.second)) {
             *error = asked.first + "=" + asked.second + " is not a value it takes";
             return false;
         }
-        if (found->command && request.command != found->command) {
+        if (!found->command.empty() && request.command != found->command) {
             *error = asked.first + " goes with command=" + found->command;
             return false;
         }
@@ -264,18 +402,10 @@ void Jobs::release(JobSlot *slot)
     forget(slot->m_id);
 }
 
-bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std::string *error)
+std::vector<std::string> Jobs::arguments(const JobRequest &request, const std::string &folder) const
 {
-    if (!check(request, error))
-        return false;
-    if (!slot.close()) {
-        *error = "the upload could not be kept";
-        return false;
-    }
-    const std::string &id = slot.id();
     const bool records = request.command == "marc" || request.command == "kbart";
     const std::string format = request.format.empty() ? "lines" : request.format;
-    const std::string folder = m_root + "/" + id;
     std::vector<std::string> arguments;
     arguments.push_back(m_program);
     arguments.push_back("--plugin");
@@ -289,8 +419,12 @@ bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std:
     if (format == "tsv" && !records)
         arguments.push_back("--tsv-in");
     arguments.push_back(request.command);
-    if (request.command != "check" && request.command != "link")
-        arguments.insert(arguments.end(), m_reading.begin(), m_reading.end());
+    // The server's ways of reading, to the commands they go with.
+    const CommandSet command = commandBit(commandNamed(request.command));
+    for (const std::string &reading : m_reading) {
+        if (commandsOfOptions(reading.c_str()) & command)
+            arguments.push_back(reading);
+    }
     // --column=NAME: a name that begins with '-' is never taken for an option.
     for (const std::string &column : request.columns) {
         if (!records)
@@ -306,85 +440,47 @@ bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std:
     }
     // "--delimiter=;": a value that begins with '-' is never taken for an
     // option either.
-    for (const RunOption &option : runOptions) {
+    for (const RunOption &option : runOptions()) {
         const auto asked = request.options.find(option.parameter);
         if (asked == request.options.end())
             continue;
-        arguments.push_back(std::string(option.type) == "flag"
-                ? std::string(option.option)
-                : std::string(option.option) + "=" + asked->second);
+        arguments.push_back(
+            option.type == "flag" ? option.option : option.option + "=" + asked->second);
     }
     arguments.push_back("-");
-    const std::string output = folder + (records ? "/report" : "/answered");
-    const std::string notes = folder + "/notes";
-    const std::string countsPath = folder + "/counts.json";
-    // Made before the fork: the child only opens, moves and runs.
-    std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(&argument[0]);
-    argv.push_back(0);
-    // The server's environment, and where the run writes its counts.
-    std::string countsVariable = "ISSN_COUNTS_JSON=" + countsPath;
-    std::vector<char *> environment;
-    for (char **variable = environ; *variable; ++variable) {
-        if (std::strncmp(*variable, "ISSN_COUNTS_JSON=", 17) != 0)
-            environment.push_back(*variable);
+    return arguments;
+}
+
+void Jobs::keep(const std::string &id)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_done.push_back(id);
+    while (m_done.size() > kept) {
+        removeFolder(m_root + "/" + m_done.front());
+        m_done.erase(m_done.begin());
     }
-    environment.push_back(&countsVariable[0]);
-    environment.push_back(0);
-    const std::string upload = folder + "/upload";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int in = ::open(upload.c_str(), O_RDONLY);
-        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(notes.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0
-            || ::dup2(err, 2) < 0)
-            ::_exit(127);
-            // Nothing of the server's (its listening socket, its clients')
-            // stays open in the run.
-#if defined(SYS_close_range)
-        if (::syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
-#endif
-            for (int fd = 3; fd < 4096; ++fd)
-                ::close(fd);
-        // The server's threads wait for SIGINT and SIGTERM; the run takes
-        // them as the command line does.
-        sigset_t all;
-        sigemptyset(&all);
-        ::sigprocmask(SIG_SETMASK, &all, 0);
-        ::execve(argv[0], argv.data(), environment.data());
-        ::_exit(127);
+}
+
+bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std::string *error)
+{
+    if (!check(request, error))
+        return false;
+    if (!slot.close()) {
+        *error = "the upload could not be kept";
+        return false;
     }
-    // A run is bounded in time as a request is: past the bound it is
-    // stopped, and said to be.
+    const std::string &id = slot.id();
+    const bool records = request.command == "marc" || request.command == "kbart";
+    const std::string folder = m_root + "/" + id;
+    const RunFiles files = { folder + "/upload", folder + (records ? "/report" : "/answered"),
+        folder + "/notes", folder + "/counts.json" };
+    std::vector<std::string> argv = arguments(request, folder);
+    const pid_t child = startRun(argv, files);
     int status = 0;
-    bool ran = child > 0;
     bool late = false;
-    for (long waited = 0; ran;) {
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child)
-            break;
-        if (done < 0) {
-            ran = false;
-            break;
-        }
-        if (!late && waited >= long(maxSeconds) * 1000) {
-            late = true;
-            ::kill(child, SIGKILL);
-        }
-        ::usleep(10000);
-        waited += 10;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_done.push_back(id);
-        while (m_done.size() > kept) {
-            removeFolder(m_root + "/" + m_done.front());
-            m_done.erase(m_done.begin());
-        }
-    }
-    ::unlink(upload.c_str());
+    const bool ran = child > 0 && waitBounded(child, &status, &late);
+    keep(id);
+    ::unlink(files.upload.c_str());
     if (!ran) {
         *error = std::string("the run could not be started: ") + std::strerror(errno);
         return false;
@@ -394,19 +490,8 @@ bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std:
         return false;
     }
     result->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result->notes = linesOf(notes);
     result->id = id;
-    const std::string prefix = "issn " + request.command + ": ";
-    for (std::string &note : result->notes) {
-        if (note.compare(0, prefix.size(), prefix) == 0)
-            note.erase(0, prefix.size());
-    }
-    result->summary = result->notes.empty() ? std::string() : result->notes.back();
-    {
-        std::ifstream counts(countsPath.c_str(), std::ios::binary);
-        result->counts.assign(
-            std::istreambuf_iterator<char>(counts), std::istreambuf_iterator<char>());
-    }
+    readResult(files, request, result);
     result->files.push_back(records ? "report" : "answered");
     struct stat mended;
     if (records && request.fix && ::stat((folder + "/mended").c_str(), &mended) == 0)

@@ -17,22 +17,22 @@
 
 // An option of the command line a run may be given: the request's
 // parameter that asks for it, the option, what it goes with, and how the
-// page offers it. The page's controls are made from this table (GET
-// /api/options), and a run's arguments from it.
+// page offers it. Made from the command line's option table
+// (run/optiontable.h); the page's controls are made from these (GET
+// /api/options), and a run's arguments.
 struct RunOption
 {
-    const char *parameter; // delimiter=;  reasons=1
-    const char *option; // --delimiter
-    const char *kinds; // what it goes with: "csv tsv", "marc kbart", "marc"
-    const char *command; // the command of lines and records it goes with, or 0 for any
-    const char *type; // "flag", "delimiter" or "encoding"
-    const char *label; // the page's words for it
+    std::string parameter; // delimiter=;  reasons=1
+    std::string option; // --delimiter
+    std::string kinds; // what it goes with: "csv tsv", "marc kbart", "marc"
+    std::string command; // the command of lines and records it goes with, or empty for any
+    std::string type; // "flag", "delimiter" or "encoding"
+    std::string label; // the page's words for it
     bool needsFix; // goes with --fix only
     bool needsTable; // goes with the server's register table only
 };
 
-extern const RunOption runOptions[];
-extern const std::size_t runOptionCount;
+const std::vector<RunOption> &runOptions();
 // The delimiters and encodings the page offers (any other is taken too,
 // where the program takes it): [value, words] pairs, ending in two nulls.
 extern const char *const offeredDelimiters[];
@@ -139,6 +139,10 @@ private:
     void release(JobSlot *slot);
     // A run's folder and files, unless the run was made.
     void forget(const std::string &id);
+    // The program's arguments for the request, its files in the folder.
+    std::vector<std::string> arguments(const JobRequest &request, const std::string &folder) const;
+    // The run's folder kept for its downloads, the oldest past `kept` removed.
+    void keep(const std::string &id);
 
     std::string m_program;
     std::string m_plugin;

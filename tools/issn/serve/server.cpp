@@ -1,6 +1,7 @@
 #include "serve/server.h"
 
 #include "answer/issnltable.h"
+#include "run/optiontable.h"
 #include "serve/access.h"
 #include "serve/connection.h"
 #include "serve/jobs.h"
@@ -228,16 +229,17 @@ std::string baseOf(const httplib::Request &request, const std::string &fallback)
     return host.empty() ? fallback : "http://" + host;
 }
 
-// The server's way of reading numbers, as the options of a run.
-std::vector<std::string> readingOptions(const OutputSettings &output)
+// The server's way of reading numbers, as the options of a run, in the
+// option table's order.
+std::vector<std::string> readingOptions(const Invocation &invocation)
 {
     std::vector<std::string> options;
-    if (output.ocr)
-        options.push_back("--ocr");
-    if (output.assumeComplete)
-        options.push_back("--assume-complete");
-    if (output.assumeZero)
-        options.push_back("--assume-zero");
+    for (std::size_t i = 0; i < optionRowCount; ++i) {
+        const OptionRow &row = optionRows[i];
+        if (row.page == ServerReading
+            && invocation.optionsGiven.contains(QString::fromLatin1(row.name)))
+            options.push_back(row.name);
+    }
     return options;
 }
 
@@ -295,7 +297,7 @@ public:
                                             : std::string(QFile::encodeName(
                                                 QFileInfo(invocation.tablePath).absoluteFilePath())
                                                               .constData()),
-              readingOptions(invocation.output))
+              readingOptions(invocation))
     {
         m_service.validator = &validator;
         m_service.output = invocation.output;
@@ -394,6 +396,24 @@ private:
     {
         // Bodies are read, and bounded, by the routes that take them.
         m_server.set_payload_max_length(Jobs::maxUpload);
+        refuseEarly();
+        m_server.set_read_timeout(10, 0);
+        m_server.set_write_timeout(10, 0);
+        m_server.set_keep_alive_max_count(1000);
+        m_server.set_tcp_nodelay(true);
+        answerOtherOrigins();
+        answerFailures();
+        routeReconciliation();
+        routeTexts();
+        routePage();
+        routeFiles();
+    }
+
+    // What is refused before any route reads it: a request the access
+    // rules refuse, a body where none belongs or larger than the route
+    // takes, a whole file while the runs are busy.
+    void refuseEarly()
+    {
         m_server.set_pre_routing_handler(
             [this](const httplib::Request &request, httplib::Response &response) {
                 const std::string refused = m_access->refusal(request.path,
@@ -442,12 +462,12 @@ private:
                 }
                 return 100;
             });
-        m_server.set_read_timeout(10, 0);
-        m_server.set_write_timeout(10, 0);
-        m_server.set_keep_alive_max_count(1000);
-        m_server.set_tcp_nodelay(true);
-        // The reconciliation service's answers may be read by a page of
-        // another origin (OpenRefine's, the testbench's); no other route's.
+    }
+
+    // The reconciliation service's answers may be read by a page of
+    // another origin (OpenRefine's, the testbench's); no other route's.
+    void answerOtherOrigins()
+    {
         m_server.set_post_routing_handler(
             [](const httplib::Request &request, httplib::Response &response) {
                 if (!isReconciliation(request.path))
@@ -458,6 +478,11 @@ private:
                 response.set_header(
                     "Access-Control-Allow-Headers", "Content-Type, X-Requested-With, Accept");
             });
+    }
+
+    // An error's answer, and a request a route did not foresee.
+    void answerFailures()
+    {
         m_server.set_error_handler([](const httplib::Request &request,
                                        httplib::Response &response) {
             if (!response.body.empty())
@@ -475,6 +500,10 @@ private:
             [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
                 refuse(response, 500, "the request could not be answered");
             });
+    }
+
+    void routeReconciliation()
+    {
         m_server.Options(".*",
             [](const httplib::Request &, httplib::Response &response) { response.status = 204; });
         m_server.Get(
@@ -535,6 +564,11 @@ private:
                 response.set_content(
                     previewCard(serviceFor(request), id), "text/html; charset=utf-8");
             });
+    }
+
+    // /api/fix, /api/check, /api/explain: texts answered as JSON.
+    void routeTexts()
+    {
         const struct
         {
             const char *path;
@@ -563,6 +597,10 @@ private:
                     sendJson(response, answers);
                 });
         }
+    }
+
+    void routePage()
+    {
         // The page, compiled in: no network, no other server.
         const struct
         {
@@ -585,6 +623,11 @@ private:
                     response.set_content(content, type.c_str());
                 });
         }
+    }
+
+    // The options a run may be given, a run, and its files.
+    void routeFiles()
+    {
         m_server.Get("/api/options", [this](const httplib::Request &, httplib::Response &response) {
             sendJson(response, optionsJson());
         });
@@ -619,17 +662,16 @@ private:
         for (std::size_t i = 0; i < request.get_param_value_count("name"); ++i)
             job.names.push_back(request.get_param_value("name", i));
         job.fix = request.get_param_value("fix") == "1";
-        for (std::size_t i = 0; i < runOptionCount; ++i) {
-            const RunOption &option = runOptions[i];
+        for (const RunOption &option : runOptions()) {
             if (!request.has_param(option.parameter))
                 continue;
             const std::string value = request.get_param_value(option.parameter);
             // A flag's "0" (a box left unticked) asks for nothing.
-            if (!(std::string(option.type) == "flag" && value == "0"))
+            if (!(option.type == "flag" && value == "0"))
                 job.options[option.parameter] = value;
             if (option.needsTable && !m_jobs.hasTable())
                 return refuse(response, 400,
-                    std::string(option.parameter)
+                    option.parameter
                         + " needs the register's ISSN-L table: start issn serve with --table FILE");
         }
         std::string error;
@@ -685,13 +727,13 @@ private:
     nlohmann::json optionsJson() const
     {
         nlohmann::json options = nlohmann::json::array();
-        for (std::size_t i = 0; i < runOptionCount; ++i) {
-            const RunOption &option = runOptions[i];
+        for (const RunOption &option : runOptions()) {
             if (option.needsTable && !m_jobs.hasTable())
                 continue;
             options.push_back({ { "parameter", option.parameter }, { "option", option.option },
                 { "kinds", option.kinds },
-                { "command", option.command ? nlohmann::json(option.command) : nlohmann::json() },
+                { "command",
+                    option.command.empty() ? nlohmann::json() : nlohmann::json(option.command) },
                 { "type", option.type }, { "label", option.label },
                 { "needsFix", option.needsFix } });
         }
@@ -709,7 +751,7 @@ private:
                 { "registered", m_table.pairs } };
         return { { "options", options }, { "delimiters", choices(offeredDelimiters) },
             { "encodings", choices(offeredEncodings) }, { "table", table },
-            { "reading", readingOptions(m_invocation.output) } };
+            { "reading", readingOptions(m_invocation) } };
     }
 
     // A run's file, sent as it is read from the disk, not held whole: opened

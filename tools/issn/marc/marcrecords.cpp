@@ -6,6 +6,7 @@
 #include "marc/marc8.h"
 #include "marc/marcxmllibxml2.h"
 #include "marc/marcxmlrecord.h"
+#include "marc/mrkinput.h"
 
 #include <algorithm>
 #include <cctype>
@@ -134,8 +135,7 @@ std::string whatBytesAre(const char *p, std::size_t size)
     // MarcEdit's mnemonic form: a line for each field, "=LDR  ...", "=001  ...".
     if (size >= 5 && p[0] == '='
         && (std::memcmp(p, "=LDR ", 5) == 0 || std::isdigit(static_cast<unsigned char>(p[1]))))
-        return "MARC in MarcEdit's text form (.mrk), which MarcEdit's MarcMaker turns into ISO "
-               "2709";
+        return "MARC in MarcEdit's text form (.mrk), which --format mrk reads";
     return "a text file (its first line: " + firstLine(p, size) + ")";
 }
 
@@ -293,6 +293,13 @@ struct MarcReader::Private
     std::string encoding;
     unsigned long long line = 1;
     Libxml2RecordReader libxml2; // of the records in other encodings
+    MrkInput mrk { input }; // MarcEdit's mnemonic text
+
+    Result nextMrk(MarcRecord *record, std::string *problem)
+    {
+        const Result result = mrk.next(&at, &number, record, problem);
+        return result == Read ? bibliographicOrNot(record) : result;
+    }
 
     char byte(unsigned long long position) const { return input.byte(position); }
     const char *bytes(unsigned long long position) const { return input.bytes(position); }
@@ -1023,11 +1030,15 @@ MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)
                 continue;
             if (c == '<')
                 d->format = MARCXML;
+            if (c == '=' && d->fill(i + 6) && d->end() >= i + 6
+                && std::memcmp(d->bytes(i), "=LDR  ", 6) == 0)
+                d->format = MRK;
             break;
         }
     }
-    const Result result
-        = d->format == MARCXML ? d->nextMARCXML(record, problem) : d->nextISO2709(record, problem);
+    const Result result = d->format == MRK ? d->nextMrk(record, problem)
+        : d->format == MARCXML             ? d->nextMARCXML(record, problem)
+                                           : d->nextISO2709(record, problem);
     if (result == Read || result == Unreadable) {
         record->size = d->at - record->offset;
         record->marcxml = d->format == MARCXML;

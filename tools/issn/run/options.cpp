@@ -153,8 +153,10 @@ bool takeOutputFile(
 
 bool takeFormat(const QString *value, const QString &, Invocation *invocation, QString *error)
 {
-    if (!value || (*value != QLatin1String("iso2709") && *value != QLatin1String("marcxml")))
-        return refused(error, QString::fromLatin1("--format takes iso2709 or marcxml"));
+    if (!value
+        || (*value != QLatin1String("iso2709") && *value != QLatin1String("marcxml")
+            && *value != QLatin1String("mrk")))
+        return refused(error, QString::fromLatin1("--format takes iso2709, marcxml or mrk"));
     invocation->marcFormat = *value;
     return true;
 }

@@ -166,6 +166,59 @@ QByteArray serials()
                 + field("830", subfield('a', "Études") + subfield('x', "0317-847X"))));
 }
 
+// Records with something to mend of every kind: a wrong check character
+// before a qualifier, text around a number, a missing check character, a
+// wrong $a whose text is in $y already, two ISSNs in one $a (on the
+// file's last line), an 022 $a without its ISSN-L; text that needs
+// MarcEdit's mnemonics around them.
+QByteArray toMend()
+{
+    return collection(
+        record("fix001",
+            field("022", subfield('a', "0028-9605 (Print)") + subfield('2', "1"), "0 ")
+                + field("245", subfield('a', "Prices in $ {and} \\ cents") + subfield('c', "Créé"),
+                    "10")
+                + field("780", subfield('t', "Old") + subfield('x', "ISSN 0140-6736"), "00"))
+        + record("fix002",
+            field("022", subfield('a', "0028-083"))
+                + field("022", subfield('a', "0028-0837") + subfield('y', "0028-0837"))
+                + field("776", subfield('t', "Édition en ligne") + subfield('x', "1476-4687"), "08")
+                + field("022", subfield('a', "0317-8471 ; 0028-0836"), "1 ")));
+}
+
+// The lines of text, each with its line end, but those that begin with
+// one of the tags ("=022").
+QByteArray linesBut(const QByteArray &text, const QList<QByteArray> &tags)
+{
+    QByteArray kept;
+    int begin = 0;
+    while (begin < text.size()) {
+        const int newline = text.indexOf('\n', begin);
+        const int end = newline < 0 ? text.size() : newline + 1;
+        const QByteArray line = text.mid(begin, end - begin);
+        bool changed = false;
+        for (const QByteArray &tag : tags)
+            changed = changed || line.startsWith("=" + tag);
+        if (!changed)
+            kept += line;
+        begin = end;
+    }
+    return kept;
+}
+
+// The tags of the report's rows (third column).
+QList<QByteArray> tagsOf(const QByteArray &report)
+{
+    QList<QByteArray> tags;
+    const QList<QByteArray> rows = report.split('\n');
+    for (int i = 1; i < rows.size(); ++i) {
+        const QList<QByteArray> columns = rows.at(i).split('\t');
+        if (columns.size() > 2 && !tags.contains(columns.at(2)))
+            tags << columns.at(2);
+    }
+    return tags;
+}
+
 } // namespace
 
 class tst_IssnMrk : public QObject
@@ -178,6 +231,9 @@ private slots:
     void sameRowsInEveryFormat();
     void badLinesNamed_data();
     void badLinesNamed();
+    void fixMendsLikeIso2709_data();
+    void fixMendsLikeIso2709();
+    void fixSetsAsideDamagedRecords();
 
 private:
     // The MARCXML at path, and converted by yaz-marcdump to ISO 2709 in
@@ -186,6 +242,10 @@ private:
     QString iso2709(const QString &xml, bool marc8);
     // The ISO 2709 records at mrc as yaz-marcdump writes them in MARCXML.
     QString marcxmlOf(const QString &mrc, bool marc8);
+
+    // The records at path as MARC::Record reads them (tests/marc_fields.pl);
+    // empty, with the reader's warnings in *said, when it cannot.
+    QByteArray fieldsByPerl(const QString &format, const QString &path, QByteArray *said);
 
     QDir m_work;
     int m_files = 0;
@@ -346,6 +406,118 @@ void tst_IssnMrk::badLinesNamed()
     QVERIFY2(run.out.startsWith(header + rows), run.out.constData());
     QVERIFY2(run.err.contains(said), run.err.constData());
     QCOMPARE(run.err.count(said), 1);
+}
+
+QByteArray tst_IssnMrk::fieldsByPerl(const QString &format, const QString &path, QByteArray *said)
+{
+    QProcess perl;
+    perl.start(u("perl"),
+        QStringList() << QString::fromUtf8(ISSN_TESTS_DIR "/marc_fields.pl") << format << path);
+    if (!perl.waitForFinished(60000))
+        return QByteArray();
+    *said = perl.readAllStandardError();
+    return perl.exitStatus() == QProcess::NormalExit && perl.exitCode() == 0
+        ? perl.readAllStandardOutput()
+        : QByteArray();
+}
+
+// issn marc --fix OUT on .mrk: the same rows as on the records' ISO 2709;
+// OUT, compiled by MARC::File::MARCMaker, the records of the mended ISO
+// 2709 field by field; every line OUT's rows do not name as read.
+void tst_IssnMrk::fixMendsLikeIso2709_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::addColumn<bool>("byteOrderMark");
+    QTest::addColumn<bool>("lastLineEnd");
+    QTest::addColumn<bool>("marc8");
+    QTest::addColumn<QStringList>("options");
+
+    const QStringList link = QStringList()
+        << u("--table") << u(ISSN_TABLE_DIR "/20261218.ISSN-to-ISSN-L.TXT") << u("--fix-link");
+    QTest::newRow("moved to $y, removed, cleaned, left")
+        << QByteArray("\n") << false << true << false << QStringList();
+    QTest::newRow("corrected and completed, the qualifier kept, CR LF")
+        << QByteArray("\r\n") << false << true << false
+        << (QStringList() << u("--fix-correct") << u("--fix-complete"));
+    QTest::newRow("split on the last line, without its line end, byte order mark")
+        << QByteArray("\r\n") << true << false << false << (QStringList() << u("--fix-split"));
+    QTest::newRow("split on the last line, without its line end, LF")
+        << QByteArray("\n") << false << false << false << (QStringList() << u("--fix-split"));
+    QTest::newRow("ISSN-L added") << QByteArray("\n") << false << true << false << link;
+    QTest::newRow("MARC-8 mnemonics: all of it")
+        << QByteArray("\r\n") << false << true << true
+        << (QStringList(link) << u("--fix-correct") << u("--fix-complete") << u("--fix-split"));
+}
+
+void tst_IssnMrk::fixMendsLikeIso2709()
+{
+    QFETCH(QByteArray, lineEnd);
+    QFETCH(bool, byteOrderMark);
+    QFETCH(bool, lastLineEnd);
+    QFETCH(bool, marc8);
+    QFETCH(QStringList, options);
+    const QString xml = writeXml(toMend());
+    const QString mrc = iso2709(xml, marc8);
+    QVERIFY(!mrc.isEmpty());
+    const MrkStyle style = { lineEnd, byteOrderMark, lastLineEnd, marc8, false };
+    const QByteArray text = mrkFrom(toMend(), style);
+    const QString mrk = xml + u(".mrk");
+    QVERIFY(writeFile(mrk, text));
+
+    const Run isoFixed = runTool(QStringList()
+        << u("--quiet") << u("marc") << options << u("--fix") << mrc + u(".out") << mrc);
+    const Run mrkFixed = runTool(QStringList()
+        << u("--quiet") << u("marc") << options << u("--fix") << mrk + u(".out") << mrk);
+    QVERIFY2(isoFixed.out.count('\n') > 3, isoFixed.out.constData());
+    QCOMPARE(mrkFixed.out, isoFixed.out);
+    QCOMPARE(mrkFixed.status, isoFixed.status);
+
+    const QByteArray mended = readFile(mrk + u(".out"));
+    QCOMPARE(linesBut(mended, tagsOf(mrkFixed.out)), linesBut(text, tagsOf(mrkFixed.out)));
+    QCOMPARE(mended.endsWith(lineEnd), lastLineEnd);
+    QCOMPARE(mended.count("\r\n") == mended.count('\n'), lineEnd == "\r\n");
+
+    QProcess probe;
+    probe.start(u("perl"), QStringList() << u("-MMARC::File::MARCMaker") << u("-e") << u("1"));
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        ISSN_SKIP("MARC::File::MARCMaker, which compiles the mended .mrk, is missing (Debian "
+                  "package libmarc-file-marcmaker-perl)");
+    QByteArray said;
+    const QByteArray fromIso = fieldsByPerl(u("iso2709"), mrc + u(".out"), &said);
+    QVERIFY2(!fromIso.isEmpty(), said.constData());
+    const QByteArray fromMrk = fieldsByPerl(u("mrk"), mrk + u(".out"), &said);
+    QVERIFY2(!fromMrk.isEmpty(), said.constData());
+    QCOMPARE(fromMrk, fromIso);
+}
+
+// Records not read whole go to BAD as read, a blank line apart (the last
+// line of the input without its line end given one), so that BAD reads
+// back as records; OUT keeps the rest, and every byte of the input is in
+// one of them.
+void tst_IssnMrk::fixSetsAsideDamagedRecords()
+{
+    const QByteArray leader = "=LDR  00000cas\\\\2200000\\a\\4500\r\n";
+    const QByteArray good = leader + "=001  s1\r\n=022  \\\\$a0028-9604\r\n";
+    const QByteArray first = leader + "=001  s2\r\n=022  \\\\$a0028-9605\r\n=022  0$a1\r\n";
+    const QByteArray second = leader + "=001  s3\r\n=022  \\\\$a0028-9605\r\n=245  $aA";
+    const QString in = m_work.filePath(u("damaged.mrk"));
+    QVERIFY(writeFile(in, good + "\r\n" + first + "\r\n\r\n" + second));
+    const QString out = in + u(".out");
+    const QString bad = in + u(".bad");
+    const Run run = runTool(
+        QStringList() << u("--quiet") << u("marc") << u("--fix") << out << u("--bad") << bad << in);
+    QCOMPARE(run.out,
+        QByteArray("record\t001\ttag\tsubfield\tbefore\tafter\twhy\n"
+                   "2\ts2\t\t\t\t\trecord not read whole: written unchanged to ")
+            + bad.toUtf8() + "\n3\ts3\t\t\t\t\trecord not read whole: written unchanged to "
+            + bad.toUtf8() + "\n");
+    QCOMPARE(readFile(out), good + "\r\n\r\n\r\n");
+    QCOMPARE(readFile(bad), first + "\r\n" + second);
+    const Run again = runTool(QStringList() << u("marc") << bad);
+    QVERIFY2(again.err.contains("2 records"), again.err.constData());
+    QVERIFY2(again.err.contains("record 2 (byte offset 77, line 6, 001 s3): damaged (line 9: the "
+                                "indicators '' are not two characters)"),
+        again.err.constData());
 }
 
 QTEST_MAIN(tst_IssnMrk)

@@ -56,7 +56,7 @@ void MrkRecordReader::read(
     record->line = firstLine;
     record->placed = true;
     record->mrk = true;
-    m_utf8 = false;
+    m_utf8 = mrkIsUtf8(data, size);
     m_field = 0;
     unsigned long long line = firstLine;
     std::size_t begin = 0;
@@ -69,7 +69,7 @@ void MrkRecordReader::read(
             --end;
         if (end > begin) {
             if (m_field == 0 && end - begin >= 6 && std::memcmp(data + begin, "=LDR  ", 6) == 0)
-                readLeader(data, begin, end, size, record);
+                readLeader(data, begin, end, record);
             else if (!readLine(data, begin, end, line, record))
                 return;
             ++m_field;
@@ -80,7 +80,7 @@ void MrkRecordReader::read(
 }
 
 void MrkRecordReader::readLeader(
-    const char *data, std::size_t begin, std::size_t end, std::size_t size, MarcRecord *record)
+    const char *data, std::size_t begin, std::size_t end, MarcRecord *record)
 {
     std::string leader;
     decodeMrk(data + begin + 6, end - begin - 6, true, &leader, 0);
@@ -90,16 +90,10 @@ void MrkRecordReader::readLeader(
     if (leader.size() != 24)
         record->notes.push_back(
             "the leader is " + std::to_string(leader.size()) + " characters long, not 24");
-    // Leader position 09: 'a' is UCS/Unicode (UTF-8), blank MARC-8. A
-    // MARC-8 leader over UTF-8 text is common; it is read as UTF-8.
-    m_utf8 = leader.size() > 9 && leader[9] == 'a';
-    if (!m_utf8 && isUtf8WithNonAscii(data + end, size - end)) {
-        m_utf8 = true;
-        if (!m_utf8UnderMarc8Said) {
-            m_utf8UnderMarc8Said = true;
-            record->notes.push_back("the leader says MARC-8, the text is UTF-8: read as UTF-8 "
-                                    "(said once for the input)");
-        }
+    if (m_utf8 && (leader.size() <= 9 || leader[9] != 'a') && !m_utf8UnderMarc8Said) {
+        m_utf8UnderMarc8Said = true;
+        record->notes.push_back("the leader says MARC-8, the text is UTF-8: read as UTF-8 "
+                                "(said once for the input)");
     }
 }
 
@@ -232,4 +226,17 @@ void MrkRecordReader::sayUnknown(unsigned long long line, MarcRecord *record)
     if (!m_unknown.empty() && m_unknownSaid.insert(m_unknown).second)
         record->notes.push_back(lineName(line) + "the mnemonic " + m_unknown
             + " is not one the tool knows: kept as written (said once for the input)");
+}
+
+// Leader position 09: 'a' is UCS/Unicode (UTF-8), blank MARC-8. A MARC-8
+// leader over UTF-8 text is common; it is read as UTF-8.
+bool mrkIsUtf8(const char *data, std::size_t size)
+{
+    if (size < 6 || std::memcmp(data, "=LDR  ", 6) != 0)
+        return isUtf8WithNonAscii(data, size);
+    const void *newline = std::memchr(data, '\n', size);
+    const std::size_t end = newline ? std::size_t(static_cast<const char *>(newline) - data) : size;
+    std::string leader;
+    decodeMrk(data + 6, end - 6, true, &leader, 0);
+    return (leader.size() > 9 && leader[9] == 'a') || isUtf8WithNonAscii(data + end, size - end);
 }

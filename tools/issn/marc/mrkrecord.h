@@ -30,8 +30,7 @@ private:
         MarcRecord *record);
     bool readDataField(const char *data, std::size_t begin, std::size_t end,
         unsigned long long line, MarcRecord *record);
-    void readLeader(
-        const char *data, std::size_t begin, std::size_t end, std::size_t size, MarcRecord *record);
+    void readLeader(const char *data, std::size_t begin, std::size_t end, MarcRecord *record);
     // A subfield's or control field's text decoded into m_value as UTF-8.
     void decode(const char *p, std::size_t size, unsigned long long line, MarcRecord *record);
     // The mnemonics of a text not otherwise decoded, looked at for one not
@@ -50,5 +49,10 @@ private:
     const Marc8Converter *m_converter = 0;
     bool m_converterAsked = false;
 };
+
+// Whether the record's mnemonics in [data, data + size) stand for Unicode
+// (UTF-8): leader position 09 'a', or UTF-8 text under a MARC-8 leader (or
+// none).
+bool mrkIsUtf8(const char *data, std::size_t size);
 
 #endif // ISSN_TOOL_MRKRECORD_H

@@ -168,8 +168,11 @@ bool decodeOne(const char *p, std::size_t size, bool utf8, std::string *out)
 
 std::size_t unclosedBrace(const char *p, std::size_t size)
 {
+    const void *first = std::memchr(p, '{', size);
+    if (!first)
+        return size;
     std::size_t open = size;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = std::size_t(static_cast<const char *>(first) - p); i < size; ++i) {
         if (p[i] == '{' && open == size)
             open = i;
         else if (p[i] == '}')
@@ -183,14 +186,16 @@ void decodeMrk(const char *p, std::size_t size, bool utf8, std::string *out, std
     out->clear();
     std::size_t at = 0;
     while (at < size) {
-        const char c = p[at];
-        if (c == '\\') {
+        // The characters that stand for themselves, appended at once.
+        std::size_t run = at;
+        while (run < size && p[run] != '\\' && p[run] != '{')
+            ++run;
+        out->append(p + at, run - at);
+        at = run;
+        if (at == size)
+            return;
+        if (p[at] == '\\') {
             *out += ' ';
-            ++at;
-            continue;
-        }
-        if (c != '{') {
-            *out += c;
             ++at;
             continue;
         }

@@ -82,7 +82,7 @@ void MrkRecordReader::read(
 void MrkRecordReader::readLeader(
     const char *data, std::size_t begin, std::size_t end, MarcRecord *record)
 {
-    std::string leader;
+    std::string &leader = m_leader;
     decodeMrk(data + begin + 6, end - begin - 6, true, &leader, 0);
     record->leaderSize = leader.size();
     if (leader.size() > 6)
@@ -236,7 +236,14 @@ bool mrkIsUtf8(const char *data, std::size_t size)
         return isUtf8WithNonAscii(data, size);
     const void *newline = std::memchr(data, '\n', size);
     const std::size_t end = newline ? std::size_t(static_cast<const char *>(newline) - data) : size;
-    std::string leader;
-    decodeMrk(data + 6, end - 6, true, &leader, 0);
-    return (leader.size() > 9 && leader[9] == 'a') || isUtf8WithNonAscii(data + end, size - end);
+    // A leader holds no mnemonics but its backslashes, nearly always.
+    bool unicode = false;
+    if (!std::memchr(data + 6, '{', end - 6)) {
+        unicode = end > 15 && data[15] == 'a';
+    } else {
+        std::string leader;
+        decodeMrk(data + 6, end - 6, true, &leader, 0);
+        unicode = leader.size() > 9 && leader[9] == 'a';
+    }
+    return unicode || isUtf8WithNonAscii(data + end, size - end);
 }

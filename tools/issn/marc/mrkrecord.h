@@ -41,6 +41,7 @@ private:
     bool m_utf8 = false; // the record's mnemonics stand for Unicode, not MARC-8
     std::size_t m_field = 0; // the place of the field being read
     std::string m_value;
+    std::string m_leader;
     std::string m_unknown;
     std::string m_marc8;
     // Said once for the input: each mnemonic not known, UTF-8 under MARC-8.

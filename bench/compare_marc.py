@@ -5,13 +5,16 @@ Usage: compare_marc.py BUILD_DIR [RECORDS]
 
 Generates RECORDS (default 100,000) MARC 21 serial records (022 $a, $l, some
 $y and $z, 245, 776 $x, now and then a mistyped or incomplete ISSN) as
-MARCXML, converts them to ISO 2709 with yaz-marcdump, then times, for each
+MARCXML, converts them to ISO 2709 with yaz-marcdump (and writes them as
+MarcEdit's .mrk text), then times, for each
 of the two formats, 'issn marc' writing its report and 'yaz-marcdump'
 printing the same file in line format, each to /dev/null, taking turns for
 fifteen rounds, the fastest of each (and the medians, for a shared machine);
 'issn marc --fix' writing the records mended; and the peak memory of
 'issn marc' on a tenth of the records and on all of them, to show it stays
-flat. Prints figures only; nothing here passes or fails.
+flat. The .mrk, which yaz-marcdump does not read, is timed against issn
+marc's report of the ISO 2709, in turns, with its --fix and peak memory.
+Prints figures only; nothing here passes or fails.
 """
 import os
 import random
@@ -38,23 +41,42 @@ def issn(rng):
     return written
 
 
-def make_marcxml(path, records):
+def serial_records(records):
+    """Each record as its 001 and its data fields: (tag, indicators, [(code, value)])."""
     rng = random.Random(20261218)
+    for n in range(records):
+        issns = [("a", issn(rng)), ("l", issn(rng))]
+        if n % 5 == 0:
+            issns += [("y", issn(rng)), ("z", issn(rng))]
+        yield f"ser{n:07d}", [("022", "0 ", issns),
+                              ("245", "00", [("a", f"Serial number {n}")]),
+                              ("776", "08", [("t", "Online"), ("x", issn(rng))])]
+
+
+def make_marcxml(path, records):
     with open(path, "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<collection xmlns="http://www.loc.gov/MARC21/slim">\n')
-        for n in range(records):
+        for number, fields in serial_records(records):
             f.write('<record><leader>00000cas a2200000 a 4500</leader>')
-            f.write(f'<controlfield tag="001">ser{n:07d}</controlfield>')
-            f.write('<datafield tag="022" ind1="0" ind2=" ">')
-            f.write(f'<subfield code="a">{issn(rng)}</subfield><subfield code="l">{issn(rng)}</subfield>')
-            if n % 5 == 0:
-                f.write(f'<subfield code="y">{issn(rng)}</subfield><subfield code="z">{issn(rng)}</subfield>')
-            f.write('</datafield>')
-            f.write(f'<datafield tag="245" ind1="0" ind2="0"><subfield code="a">Serial number {n}</subfield></datafield>')
-            f.write(f'<datafield tag="776" ind1="0" ind2="8"><subfield code="t">Online</subfield>'
-                    f'<subfield code="x">{issn(rng)}</subfield></datafield>')
+            f.write(f'<controlfield tag="001">{number}</controlfield>')
+            for tag, indicators, subfields in fields:
+                f.write(f'<datafield tag="{tag}" ind1="{indicators[0]}" ind2="{indicators[1]}">')
+                f.write("".join(f'<subfield code="{code}">{value}</subfield>' for code, value in subfields))
+                f.write('</datafield>')
             f.write('</record>\n')
         f.write('</collection>\n')
+
+
+def make_mrk(path, records):
+    """The same records as MarcEdit's MarcBreaker writes them (CR LF, a blank line after each)."""
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        for number, fields in serial_records(records):
+            f.write("=LDR  00000cas\\a2200000\\a\\4500\r\n")
+            f.write(f"=001  {number}\r\n")
+            for tag, indicators, subfields in fields:
+                f.write(f"={tag}  {indicators.replace(' ', chr(92))}")
+                f.write("".join(f"${code}{value}" for code, value in subfields) + "\r\n")
+            f.write("\r\n")
 
 
 def timed(command):
@@ -77,7 +99,9 @@ def main():
             make_marcxml(xml, count)
             with open(mrc, "wb") as out:
                 subprocess.run(["yaz-marcdump", "-i", "marcxml", "-o", "marc", xml], stdout=out, check=True)
-            files[count] = (mrc, xml)
+            mrk = os.path.join(work, f"{count}.mrk")
+            make_mrk(mrk, count)
+            files[count] = (mrc, xml, mrk)
         rows = []
         for name, index, yaz_input in (("ISO 2709", 0, []), ("MARCXML", 1, ["-i", "marcxml"])):
             big = files[records][index]
@@ -94,6 +118,19 @@ def main():
             mended = os.path.join(work, "mended")
             fixing, fix_kb = min(timed([tool, "--quiet", "marc", "--fix", mended, big]) for _ in range(3))
             rows.append((name, ours, yaz, ours_median, yaz_median, small_kb, big_kb, fixing, fix_kb))
+        # MarcEdit's .mrk, which yaz-marcdump does not read: against issn
+        # marc's own report of the same records in ISO 2709, taking turns.
+        big_mrk, big_mrc = files[records][2], files[records][0]
+        rounds = [(timed([tool, "--quiet", "marc", big_mrk])[0],
+                   timed([tool, "--quiet", "marc", big_mrc])[0]) for _ in range(15)]
+        mrk_time = min(r[0] for r in rounds)
+        iso_time = min(r[1] for r in rounds)
+        mrk_median = statistics.median(r[0] for r in rounds)
+        iso_median = statistics.median(r[1] for r in rounds)
+        _, mrk_small_kb = timed([tool, "--quiet", "marc", files[records // 10][2]])
+        _, mrk_big_kb = timed([tool, "--quiet", "marc", big_mrk])
+        mrk_fixing, mrk_fix_kb = min(timed([tool, "--quiet", "marc", "--fix", os.path.join(work, "mended.mrk"),
+                                            big_mrk]) for _ in range(3))
     for name, ours, yaz, ours_median, yaz_median, small_kb, big_kb, fixing, fix_kb in rows:
         print(f"{records:,} serial records, {name}, one thread:")
         print(f"  issn marc (report)        {ours:7.2f} s  {records / ours:10,.0f} records/s")
@@ -104,6 +141,17 @@ def main():
         print(f"  issn marc --fix OUT       {fixing:7.2f} s  {records / fixing:10,.0f} records/s"
               f"  (peak memory {fix_kb:,} kB)")
         print(f"  peak memory of issn marc: {small_kb:,} kB for {records // 10:,} records, {big_kb:,} kB for {records:,}")
+
+    print(f"{records:,} serial records, MarcEdit .mrk, one thread:")
+    print(f"  issn marc (report)        {mrk_time:7.2f} s  {records / mrk_time:10,.0f} records/s"
+          f"  ({mrk_time / iso_time:.2f}x the ISO 2709 report's {iso_time:.2f} s)")
+    print(f"  medians of the rounds: .mrk {mrk_median:.2f} s, ISO 2709 {iso_median:.2f} s"
+          f" ({mrk_median / iso_median:.2f}x)")
+    print(f"  issn marc --fix OUT       {mrk_fixing:7.2f} s  {records / mrk_fixing:10,.0f} records/s"
+          f"  (peak memory {mrk_fix_kb:,} kB)")
+    print(f"  peak memory of issn marc: {mrk_small_kb:,} kB for {records // 10:,} records, "
+          f"{mrk_big_kb:,} kB for {records:,}")
+
 
 if __name__ == "__main__":
     main()

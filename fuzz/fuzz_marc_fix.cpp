@@ -210,7 +210,7 @@ void checkMended(const QString &in, const QString &out)
         const MarcRecord &was = before.records[i];
         const MarcRecord &is = after.records[i];
         checkIssnsKept(was, is);
-        if (!was.marcxml)
+        if (!was.marcxml && !was.mrk)
             checkOtherBytesKept(before.bytes.substr(std::size_t(was.offset), std::size_t(was.size)),
                 after.bytes.substr(std::size_t(is.offset), std::size_t(is.size)), was.number);
     }

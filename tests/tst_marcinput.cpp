@@ -397,9 +397,11 @@ void tst_MarcInput::noMarcRecord_data()
     static const char png[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0@\0\0\0@\x08\x02\0\0\0"
                               "%\x0b\xe6\x89\0\0\0\x1dIDATx\x9c\x1e\x1f\x1d\x1d\x1e";
     QTest::newRow("a PNG") << QByteArray(png, int(sizeof png - 1)) << QByteArray("a picture (PNG)");
-    QTest::newRow("MarcEdit's .mrk")
-        << QByteArray("=LDR  00000cas a2200000 a 4500\n=001  t1\n=022  \\\\$a0028-9605\n\n")
-        << QByteArray("MARC in MarcEdit's text form (.mrk)");
+    // Without its leader line first, MarcEdit's text is not told from the
+    // input: --format mrk reads it.
+    QTest::newRow("MarcEdit's .mrk without its leader line")
+        << QByteArray("=001  t1\n=022  \\\\$a0028-9605\n\n")
+        << QByteArray("MARC in MarcEdit's text form (.mrk), which --format mrk reads");
     QTest::newRow("a CSV file") << QByteArray("ISSN,Title\r\n0028-9605,Nature\r\n")
                                 << QByteArray("a text file (its first line: ISSN,Title)");
 }

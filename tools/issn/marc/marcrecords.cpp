@@ -3,8 +3,10 @@
 #include "marc/iso2709input.h"
 #include "marc/marcscan.h"
 #include "marc/marcxmldocument.h"
+#include "marc/mrkinput.h"
 
 #include <algorithm>
+#include <cstring>
 
 // A reader of both formats over one input: the scan they share, and each
 // format's framing.
@@ -15,6 +17,7 @@ struct MarcReader::Private
         , scan(fd)
         , iso2709(scan)
         , marcxml(scan)
+        , mrk(scan.input)
     {
     }
 
@@ -22,6 +25,7 @@ struct MarcReader::Private
     MarcScan scan;
     Iso2709Input iso2709;
     MarcxmlDocument marcxml;
+    MrkInput mrk; // MarcEdit's mnemonic text
     // An input that holds no MARC record: what it is instead, once known.
     std::string notMarc;
     bool ended = false; // nothing more is read
@@ -31,6 +35,11 @@ struct MarcReader::Private
     unsigned long long end() const { return scan.end(); }
     void keepFirstBytes();
     bool detectFormat();
+    Result nextMrk(MarcRecord *record, std::string *problem)
+    {
+        const Result result = mrk.next(&scan.at, &scan.number, record, problem);
+        return result == Read ? scan.bibliographicOrNot(record) : result;
+    }
 };
 
 // The input's first bytes, to say what an input that holds no record is.
@@ -41,8 +50,9 @@ void MarcReader::Private::keepFirstBytes()
             scan.bytes(0), std::size_t(std::min<unsigned long long>(scan.end(), 256)));
 }
 
-// MARCXML begins with '<' (after white space or a byte order mark); ISO
-// 2709 with the five digits of the record length. False on a read error.
+// MARCXML begins with '<' (after white space or a byte order mark),
+// MarcEdit's text with its leader's line "=LDR  "; ISO 2709 with the five
+// digits of the record length. False on a read error.
 bool MarcReader::Private::detectFormat()
 {
     format = ISO2709;
@@ -56,6 +66,8 @@ bool MarcReader::Private::detectFormat()
             continue;
         if (c == '<')
             format = MARCXML;
+        if (c == '=' && fill(i + 6) && end() >= i + 6 && std::memcmp(scan.bytes(i), "=LDR  ", 6) == 0)
+            format = MRK;
         return true;
     }
 }
@@ -117,8 +129,9 @@ MarcReader::Result MarcReader::next(MarcRecord *record, std::string *problem)
     }
     if (d->format == Detect && !d->detectFormat())
         return InputError;
-    const Result result = d->format == MARCXML ? d->marcxml.next(record, problem)
-                                               : d->iso2709.next(record, problem);
+    const Result result = d->format == MRK ? d->nextMrk(record, problem)
+        : d->format == MARCXML             ? d->marcxml.next(record, problem)
+                                           : d->iso2709.next(record, problem);
     if (result == Read || result == Unreadable) {
         record->size = d->scan.at - record->offset;
         record->marcxml = d->format == MARCXML;

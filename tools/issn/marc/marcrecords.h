@@ -60,6 +60,9 @@ struct MarcRecord
     unsigned long long offset = 0; // its first byte's, from 0
     unsigned long long size = 0; // its bytes in the input
     bool marcxml = false; // read from MARCXML (else ISO 2709)
+    // Read from MarcEdit's mnemonic text (.mrk): its subfields placed as
+    // MARCXML's are, in the record's lines (marc/mrkrecord.h).
+    bool mrk = false;
     // MARCXML: read by the tool's own reader, so that the positions of its
     // subfields are known (not so in another encoding than UTF-8).
     bool placed = false;
@@ -94,7 +97,7 @@ struct MarcRecord
 class MarcReader
 {
 public:
-    enum Format { Detect, ISO2709, MARCXML };
+    enum Format { Detect, ISO2709, MARCXML, MRK };
     enum Result { Read, Unreadable, End, InputError };
 
     // Reads fd, which it does not close.

@@ -1,5 +1,8 @@
 #include "marc/marcscan.h"
 
+#include "marc/issnsubfields.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -82,8 +85,7 @@ std::string whatBytesAre(const char *p, std::size_t size)
     // MarcEdit's mnemonic form: a line for each field, "=LDR  ...", "=001  ...".
     if (size >= 5 && p[0] == '='
         && (std::memcmp(p, "=LDR ", 5) == 0 || std::isdigit(static_cast<unsigned char>(p[1]))))
-        return "MARC in MarcEdit's text form (.mrk), which MarcEdit's MarcMaker turns into ISO "
-               "2709";
+        return "MARC in MarcEdit's text form (.mrk), which --format mrk reads";
     return "a text file (its first line: " + firstLine(p, size) + ")";
 }
 
@@ -132,4 +134,22 @@ void MarcScan::readKind(MarcRecord *record)
             + ", which names no kind of MARC 21 record: read as a bibliographic record "
               "(said once for the input)");
     }
+}
+
+// A record read as text (MARCXML, .mrk), its subfields read as a
+// bibliographic record's: of another kind, those that are ISSNs only in
+// bibliographic records go.
+MarcReader::Result MarcScan::bibliographicOrNot(MarcRecord *record)
+{
+    readKind(record);
+    if (record->notBibliographic) {
+        std::vector<IssnSubfield> &kept = record->subfields;
+        for (IssnSubfield &subfield : kept)
+            subfield.role = issnRole(subfield.tag, subfield.code, false);
+        kept.erase(
+            std::remove_if(kept.begin(), kept.end(),
+                [](const IssnSubfield &subfield) { return subfield.role == IssnRole::None; }),
+            kept.end());
+    }
+    return MarcReader::Read;
 }

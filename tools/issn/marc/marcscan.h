@@ -33,6 +33,9 @@ struct MarcScan
     // and the notes a leader that says nothing of it calls for, each said
     // once for the input.
     void readKind(MarcRecord *record);
+    // readKind(), and of a record of another kind only the subfields that
+    // are ISSNs in it too kept; Read.
+    MarcReader::Result bibliographicOrNot(MarcRecord *record);
 
 private:
     void noLeader(MarcRecord *record);

@@ -438,24 +438,6 @@ void MarcxmlDocument::noteEncoding(unsigned long long p, unsigned long long mark
         encoding = declaration.substr(quote + 1, close - quote - 1);
 }
 
-// A MARCXML record read, its subfields read as a bibliographic
-// record's: of another kind, those that are ISSNs only in bibliographic
-// records go.
-MarcReader::Result MarcxmlDocument::bibliographicOrNot(MarcRecord *record)
-{
-    m_scan.readKind(record);
-    if (record->notBibliographic) {
-        std::vector<IssnSubfield> &kept = record->subfields;
-        for (IssnSubfield &subfield : kept)
-            subfield.role = issnRole(subfield.tag, subfield.code, false);
-        kept.erase(
-            std::remove_if(kept.begin(), kept.end(),
-                [](const IssnSubfield &subfield) { return subfield.role == IssnRole::None; }),
-            kept.end());
-    }
-    return MarcReader::Read;
-}
-
 // The record element in [start, finish). In UTF-8, as MARCXML nearly
 // always is, the tool reads it itself; in another declared encoding
 // libxml2 parses it.
@@ -480,7 +462,7 @@ MarcReader::Result MarcxmlDocument::readMarcxml(unsigned long long start, unsign
         if (!marcxml.read(data, size, record, problem))
             return MarcReader::Unreadable;
         record->placed = true;
-        return bibliographicOrNot(record);
+        return m_scan.bibliographicOrNot(record);
     }
     return readMarcxmlWithLibxml2(start, finish, depth, record, problem);
 }
@@ -513,5 +495,5 @@ MarcReader::Result MarcxmlDocument::readMarcxmlWithLibxml2(unsigned long long st
     document += "</wrapper>";
     if (!libxml2.read(document, record, problem))
         return MarcReader::Unreadable;
-    return bibliographicOrNot(record);
+    return m_scan.bibliographicOrNot(record);
 }

@@ -69,7 +69,6 @@ private:
     MarcReader::Result cutShort(MarcRecord *record, std::string *problem, unsigned long long start,
         unsigned long long startLine);
     void noteEncoding(unsigned long long p, unsigned long long markup);
-    MarcReader::Result bibliographicOrNot(MarcRecord *record);
     MarcReader::Result readMarcxml(unsigned long long start, unsigned long long finish,
         unsigned long long startLine, std::size_t depth, MarcRecord *record, std::string *problem);
     static bool isUtf8Name(const std::string &name);

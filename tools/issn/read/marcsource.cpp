@@ -18,6 +18,8 @@ MarcReader::Format formatOf(const Invocation &invocation)
         return MarcReader::ISO2709;
     if (invocation.marcFormat == QLatin1String("marcxml"))
         return MarcReader::MARCXML;
+    if (invocation.marcFormat == QLatin1String("mrk"))
+        return MarcReader::MRK;
     return MarcReader::Detect;
 }
 

@@ -484,11 +484,12 @@ QString linkHelp()
 QString marcHelp()
 {
     return QString::fromLatin1(
-               "Usage: issn marc [--format iso2709|marcxml] [--only-problems] [FILE...]\n"
+               "Usage: issn marc [--format iso2709|marcxml|mrk] [--only-problems] [FILE...]\n"
                "       issn marc --fix OUT [--fix-complete] [--fix-correct] [--fix-split]\n"
                "                 [--fix-link] [--bad BAD] [FILE]\n"
-               "Reads MARC 21 records, ISO 2709 (.mrc) or MARCXML (told from the input, or\n"
-               "--format; MARCXML inside SRU and OAI-PMH answers too), from each FILE ('-'\n"
+               "Reads MARC 21 records, ISO 2709 (.mrc), MARCXML or MarcEdit's text (.mrk)\n"
+               "(told from the input, or --format; MARCXML inside SRU and OAI-PMH answers\n"
+               "too; .mrk by its first line '=LDR  '), from each FILE ('-'\n"
                "or none: standard input), MARC-8 or UTF-8 as leader position 9 says, and\n"
                "checks every subfield that carries an ISSN: 022 $a ISSN, $y incorrect, $z\n"
                "cancelled, $l ISSN-L, $m cancelled ISSN-L; 023 (cluster ISSN) $a, $y\n"
@@ -539,9 +540,16 @@ QString marcHelp()
                "or an input could not be read whole, or an input holds no MARC record (it\n"
                "is named with what it holds instead: its XML root element, a picture, a\n"
                "text file).\n"
+               "A .mrk record is a block of lines apart by a blank line, its mnemonics\n"
+               "({dollar}, {acute}, {u00E9}, '\\' a blank) read as MARC-8 or UTF-8 as\n"
+               "leader position 9 says; a line that is not a field is named by its line\n"
+               "number. --fix on a .mrk writes .mrk: only the mended subfields' text anew,\n"
+               "as MarcEdit writes it, every other byte (line ends, mnemonics, blank\n"
+               "lines) as read.\n"
                "Example:\n"
                "  issn marc --only-problems serials.mrc > problems.tsv\n"
-               "  issn marc --fix mended.mrc serials.mrc > changes.tsv\n")
+               "  issn marc --fix mended.mrc serials.mrc > changes.tsv\n"
+               "  issn marc --fix mended.mrk --fix-correct serials.mrk > changes.tsv\n")
         + (haveMarc() ? QString()
                       : QString::fromLatin1("This issn was built without YAZ (libyaz-dev): "
                                             "it cannot read MARC records.\n"));

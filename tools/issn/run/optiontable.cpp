@@ -49,8 +49,10 @@ bool takeOutputFile(
 
 bool takeFormat(const QString *value, const QString &, Invocation *invocation, QString *error)
 {
-    if (!value || (*value != QLatin1String("iso2709") && *value != QLatin1String("marcxml")))
-        return refused(error, QString::fromLatin1("--format takes iso2709 or marcxml"));
+    if (!value
+        || (*value != QLatin1String("iso2709") && *value != QLatin1String("marcxml")
+            && *value != QLatin1String("mrk")))
+        return refused(error, QString::fromLatin1("--format takes iso2709, marcxml or mrk"));
     invocation->marcFormat = *value;
     return true;
 }
@@ -408,7 +410,7 @@ const OptionRow optionRows[] = {
         [](Invocation *i) { i->output.prefixOnly = true; }, 0, NotOnPage, 0, false },
     { "--members", 0, 0, commandBit(LinkCommand), 0,
         [](Invocation *i) { i->output.members = true; }, 0, NotOnPage, 0, false },
-    { "--format", 0, "iso2709|marcxml", commandBit(MarcCommand), 0, 0, takeFormat, NotOnPage, 0,
+    { "--format", 0, "iso2709|marcxml|mrk", commandBit(MarcCommand), 0, 0, takeFormat, NotOnPage, 0,
         false },
     { "--only-problems", 0, 0, commandBit(MarcCommand), 0,
         [](Invocation *i) { i->onlyProblems = true; }, 0, NotOnPage, 0, false },

@@ -382,6 +382,8 @@ void MarcFixWriter::finishRecord()
         return;
     }
     if (bad) {
+        if (m_pending.mrk && m_bad.isOpen())
+            separateMrk(raw);
         writeOut(m_bad.isOpen() ? m_bad.writer() : m_out.writer(), raw.data(), raw.size());
         ++m_counts.setAside;
         reportRow("", "", "", "",
@@ -393,8 +395,9 @@ void MarcFixWriter::finishRecord()
     }
     std::string mended;
     std::string why;
-    const bool rewritten = m_pending.marcxml ? rewriteMarcxml(raw, &mended, &why)
-                                             : rewriteIso2709(raw, &mended, &why);
+    const bool rewritten = m_pending.mrk ? rewriteMrk(raw, &mended, &why)
+        : m_pending.marcxml              ? rewriteMarcxml(raw, &mended, &why)
+                                         : rewriteIso2709(raw, &mended, &why);
     if (!rewritten) {
         writeOut(m_out.writer(), raw.data(), raw.size());
         reportRow("", "", "", "", "not mended: " + why + "; written unchanged");

@@ -1,9 +1,9 @@
 // Writer of mended MARC records (issn marc --fix OUT): every byte of the
 // input is copied to OUT as read, but for the records with something to
-// mend, which are rewritten there in the input's format (ISO 2709 or
-// MARCXML), and the records not read whole, which go to --bad FILE when
-// one is given. Standard output gets a TSV row for every change: record,
-// 001, tag, subfield, before, after, why.
+// mend, which are rewritten there in the input's format (ISO 2709,
+// MARCXML or MarcEdit's .mrk text), and the records not read whole, which
+// go to --bad FILE when one is given. Standard output gets a TSV row for
+// every change: record, 001, tag, subfield, before, after, why.
 //
 // What is mended: an ISSN that is cleaned (other text around it, a missing
 // hyphen, a lower-case x) is written in its printed form NNNN-NNNC in
@@ -81,6 +81,9 @@ private:
     bool inYAlready(const IssnSubfield &subfield) const;
     bool rewriteIso2709(const std::string &raw, std::string *mended, std::string *why);
     bool rewriteMarcxml(const std::string &raw, std::string *mended, std::string *why);
+    // In marcfixmrk.cpp.
+    bool rewriteMrk(const std::string &raw, std::string *mended, std::string *why);
+    void separateMrk(const std::string &raw);
     void reportRow(const std::string &tag, const std::string &code, const std::string &before,
         const std::string &after, const std::string &why);
     void writeOut(OutputWriter &to, const char *data, std::size_t size);
@@ -102,6 +105,7 @@ private:
     std::vector<Change> m_changes;
     bool m_failed = false;
     bool m_notWhole = false; // the input was not read to its end
+    std::string m_badSeparator; // .mrk: what BAD's next record comes after
 };
 
 #endif // ISSN_TOOL_MARCFIXWRITER_H

@@ -10,8 +10,7 @@ RecordWriter::RecordWriter(const Invocation &invocation, OutputWriter &out)
     , m_command(invocation.command)
     , m_delimiter(recordDelimiter(invocation))
     , m_quoting(invocation.format == Invocation::CSVRecords && !invocation.noQuotes)
-    , m_withOutcome(invocation.command == FixCommand)
-    , m_withReasons(invocation.reasons)
+    , m_newColumns(newColumns(invocation.command, invocation.reasons))
 {
 }
 
@@ -40,17 +39,24 @@ void RecordWriter::keepCell(const Item &item, const Answer &answer)
 {
     if (item.cell == 0)
         m_cells.clear();
-    m_cells.push_back(utf8(shownText(answer)));
-    if (m_withOutcome)
-        m_cells.push_back(outcomeWord(m_command, answer.outcome));
-    if (m_withReasons) {
-        m_cells.push_back(utf8(answer.reason()));
+    for (std::size_t i = 0; i < m_newColumns.size(); ++i)
+        m_cells.push_back(newField(m_newColumns[i].value, answer));
+}
+
+std::string RecordWriter::newField(NewColumn::Value column, const Answer &answer) const
+{
+    switch (column) {
+    case NewColumn::Answer: return utf8(shownText(answer));
+    case NewColumn::Outcome: return outcomeWord(m_command, answer.outcome);
+    case NewColumn::Reason: return utf8(answer.reason());
+    case NewColumn::Candidates: {
         // Candidates of an ambiguous text, the ISSNs of one with several.
         const bool candidates = answer.outcome == Ambiguous || answer.outcome == Several;
-        m_cells.push_back(candidates
-                ? utf8(answer.detail().split(QLatin1Char(' ')).join(QLatin1String("; ")))
-                : std::string());
+        return candidates ? utf8(answer.detail().split(QLatin1Char(' ')).join(QLatin1String("; ")))
+                          : std::string();
     }
+    }
+    return std::string();
 }
 
 void RecordWriter::write(const Item &item, const Answer &answer)

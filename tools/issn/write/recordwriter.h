@@ -11,6 +11,7 @@
 
 #include "io/linestream.h"
 #include "io/records.h"
+#include "run/newcolumns.h"
 #include "run/options.h"
 #include "run/stages.h"
 
@@ -38,13 +39,13 @@ private:
     void appendUndecoded(const Record &record);
     void appendField(const std::string &field);
     void keepCell(const Item &item, const Answer &answer);
+    std::string newField(NewColumn::Value column, const Answer &answer) const;
 
     OutputWriter &m_out;
     CommandKind m_command;
     char m_delimiter;
     bool m_quoting;
-    bool m_withOutcome;
-    bool m_withReasons;
+    std::vector<NewColumn> m_newColumns; // each answered column's, in the order written
     bool m_encodingChosen = false;
     // The ending owed to the last record written, which had none: it is
     // written before the next input's first record, so that the two stay

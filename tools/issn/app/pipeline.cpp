@@ -11,6 +11,7 @@
 #include "read/kbartsource.h"
 #include "read/linesource.h"
 #include "read/recordsource.h"
+#include "run/newcolumns.h"
 #include "run/notes.h"
 #include "run/tally.h"
 #include "write/kbartwriter.h"
@@ -55,6 +56,39 @@ const char *signalName(int signal)
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
+LineWriter::Config lineWriterConfig(const Invocation &invocation)
+{
+    const CommandKind command = invocation.command;
+    LineWriter::Config config;
+    config.tsv = invocation.tsv;
+    config.find = command == FindCommand;
+    config.withOutcome = invocation.tsv && (command == FixCommand || command == LinkCommand);
+    config.withRegister = invocation.tsv && !invocation.tablePath.isNull()
+        && (command == FixCommand || command == CheckCommand);
+    config.withDetail = invocation.tsv && (command == FromEanCommand || command == FixCommand);
+    return config;
+}
+
+RecordWriter::Config recordWriterConfig(const Invocation &invocation)
+{
+    RecordWriter::Config config;
+    config.command = invocation.command;
+    config.delimiter = recordDelimiter(invocation);
+    config.quoting = invocation.format == Invocation::CSVRecords && !invocation.noQuotes;
+    config.newColumns = newColumns(invocation.command, invocation.reasons);
+    return config;
+}
+
+#if defined(ISSN_HAVE_MARC)
+MarcWriter::Config marcWriterConfig(const Invocation &invocation)
+{
+    MarcWriter::Config config;
+    config.onlyProblems = invocation.onlyProblems;
+    config.withFile = invocation.inputs.size() > 1;
+    return config;
+}
+#endif
+
 class Pipeline
 {
 public:
@@ -70,14 +104,14 @@ public:
         if (invocation.command == MarcCommand && !invocation.fixPath.isNull())
             m_writer.reset(new MarcFixWriter(invocation, validator, m_out, m_notes));
         else if (invocation.command == MarcCommand)
-            m_writer.reset(new MarcWriter(invocation, m_out));
+            m_writer.reset(new MarcWriter(marcWriterConfig(invocation), m_out));
 #endif
         if (invocation.command == KbartCommand)
             m_writer.reset(new KbartWriter(m_invocation, validator, m_out, m_notes));
         if (!m_writer && invocation.format != Invocation::Lines)
-            m_writer.reset(new RecordWriter(invocation, m_out));
+            m_writer.reset(new RecordWriter(recordWriterConfig(invocation), m_out));
         if (!m_writer) {
-            m_lineWriter = new LineWriter(invocation, m_out);
+            m_lineWriter = new LineWriter(lineWriterConfig(invocation), m_out);
             m_writer.reset(m_lineWriter);
         }
     }
@@ -96,7 +130,7 @@ public:
         for (int i = 0; i < inputs.size() && !stopped(); ++i) {
             const Input &input = inputs.at(i);
             if (input.kind == Input::Text) {
-                answerText(input.value);
+                answerArgument(input.value);
                 continue;
             }
             m_tally.readInputs = true;
@@ -201,7 +235,7 @@ private:
         // it would stand where the mended records were asked for.
         if (!whole || m_tally.unreadableInputs > before.unreadableInputs)
             m_writer->inputNotWhole();
-        m_writer->endInput(input);
+        m_writer->finish(input);
         m_tally.add(m_writer->takeCounts());
         // A report over several files sums up each, then all.
         if ((m_invocation.command == MarcCommand || m_invocation.command == KbartCommand)
@@ -221,6 +255,7 @@ private:
             !m_invocation.quiet && m_invocation.format == Invocation::Lines, input, size);
         Item item;
         item.input = &input;
+        writer.begin(input);
         while (!stoppedInInput() && reader.next(&item)) {
             answer(item, writer);
             // A record answered cell by cell is written at its last cell.
@@ -253,21 +288,35 @@ private:
         return new RecordSource(fd, input, m_invocation, m_out, m_tally, m_notes, m_layout);
     }
 
-    // The answer step for one item, its answer written and counted. Inline
-    // in the input loop, the one caller that runs for every item.
+    // The answer step for one item, its answer written and counted, and the
+    // writer told where its record begins and ends. Inline in the input
+    // loop, the one caller that runs for every item.
     template <class Sink>
     __attribute__((always_inline)) inline void answer(const Item &item, Sink &writer)
     {
-        // Lines are texts to answer or too long to: no header, no record,
-        // nothing to pass through, which the loop over lines then never
-        // asks about, line after line.
+        // Lines are texts to answer or too long to: each a record of its
+        // own, no header, nothing to pass through, which the loop over
+        // lines then never asks about, line after line.
         const bool records = !std::is_same<Sink, LineWriter>::value;
-        if (records
-            && (item.kind == Item::Header || item.kind == Item::PassThrough
-                || item.kind == Item::Verbatim)) {
-            writer.write(item, Answer(QString(), NoResult));
+        if (!records) {
+            answerText(item, writer);
             return;
         }
+        if (item.firstCell)
+            writer.beginRecord(item);
+        // A header, a record passed through and the bytes between records
+        // have nothing to answer.
+        if (item.kind != Item::Header && item.kind != Item::PassThrough
+            && item.kind != Item::Verbatim)
+            answerText(item, writer);
+        if (item.lastCell)
+            writer.endRecord(item, RecordEnd());
+    }
+
+    template <class Sink>
+    __attribute__((always_inline)) inline void answerText(const Item &item, Sink &writer)
+    {
+        const bool records = !std::is_same<Sink, LineWriter>::value;
         Answer result = item.kind == Item::NoAnswer       ? Answer(QString(), NoResult)
             : records && (item.subfield || item.kbartRow) ? answerInRecord(item)
             : m_invocation.command == FixCommand
@@ -290,7 +339,7 @@ private:
             else if (result.reason().isEmpty())
                 result.setReason(m_explainer.explain(item.text));
         }
-        writer.write(item, result);
+        writer.answer(item, result);
         m_tally.count(result, item.cell);
         if (!item.input) {
             sayAboutArgument(item.text, result);
@@ -323,7 +372,7 @@ private:
     }
 
     // A text given on the command line.
-    void answerText(const QString &text)
+    void answerArgument(const QString &text)
     {
         Item item;
         item.text = text;

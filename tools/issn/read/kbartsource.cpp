@@ -197,6 +197,7 @@ void KbartSource::findFields()
 void KbartSource::handCell(Item *item, KbartCell cell)
 {
     item->cell = cell;
+    item->firstCell = cell == KbartPrintCell;
     item->lastCell = cell == KbartOnlineCell;
     const KbartField &value = m_row.fields[kbartFieldOf(cell)];
     if (!value.data || blank(value)) {

@@ -170,6 +170,7 @@ void RecordSource::handCell(Item *item)
 {
     const std::size_t cell = m_nextCell++;
     item->cell = cell;
+    item->firstCell = cell == 0;
     item->lastCell = m_nextCell == m_layout.columns.size();
     const std::size_t column = m_layout.columns[cell];
     if (!m_answerable) {

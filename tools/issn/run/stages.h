@@ -4,8 +4,8 @@
 #ifndef ISSN_TOOL_STAGES_H
 #define ISSN_TOOL_STAGES_H
 
-#include "answer/answers.h"
-#include "answer/kbart.h"
+#include "answer/answertypes.h"
+#include "answer/kbarttypes.h"
 #include "io/linestream.h"
 
 #include <QtCore/QString>
@@ -59,6 +59,9 @@ struct Item
     // (cell 0, 1, ...), the record the same until its last cell.
     const RecordLayout *layout = 0;
     std::size_t cell = 0;
+    // The item opens its record, closes it (a record of one item does
+    // both): the writer is told where a record begins and ends.
+    bool firstCell = true;
     bool lastCell = true;
     const MarcRecord *marcRecord = 0;
     const IssnSubfield *subfield = 0;
@@ -72,6 +75,12 @@ struct Item
     std::size_t verbatimSize = 0;
     const char *recordBytes = 0;
     std::size_t recordSize = 0;
+};
+
+// What the answer step made of a record as a whole, told the writer at its
+// end.
+struct RecordEnd
+{
 };
 
 class Reader
@@ -159,17 +168,33 @@ struct WriteCounts
     unsigned long long lastRecord = 0;
 };
 
+// What the pipeline tells a writer, as a search tells its sink: an input
+// begins; each record (a line, a CSV or TSV record, a header, a title
+// list's row, a MARC record, the bytes between records) begins, has an
+// answer for each of its texts, and ends; the input ends (finish). A record
+// without texts (a header, one passed through, bytes between records) gets
+// no answer. A writer writes what it is told; it decides nothing.
 class Writer
 {
 public:
     virtual ~Writer() { }
-    virtual void write(const Item &item, const Answer &answer) = 0;
-    // Before endInput(), where the input could not be read to its end (a
+    virtual void begin(const QString &input) { (void)input; }
+    // The item that opens the record (Item::firstCell).
+    virtual void beginRecord(const Item &item) { (void)item; }
+    virtual void answer(const Item &item, const Answer &answer) = 0;
+    // The item that closes the record (Item::lastCell), and what the answer
+    // step made of the record as a whole.
+    virtual void endRecord(const Item &item, const RecordEnd &end)
+    {
+        (void)item;
+        (void)end;
+    }
+    // Before finish(), where the input could not be read to its end (a
     // read error, bytes not of its encoding, no title list): a file the
     // writer makes of it is not put in place of an older one.
     virtual void inputNotWhole() { }
     // After the last item of the input named so.
-    virtual void endInput(const QString &input) { (void)input; }
+    virtual void finish(const QString &input) { (void)input; }
     // What it did since it was last asked.
     virtual WriteCounts takeCounts() { return WriteCounts(); }
 };

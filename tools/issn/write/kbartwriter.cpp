@@ -57,7 +57,9 @@ KbartWriter::KbartWriter(const Invocation &invocation, const DADValidatorPlugin 
     m_report.append(header, sizeof header - 1);
 }
 
-void KbartWriter::write(const Item &item, const Answer &answer)
+// A header, or a row passed through (a blank line, one past --max-line):
+// written as read. A row of identifiers is written at its end.
+void KbartWriter::beginRecord(const Item &item)
 {
     if (item.kind == Item::Header) {
         writeHeader(item);
@@ -66,11 +68,18 @@ void KbartWriter::write(const Item &item, const Answer &answer)
     if (!item.kbartRow || item.kind == Item::PassThrough || item.kind == Item::Verbatim) {
         if (m_fixing && item.record && openOut())
             copyRow(*item.record);
-        return;
     }
+}
+
+void KbartWriter::answer(const Item &item, const Answer &answer)
+{
     m_answers[item.cell] = answer;
     m_asked[item.cell] = item.kind == Item::Text;
-    if (item.lastCell)
+}
+
+void KbartWriter::endRecord(const Item &item, const RecordEnd &)
+{
+    if (item.kind == Item::Text || item.kind == Item::NoAnswer)
         finishRow(item);
 }
 
@@ -390,7 +399,7 @@ void KbartWriter::fail(const std::string &error)
     m_out.discard();
 }
 
-void KbartWriter::endInput(const QString &)
+void KbartWriter::finish(const QString &)
 {
     // The duplicate check is of one list: its memory goes with it.
     m_seen.clear();

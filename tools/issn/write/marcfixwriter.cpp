@@ -176,29 +176,32 @@ void MarcFixWriter::reportRow(const std::string &tag, const std::string &code,
     m_report.append('\n');
 }
 
-void MarcFixWriter::write(const Item &item, const Answer &answer)
+// The input's bytes come in order: those before a record follow the
+// record before it, mended or not. A record is written once the input's
+// next bytes come (or its end), not at its own end: an interrupted run
+// names the last record written whole, which is not the one it stopped
+// after.
+void MarcFixWriter::beginRecord(const Item &item)
 {
     if (!openFiles())
         return;
-    // The input's bytes come in order: those before a record's first item
-    // follow the record before it, mended or not.
-    if (item.verbatim || item.recordBytes)
-        finishRecord();
+    finishRecord();
     writeOut(m_out.writer(), item.verbatim, item.verbatimSize);
-    if (!item.marcRecord)
+    if (!item.marcRecord || !item.recordBytes)
         return;
-    if (item.recordBytes) {
-        m_pending = *item.marcRecord;
-        m_pendingBytes.assign(item.recordBytes, item.recordSize);
-        m_havePending = true;
-        m_pendingBad = false;
-    }
-    if (!m_havePending || item.marcRecord->number != m_pending.number)
-        return;
-    if (item.kind == Item::PassThrough)
-        m_pendingBad = true;
+    m_pending = *item.marcRecord;
+    m_pendingBytes.assign(item.recordBytes, item.recordSize);
+    m_havePending = true;
     // A record not read whole is set aside as it is, not mended.
-    if (item.kind == Item::PassThrough || !item.subfield || m_pendingBad)
+    m_pendingBad = item.kind == Item::PassThrough;
+}
+
+void MarcFixWriter::endRecord(const Item &, const RecordEnd &) { }
+
+void MarcFixWriter::answer(const Item &item, const Answer &answer)
+{
+    if (m_failed || m_done || !item.subfield || !m_havePending || m_pendingBad
+        || item.marcRecord->number != m_pending.number)
         return;
     // The record's own copy of the subfield, which the change points at.
     const std::size_t index = std::size_t(item.subfield - item.marcRecord->subfields.data());
@@ -467,7 +470,7 @@ void MarcFixWriter::finishRecord()
 
 // The last record, and the outputs written out and closed (the input's
 // bytes after it came as a Verbatim item).
-void MarcFixWriter::endInput(const QString &)
+void MarcFixWriter::finish(const QString &)
 {
     if (!openFiles())
         return;

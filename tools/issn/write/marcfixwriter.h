@@ -44,9 +44,11 @@ public:
         OutputWriter &report, Notes &notes);
     ~MarcFixWriter() override;
 
-    void write(const Item &item, const Answer &answer) override;
+    void beginRecord(const Item &item) override;
+    void answer(const Item &item, const Answer &answer) override;
+    void endRecord(const Item &item, const RecordEnd &end) override;
     void inputNotWhole() override { m_notWhole = true; }
-    void endInput(const QString &input) override;
+    void finish(const QString &input) override;
     WriteCounts takeCounts() override;
 
 private:

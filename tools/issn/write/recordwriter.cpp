@@ -5,12 +5,12 @@
 
 #include <cstring>
 
-RecordWriter::RecordWriter(const Invocation &invocation, OutputWriter &out)
+RecordWriter::RecordWriter(const Config &config, OutputWriter &out)
     : m_out(out)
-    , m_command(invocation.command)
-    , m_delimiter(recordDelimiter(invocation))
-    , m_quoting(invocation.format == Invocation::CSVRecords && !invocation.noQuotes)
-    , m_newColumns(newColumns(invocation.command, invocation.reasons))
+    , m_command(config.command)
+    , m_delimiter(config.delimiter)
+    , m_quoting(config.quoting)
+    , m_newColumns(config.newColumns)
 {
 }
 
@@ -34,15 +34,6 @@ void RecordWriter::appendField(const std::string &field)
     m_out.append(written.data(), written.size());
 }
 
-// A cell's new fields, in the order of the header's new names.
-void RecordWriter::keepCell(const Item &item, const Answer &answer)
-{
-    if (item.cell == 0)
-        m_cells.clear();
-    for (std::size_t i = 0; i < m_newColumns.size(); ++i)
-        m_cells.push_back(newField(m_newColumns[i].value, answer));
-}
-
 std::string RecordWriter::newField(NewColumn::Value column, const Answer &answer) const
 {
     switch (column) {
@@ -59,7 +50,7 @@ std::string RecordWriter::newField(NewColumn::Value column, const Answer &answer
     return std::string();
 }
 
-void RecordWriter::write(const Item &item, const Answer &answer)
+void RecordWriter::beginRecord(const Item &item)
 {
     const Record &record = *item.record;
     const RecordLayout &layout = *item.layout;
@@ -74,6 +65,20 @@ void RecordWriter::write(const Item &item, const Answer &answer)
         m_owedEnding = "";
     }
     m_endingAtInputEnd = record.usualEnding;
+    m_cells.clear();
+}
+
+// A cell's new fields, in the order of the header's new names.
+void RecordWriter::answer(const Item &, const Answer &answer)
+{
+    for (std::size_t i = 0; i < m_newColumns.size(); ++i)
+        m_cells.push_back(newField(m_newColumns[i].value, answer));
+}
+
+void RecordWriter::endRecord(const Item &item, const RecordEnd &)
+{
+    const Record &record = *item.record;
+    const RecordLayout &layout = *item.layout;
     if (item.kind == Item::Header) {
         appendRaw(record);
         for (std::size_t i = 0; i < layout.newNames.size(); ++i)
@@ -86,9 +91,6 @@ void RecordWriter::write(const Item &item, const Answer &answer)
         m_out.append(record.ending.data(), record.ending.size());
         return;
     }
-    keepCell(item, answer);
-    if (!item.lastCell)
-        return;
     appendRaw(record);
     // Inside an open quote, whatever is appended would belong to the field.
     if (!record.unterminated) {
@@ -105,7 +107,7 @@ void RecordWriter::write(const Item &item, const Answer &answer)
     m_out.append(record.ending.data(), record.ending.size());
 }
 
-void RecordWriter::endInput(const QString &)
+void RecordWriter::finish(const QString &)
 {
     // An input that wrote nothing (a later input's header alone) leaves
     // what is owed as it was.

@@ -12,7 +12,6 @@
 #include "io/linestream.h"
 #include "io/records.h"
 #include "run/newcolumns.h"
-#include "run/options.h"
 #include "run/stages.h"
 
 #include <string>
@@ -21,10 +20,19 @@
 class RecordWriter : public Writer
 {
 public:
-    RecordWriter(const Invocation &invocation, OutputWriter &out);
+    struct Config
+    {
+        CommandKind command = FixCommand;
+        char delimiter = ','; // between fields
+        bool quoting = true; // CSV's quotes, where a field needs them
+        std::vector<NewColumn> newColumns; // each answered column's, in the order written
+    };
+    RecordWriter(const Config &config, OutputWriter &out);
 
-    void write(const Item &item, const Answer &answer) override;
-    void endInput(const QString &input) override;
+    void beginRecord(const Item &item) override;
+    void answer(const Item &item, const Answer &answer) override;
+    void endRecord(const Item &item, const RecordEnd &end) override;
+    void finish(const QString &input) override;
 
 private:
     // The record's bytes as read; a unit its encoding does not decode as
@@ -38,7 +46,6 @@ private:
     }
     void appendUndecoded(const Record &record);
     void appendField(const std::string &field);
-    void keepCell(const Item &item, const Answer &answer);
     std::string newField(NewColumn::Value column, const Answer &answer) const;
 
     OutputWriter &m_out;

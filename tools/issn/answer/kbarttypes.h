@@ -1,0 +1,76 @@
+// What a check of a KBART title list finds and reads, as plain types: the
+// findings and their words, the columns a check reads, what is wrong with
+// a header, what a row's publication_type says. The rules are in kbart.h.
+#ifndef ISSN_TOOL_KBARTTYPES_H
+#define ISSN_TOOL_KBARTTYPES_H
+
+#include <string>
+
+// What a check of a title list can find, besides fix's outcomes of an
+// identifier that is not valid as written: one row each, in the enum's
+// order, with its word in the report's outcome column and the summary.
+enum KbartFinding {
+    KbartForm, // a valid ISSN not written NNNN-NNNC (no hyphen, a lower-case x, blanks)
+    KbartUnregistered, // with the register's table: a valid ISSN it does not hold
+    KbartSame, // the same ISSN as print and as online identifier
+    KbartTwoSerials, // print and online ISSN of two ISSN-Ls
+    KbartDuplicate, // the identifiers and coverage of an earlier row
+    KbartRagged, // more or fewer fields than the header
+    KbartNoLineEnd, // the last row without its line end
+    KbartIssnInMonograph, // a monograph's identifier that is an ISSN
+    KbartPublicationType, // neither serial nor monograph
+    KbartHeader, // a column of the practice missing or misspelt
+    KbartFindingCount
+};
+
+struct KbartFindingMeaning
+{
+    KbartFinding finding;
+    const char *word;
+};
+constexpr KbartFindingMeaning kbartFindingMeanings[KbartFindingCount] = {
+    { KbartForm, "form" },
+    { KbartUnregistered, "unregistered" },
+    { KbartSame, "same" },
+    { KbartTwoSerials, "two-serials" },
+    { KbartDuplicate, "duplicate" },
+    { KbartRagged, "ragged" },
+    { KbartNoLineEnd, "no-line-end" },
+    { KbartIssnInMonograph, "issn-in-monograph" },
+    { KbartPublicationType, "publication-type" },
+    { KbartHeader, "header" },
+};
+constexpr bool kbartInEnumOrder(int row)
+{
+    return row == KbartFindingCount
+        || (kbartFindingMeanings[row].finding == KbartFinding(row) && kbartInEnumOrder(row + 1));
+}
+static_assert(kbartInEnumOrder(0), "kbartFindingMeanings has a row for each, in the enum's order");
+
+// The columns a check reads, by their place in the header (from 0), or -1
+// where the header lacks them.
+struct KbartColumns
+{
+    int title = -1; // publication_title
+    int print = -1; // print_identifier
+    int online = -1; // online_identifier
+    int firstDate = -1; // date_first_issue_online
+    int lastDate = -1; // date_last_issue_online
+    int publicationType = -1;
+    // The last of them, plus one: the fields of a row worth keeping.
+    int fieldsUsed() const;
+};
+
+// What is wrong with a header's column: a name of the practice misspelt
+// (its column read as the practice's), or a required one missing.
+struct KbartHeaderFinding
+{
+    std::string written; // the header's name; the practice's where it is missing
+    std::string suggestion; // the practice's name for a misspelt one, else empty
+    std::string reason;
+};
+
+// What a row's publication_type says.
+enum class KbartPublication { Serial, Monograph, Other };
+
+#endif // ISSN_TOOL_KBARTTYPES_H

@@ -4,6 +4,8 @@
 #ifndef ISSN_TOOL_KBARTTYPES_H
 #define ISSN_TOOL_KBARTTYPES_H
 
+#include "answer/answertypes.h"
+
 #include <string>
 
 // What a check of a title list can find, besides fix's outcomes of an
@@ -72,5 +74,53 @@ struct KbartHeaderFinding
 
 // What a row's publication_type says.
 enum class KbartPublication { Serial, Monograph, Other };
+
+// What the check of a title list found: rows of each kind, identifiers
+// by outcome, and the findings about rows and headers.
+struct KbartCounts
+{
+    unsigned long long rows = 0;
+    unsigned long long serials = 0; // publication_type serial or none (others too)
+    unsigned long long monographs = 0;
+    unsigned long long identifiers = 0; // of serials, checked
+    unsigned long long validAsWritten = 0; // of them, valid in the practice's form
+    unsigned long long outcomes[OutcomeCount] = {}; // identifiers not valid as written, by outcome
+    unsigned long long findings[KbartFindingCount] = {};
+    unsigned long long mendedRows = 0; // --fix: rows written back with an identifier mended
+    unsigned long long mended = 0; // identifiers mended
+    unsigned long long problems() const
+    {
+        unsigned long long sum = 0;
+        for (int i = 0; i < OutcomeCount; ++i)
+            sum += outcomes[i];
+        for (int i = 0; i < KbartFindingCount; ++i)
+            sum += findings[i];
+        return sum;
+    }
+    // These counts and other's together; less other's (a tally's since()).
+    void add(const KbartCounts &other) { combine(other, 1); }
+    void subtract(const KbartCounts &other) { combine(other, -1); }
+
+private:
+    void combine(const KbartCounts &other, int sign);
+};
+
+inline void KbartCounts::combine(const KbartCounts &other, int sign)
+{
+    const auto apply = [sign](unsigned long long *to, unsigned long long count) {
+        *to = sign > 0 ? *to + count : *to - count;
+    };
+    apply(&rows, other.rows);
+    apply(&serials, other.serials);
+    apply(&monographs, other.monographs);
+    apply(&identifiers, other.identifiers);
+    apply(&validAsWritten, other.validAsWritten);
+    for (int i = 0; i < OutcomeCount; ++i)
+        apply(&outcomes[i], other.outcomes[i]);
+    for (int i = 0; i < KbartFindingCount; ++i)
+        apply(&findings[i], other.findings[i]);
+    apply(&mendedRows, other.mendedRows);
+    apply(&mended, other.mended);
+}
 
 #endif // ISSN_TOOL_KBARTTYPES_H

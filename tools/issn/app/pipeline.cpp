@@ -4,6 +4,7 @@
 #include "answer/fixanswer.h"
 #include "answer/issnltable.h"
 #include "answer/kbart.h"
+#include "answer/kbartcheck.h"
 #include "app/progress.h"
 #include "io/interruption.h"
 #include "io/linestream.h"
@@ -79,6 +80,16 @@ RecordWriter::Config recordWriterConfig(const Invocation &invocation)
     return config;
 }
 
+KbartWriter::Config kbartWriterConfig(const Invocation &invocation)
+{
+    KbartWriter::Config config;
+    config.withFile = invocation.inputs.size() > 1;
+    const Input standardInput = { Input::StandardInput, QString() };
+    config.input = invocation.inputs.isEmpty() ? standardInput : invocation.inputs.at(0);
+    config.fixPath = invocation.fixPath;
+    return config;
+}
+
 #if defined(ISSN_HAVE_MARC)
 MarcWriter::Config marcWriterConfig(const Invocation &invocation)
 {
@@ -107,9 +118,16 @@ public:
             m_writer.reset(new MarcWriter(marcWriterConfig(invocation), m_out));
 #endif
         if (invocation.command == KbartCommand)
-            m_writer.reset(new KbartWriter(m_invocation, validator, m_out, m_notes));
-        if (!m_writer && invocation.format != Invocation::Lines)
-            m_writer.reset(new RecordWriter(recordWriterConfig(invocation), m_out));
+            m_writer.reset(new KbartWriter(kbartWriterConfig(invocation), m_out, m_notes));
+        m_kbartRules.validator = &m_validator;
+        m_kbartRules.settings = &m_invocation.output;
+        m_kbartRules.table = m_invocation.output.table;
+        m_kbartRules.fixComplete = invocation.fixComplete;
+        m_kbartRules.fixCorrect = invocation.fixCorrect;
+        if (!m_writer && invocation.format != Invocation::Lines) {
+            m_recordWriter = new RecordWriter(recordWriterConfig(invocation), m_out);
+            m_writer.reset(m_recordWriter);
+        }
         if (!m_writer) {
             m_lineWriter = new LineWriter(lineWriterConfig(invocation), m_out);
             m_writer.reset(m_lineWriter);
@@ -226,6 +244,9 @@ private:
         if (m_lineWriter) {
             LineSource reader(fd, input, m_invocation, m_out, m_tally, m_notes);
             whole = readItems(reader, *m_lineWriter, input, size);
+        } else if (m_recordWriter) {
+            std::unique_ptr<Reader> reader(makeReader(fd, input));
+            whole = readItems(*reader, *m_recordWriter, input, size);
         } else {
             std::unique_ptr<Reader> reader(makeReader(fd, input));
             whole = readItems(*reader, *m_writer, input, size);
@@ -236,6 +257,8 @@ private:
         if (!whole || m_tally.unreadableInputs > before.unreadableInputs)
             m_writer->inputNotWhole();
         m_writer->finish(input);
+        // The duplicate check is of one list: its memory goes with it.
+        m_kbartSeen.clear();
         m_tally.add(m_writer->takeCounts());
         // A report over several files sums up each, then all.
         if ((m_invocation.command == MarcCommand || m_invocation.command == KbartCommand)
@@ -244,9 +267,9 @@ private:
     }
 
     // The items of one input, answered and written. Of the reader's and the
-    // writer's own class: with LineSource and LineWriter, which are final,
-    // their calls are made directly and inline, as they are made for every
-    // line.
+    // writer's own class: with LineSource and LineWriter, or RecordWriter,
+    // which are final, their calls are made directly (and inline where they
+    // are), as they are made for every line or cell.
     // False where the input could not be read to its end.
     template <class Source, class Sink>
     bool readItems(Source &reader, Sink &writer, const QString &input, qint64 size)
@@ -309,8 +332,25 @@ private:
         if (item.kind != Item::Header && item.kind != Item::PassThrough
             && item.kind != Item::Verbatim)
             answerText(item, writer);
-        if (item.lastCell)
+        if (item.lastCell && item.kbartRow)
+            endKbartRow(item, writer);
+        else if (item.lastCell)
             writer.endRecord(item, RecordEnd());
+    }
+
+    // A title list's header begins a list, whose rows the duplicate check
+    // compares; at a row's end, its check.
+    __attribute__((noinline)) void endKbartRow(const Item &item, Writer &writer)
+    {
+        RecordEnd end;
+        if (item.kind == Item::Header) {
+            m_kbartSeen.clear();
+        } else if (item.kind == Item::Text || item.kind == Item::NoAnswer) {
+            checkKbartRow(*item.kbartRow, item.line, m_rowAnswers, m_rowAsked, m_kbartRules,
+                &m_kbartSeen, &m_kbartCheck);
+            end.kbart = &m_kbartCheck;
+        }
+        writer.endRecord(item, end);
     }
 
     template <class Sink>
@@ -340,6 +380,10 @@ private:
                 result.setReason(m_explainer.explain(item.text));
         }
         writer.answer(item, result);
+        if (records && item.kbartRow) {
+            m_rowAnswers[item.cell] = result;
+            m_rowAsked[item.cell] = item.kind == Item::Text;
+        }
         m_tally.count(result, item.cell);
         if (!item.input) {
             sayAboutArgument(item.text, result);
@@ -485,8 +529,19 @@ private:
     Tally m_tally;
     Explainer m_explainer;
     std::unique_ptr<Writer> m_writer;
-    LineWriter *m_lineWriter = 0; // m_writer, where lines are read and written
+    // m_writer, where lines are read and written, or CSV and TSV records:
+    // of a final class, its calls are made directly, for every line or cell.
+    LineWriter *m_lineWriter = 0;
+    RecordWriter *m_recordWriter = 0;
     RecordLayout m_layout; // the header all the record inputs share
+    // kbart: the answers of the row's identifiers, kept until its end; the
+    // rules of its check, its list's rows so far, and what it found.
+    Answer m_rowAnswers[KbartCellCount]
+        = { Answer(QString(), NoResult), Answer(QString(), NoResult) };
+    bool m_rowAsked[KbartCellCount] = {};
+    KbartCheckRules m_kbartRules;
+    KbartSeenRows m_kbartSeen;
+    KbartRowCheck m_kbartCheck;
     // The last line written whole and the last input read, for an
     // interrupted run's message.
     QString m_lastInput;

@@ -10,7 +10,7 @@
 #include "answer/kbart.h"
 #include "io/records.h"
 #include "read/textdecoder.h"
-#include "run/kbartrow.h"
+#include "answer/kbartrow.h"
 #include "run/options.h"
 #include "run/stages.h"
 

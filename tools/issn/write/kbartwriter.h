@@ -6,28 +6,28 @@
 #ifndef ISSN_TOOL_KBARTWRITER_H
 #define ISSN_TOOL_KBARTWRITER_H
 
+#include "answer/kbartcheck.h"
 #include "io/linestream.h"
-#include "run/kbartrow.h"
 #include "run/notes.h"
-#include "run/options.h"
 #include "run/stages.h"
 #include "write/outputfile.h"
-#include "write/seenrows.h"
 
-#include <cstdint>
 #include <string>
-#include <unordered_map>
 
 class KbartWriter : public Writer
 {
 public:
-    // The register's table, where there is one, is the invocation's
-    // (--table); the validator makes the check characters of its ISSN-Ls.
-    KbartWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
-        OutputWriter &out, Notes &notes);
+    struct Config
+    {
+        bool withFile = false; // the file's column: several inputs
+        Input input; // the input (--fix reads one), which OUT must not be
+        QString fixPath; // --fix OUT, or null
+    };
+    KbartWriter(const Config &config, OutputWriter &out, Notes &notes);
 
     void beginRecord(const Item &item) override;
-    void answer(const Item &item, const Answer &answer) override;
+    void answer(const Item &, const Answer &) override { }
+    // A row's end: what its check found (RecordEnd::kbart).
     void endRecord(const Item &item, const RecordEnd &end) override;
     void inputNotWhole() override { m_notWhole = true; }
     void finish(const QString &input) override;
@@ -35,42 +35,18 @@ public:
 
 private:
     void writeHeader(const Item &item);
-    void finishRow(const Item &item);
-    void checkIdentifier(const Item &item, KbartCell cell);
-    void checkPair(const Item &item);
-    void checkDuplicate(const Item &item);
-    std::string mended(KbartCell cell, std::string *why) const;
-    void writeMended(const Item &item);
+    void writeMended(const Item &item, const KbartRowCheck &check);
     void copyRow(const Record &record);
-    void reportRow(const Item &item, const char *column, const std::string &value,
-        const std::string &answer, const char *outcome, const std::string &reason);
-    void found(const Item &item, KbartFinding finding, const char *column, const std::string &value,
-        const std::string &answer, const std::string &reason);
-    std::string value(const Item &item, KbartCell cell) const;
+    void reportRow(const Item &item, const KbartReportRow &row);
     bool openOut();
     void writeOut(const char *data, std::size_t size);
     void fail(const std::string &error);
     std::string leftAsItWas() const;
 
-    const Invocation &m_invocation;
-    const DADValidatorPlugin &m_validator;
-    const IssnLTable *m_table;
+    const Config m_config;
     OutputWriter &m_report;
     Notes &m_notes;
-    bool m_withFile;
     bool m_fixing;
-    // The row's answers, kept until its last cell comes.
-    Answer m_answers[KbartCellCount];
-    bool m_asked[KbartCellCount] = {};
-    // --fix: each identifier as it is written back, empty where it stays.
-    std::string m_after[KbartCellCount];
-    // The duplicate check: for every serial row of the input so far, its
-    // identifiers and coverage dates, and the line of the first row that
-    // had them; packed in two numbers where they are ISSNs (their bodies)
-    // and dates as the practice writes them (YYYY, YYYY-MM, YYYY-MM-DD),
-    // 24 bytes a slot; the others by their text.
-    SeenRows m_seen;
-    std::unordered_map<std::string, unsigned long long> m_seenText;
     KbartCounts m_counts;
     bool m_failed = false;
     OutputFile m_out;

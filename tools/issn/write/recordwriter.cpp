@@ -34,22 +34,6 @@ void RecordWriter::appendField(const std::string &field)
     m_out.append(written.data(), written.size());
 }
 
-std::string RecordWriter::newField(NewColumn::Value column, const Answer &answer) const
-{
-    switch (column) {
-    case NewColumn::Answer: return utf8(shownText(answer));
-    case NewColumn::Outcome: return outcomeWord(m_command, answer.outcome);
-    case NewColumn::Reason: return utf8(answer.reason());
-    case NewColumn::Candidates: {
-        // Candidates of an ambiguous text, the ISSNs of one with several.
-        const bool candidates = answer.outcome == Ambiguous || answer.outcome == Several;
-        return candidates ? utf8(answer.detail().split(QLatin1Char(' ')).join(QLatin1String("; ")))
-                          : std::string();
-    }
-    }
-    return std::string();
-}
-
 void RecordWriter::beginRecord(const Item &item)
 {
     const Record &record = *item.record;
@@ -71,8 +55,22 @@ void RecordWriter::beginRecord(const Item &item)
 // A cell's new fields, in the order of the header's new names.
 void RecordWriter::answer(const Item &, const Answer &answer)
 {
-    for (std::size_t i = 0; i < m_newColumns.size(); ++i)
-        m_cells.push_back(newField(m_newColumns[i].value, answer));
+    for (std::size_t i = 0; i < m_newColumns.size(); ++i) {
+        switch (m_newColumns[i].value) {
+        case NewColumn::Answer: m_cells.push_back(utf8(shownText(answer))); break;
+        case NewColumn::Outcome: m_cells.push_back(outcomeWord(m_command, answer.outcome)); break;
+        case NewColumn::Reason: m_cells.push_back(utf8(answer.reason())); break;
+        case NewColumn::Candidates: m_cells.push_back(candidates(answer)); break;
+        }
+    }
+}
+
+// Candidates of an ambiguous text, the ISSNs of one with several.
+std::string RecordWriter::candidates(const Answer &answer)
+{
+    return answer.outcome == Ambiguous || answer.outcome == Several
+        ? utf8(answer.detail().split(QLatin1Char(' ')).join(QLatin1String("; ")))
+        : std::string();
 }
 
 void RecordWriter::endRecord(const Item &item, const RecordEnd &)

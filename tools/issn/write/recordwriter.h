@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-class RecordWriter : public Writer
+class RecordWriter final : public Writer
 {
 public:
     struct Config
@@ -46,7 +46,7 @@ private:
     }
     void appendUndecoded(const Record &record);
     void appendField(const std::string &field);
-    std::string newField(NewColumn::Value column, const Answer &answer) const;
+    static std::string candidates(const Answer &answer);
 
     OutputWriter &m_out;
     CommandKind m_command;

@@ -40,10 +40,6 @@ std::string isbdPunctuationOf(const std::string &value);
 // words in parentheses at the end, no digit among them, ISBD punctuation
 // after them allowed.
 std::size_t qualifierAt(const std::string &value);
-// Where the qualifier begins in text that holds one (a value as written,
-// or its bytes in the record, MARC-8 or MARCXML with its entities): at the
-// last '(' and the spaces before it; text.size() where there is no '('.
-std::size_t qualifierStart(const std::string &text);
 
 // A MARC subfield that carries an ISSN (its role: 022 $a, ...): fix's
 // answer and explain's reason, with what the subfield's meaning adds ($y,

@@ -245,4 +245,17 @@ QString printedIssn(const QString &issn);
 // The same of an ISSN's eight characters, as UTF-8 (ASCII) bytes.
 std::string printedIssnBytes(const QString &issn);
 
+// Where the qualifier begins in text that holds one (a value as written,
+// or its bytes in the record, MARC-8 or MARCXML with its entities): at the
+// last '(' and the spaces before it; text.size() where there is no '('.
+inline std::size_t qualifierStart(const std::string &text)
+{
+    std::size_t at = text.rfind('(');
+    if (at == std::string::npos)
+        return text.size();
+    while (at > 0 && text[at - 1] == ' ')
+        --at;
+    return at;
+}
+
 #endif // ISSN_TOOL_ANSWERTYPES_H

@@ -7,6 +7,7 @@
 #define ISSN_TOOL_KBARTCHECK_H
 
 #include "answer/answertypes.h"
+#include "answer/kbartfound.h"
 #include "answer/kbartrow.h"
 #include "answer/kbarttypes.h"
 #include "answer/seenrows.h"
@@ -45,28 +46,6 @@ struct KbartSeenRows
         packed.clear();
         std::unordered_map<std::string, unsigned long long>().swap(byText);
     }
-};
-
-// One row of the report: the row's column (empty for the row as a whole),
-// its value, the answer, the outcome's or finding's word and why.
-struct KbartReportRow
-{
-    const char *column;
-    std::string value;
-    std::string answer;
-    const char *outcome;
-    std::string reason;
-    // With --fix: why the identifier is written back changed; empty where
-    // it is left as it is.
-    std::string mended;
-};
-
-struct KbartRowCheck
-{
-    std::vector<KbartReportRow> report; // in the order written
-    KbartCounts counts; // the row's; mended and mendedRows left to the writer
-    // Each identifier as --fix writes it back, empty where it stays.
-    std::string after[KbartCellCount];
 };
 
 // The check of row (read at line), whose identifiers' answers are answers,

@@ -20,6 +20,7 @@
 #include "write/outputfile.h"
 #include "write/recordwriter.h"
 #if defined(ISSN_HAVE_MARC)
+#include "answer/marcfixplan.h"
 #include "answer/marcregister.h"
 #include "marc/marc8.h"
 #include "read/marcsource.h"
@@ -98,6 +99,15 @@ MarcWriter::Config marcWriterConfig(const Invocation &invocation)
     config.withFile = invocation.inputs.size() > 1;
     return config;
 }
+
+MarcFixWriter::Config marcFixWriterConfig(const Invocation &invocation)
+{
+    MarcFixWriter::Config config;
+    config.input = invocation.inputs.at(0);
+    config.fixPath = invocation.fixPath;
+    config.badPath = invocation.badPath;
+    return config;
+}
 #endif
 
 class Pipeline
@@ -112,10 +122,18 @@ public:
         , m_explainer(validator)
     {
 #if defined(ISSN_HAVE_MARC)
-        if (invocation.command == MarcCommand && !invocation.fixPath.isNull())
-            m_writer.reset(new MarcFixWriter(invocation, validator, m_out, m_notes));
+        if (invocation.command == MarcCommand && !invocation.fixPath.isNull()) {
+            m_writer.reset(new MarcFixWriter(marcFixWriterConfig(invocation), m_out, m_notes));
+            m_marcFixing = true;
+        }
         else if (invocation.command == MarcCommand)
             m_writer.reset(new MarcWriter(marcWriterConfig(invocation), m_out));
+        m_marcFixRules.validator = &m_validator;
+        m_marcFixRules.settings = &m_invocation.output;
+        m_marcFixRules.fixComplete = invocation.fixComplete;
+        m_marcFixRules.fixCorrect = invocation.fixCorrect;
+        m_marcFixRules.fixSplit = invocation.fixSplit;
+        m_marcFixRules.fixLink = invocation.fixLink;
 #endif
         if (invocation.command == KbartCommand)
             m_writer.reset(new KbartWriter(kbartWriterConfig(invocation), m_out, m_notes));
@@ -325,8 +343,11 @@ private:
             answerText(item, writer);
             return;
         }
-        if (item.firstCell)
+        if (item.firstCell) {
+            if (item.marcRecord && m_marcFixing)
+                beginMarcRecord(item);
             writer.beginRecord(item);
+        }
         // A header, a record passed through and the bytes between records
         // have nothing to answer.
         if (item.kind != Item::Header && item.kind != Item::PassThrough
@@ -334,9 +355,43 @@ private:
             answerText(item, writer);
         if (item.lastCell && item.kbartRow)
             endKbartRow(item, writer);
+        else if (item.lastCell && item.marcRecord && m_marcFixing)
+            endMarcRecord(item, writer);
         else if (item.lastCell)
             writer.endRecord(item, RecordEnd());
     }
+
+#if defined(ISSN_HAVE_MARC)
+    // marc --fix: the answers of a record's subfields are kept until its
+    // end, when they make the plan of what to mend; a record not read whole
+    // is mended not at all.
+    __attribute__((noinline)) void beginMarcRecord(const Item &item)
+    {
+        m_recordAnswers.clear();
+        m_recordNotWhole = item.kind == Item::PassThrough;
+        if (m_marcFixRules.fixSplit && item.recordBytes)
+            m_recordBytes.assign(item.recordBytes, item.recordSize);
+        else if (item.recordBytes)
+            m_recordBytes.clear();
+    }
+
+    __attribute__((noinline)) void endMarcRecord(const Item &item, Writer &writer)
+    {
+        RecordEnd end;
+        if (!m_recordNotWhole) {
+            planMarcFix(*item.marcRecord, m_recordAnswers,
+                m_marcFixRules.fixSplit ? &m_recordBytes : 0, m_marcFixRules, &m_marcFixPlan);
+            end.marcFix = &m_marcFixPlan;
+        }
+        writer.endRecord(item, end);
+    }
+#else
+    void beginMarcRecord(const Item &) { }
+    void endMarcRecord(const Item &item, Writer &writer)
+    {
+        writer.endRecord(item, RecordEnd());
+    }
+#endif
 
     // A title list's header begins a list, whose rows the duplicate check
     // compares; at a row's end, its check.
@@ -383,6 +438,8 @@ private:
         if (records && item.kbartRow) {
             m_rowAnswers[item.cell] = result;
             m_rowAsked[item.cell] = item.kind == Item::Text;
+        } else if (records && item.subfield && m_marcFixing) {
+            m_recordAnswers.push_back(result);
         }
         m_tally.count(result, item.cell);
         if (!item.input) {
@@ -542,6 +599,17 @@ private:
     KbartCheckRules m_kbartRules;
     KbartSeenRows m_kbartSeen;
     KbartRowCheck m_kbartCheck;
+    // marc --fix: the record's answers, in the order of its subfields, its
+    // bytes (with --fix-split), whether it was read whole; the plan's rules
+    // and the plan.
+    bool m_marcFixing = false;
+    std::vector<Answer> m_recordAnswers;
+#if defined(ISSN_HAVE_MARC)
+    std::string m_recordBytes;
+    bool m_recordNotWhole = false;
+    MarcFixRules m_marcFixRules;
+    MarcFixPlan m_marcFixPlan;
+#endif
     // The last line written whole and the last input read, for an
     // interrupted run's message.
     QString m_lastInput;

@@ -19,6 +19,7 @@ struct MarcRecord;
 struct IssnSubfield;
 struct KbartRow;
 struct KbartRowCheck;
+struct MarcFixPlan;
 
 // What the header of a run's first input says; every record item points
 // at it.
@@ -83,6 +84,7 @@ struct Item
 struct RecordEnd
 {
     const KbartRowCheck *kbart = 0; // a title list's row: what its check found
+    const MarcFixPlan *marcFix = 0; // marc --fix: what is to be done to the record
 };
 
 class Reader

@@ -6,7 +6,7 @@
 #ifndef ISSN_TOOL_KBARTWRITER_H
 #define ISSN_TOOL_KBARTWRITER_H
 
-#include "answer/kbartcheck.h"
+#include "answer/kbartfound.h"
 #include "io/linestream.h"
 #include "run/notes.h"
 #include "run/stages.h"

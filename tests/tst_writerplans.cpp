@@ -98,6 +98,7 @@ private slots:
 #if defined(ISSN_WITH_MARC)
     void marcFix_data();
     void marcFix();
+    void marcFixSplitsMarc8Bytes();
 #endif
 
 private:
@@ -344,6 +345,48 @@ void tst_WriterPlans::marcFix()
             said += QByteArray("  part ") + part.c_str() + "\n";
     }
     QCOMPARE(said, plan);
+}
+
+// An ISO 2709 record in MARC-8, whose 022 $a holds "Imprime" with a
+// combining acute (0xE2) before the e: the split's parts as the report shows
+// them (UTF-8), and as the record's bytes write them (MARC-8).
+void tst_WriterPlans::marcFixSplitsMarc8Bytes()
+{
+    const std::string field = "0 \x1f"
+                              "a0028-0836 (Imprim\xe2"
+                              "e) = 1476-4687 (en ligne)\x1e";
+    const std::string directory
+        = "022" + std::to_string(10000 + field.size()).substr(1) + "00000\x1e";
+    const std::string base = std::to_string(100000 + 24 + directory.size()).substr(1);
+    const std::string length
+        = std::to_string(100000 + 24 + directory.size() + field.size() + 1).substr(1);
+    const std::string bytes = length + "nas  22" + base + " a 4500" + directory + field + "\x1d";
+    QCOMPARE(bytes.size(), std::size_t(std::stoi(length)));
+    MarcRecord record;
+    const std::string value = "0028-0836 (Imprim\xc3\xa9) = 1476-4687 (en ligne)";
+    record.subfields.push_back(
+        IssnSubfield("022", 3, 'a', IssnRole::Issn, value.data(), value.size(), 0, 0));
+    const std::vector<Answer> answers(1,
+        answerSubfield(*m_validator, m_settings, *m_explainer, IssnRole::Issn,
+            QString::fromUtf8(value.data(), int(value.size()))));
+    MarcFixRules rules;
+    rules.validator = m_validator;
+    rules.settings = &m_settings;
+    rules.fixSplit = true;
+    MarcFixPlan made;
+    planMarcFix(record, answers, &bytes, rules, &made);
+    QCOMPARE(made.changes.size(), std::size_t(1));
+    const MarcFixChange &change = made.changes[0];
+    QCOMPARE(int(change.action), int(MarcFixChange::Split));
+    QCOMPARE(change.parts,
+        std::vector<std::string>({ "0028-0836 (Imprim\xc3\xa9)", "1476-4687 (en ligne)" }));
+    QCOMPARE(change.bytes,
+        std::string("0028-0836 (Imprim\xe2"
+                    "e) = 1476-4687 (en ligne)"));
+    QCOMPARE(change.byteParts,
+        std::vector<std::string>({ "0028-0836 (Imprim\xe2"
+                                   "e)",
+            "1476-4687 (en ligne)" }));
 }
 #endif
 

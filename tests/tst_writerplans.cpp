@@ -216,7 +216,9 @@ void tst_WriterPlans::kbartRow()
     rules.settings = &m_settings;
     rules.table = withTable ? &m_table : 0;
     rules.fixCorrect = fixCorrect;
+    rules.fixing = true;
     KbartSeenRows seen;
+    KbartCounts counts;
     KbartRowCheck check;
     for (int i = 0; i < rows.size(); ++i) {
         const ListRow row(rows.at(i).toUtf8(), (unsigned long long)(i + 1));
@@ -231,7 +233,8 @@ void tst_WriterPlans::kbartRow()
                     QString::fromUtf8(field.data, int(field.size)),
                     row.row.publication == KbartPublication::Monograph);
         }
-        checkKbartRow(row.row, (unsigned long long)(i + 1), answers, asked, rules, &seen, &check);
+        checkKbartRow(
+            row.row, (unsigned long long)(i + 1), answers, asked, rules, &seen, &counts, &check);
     }
     QCOMPARE(reportOf(check), report);
 }

@@ -40,13 +40,15 @@ class RowCheck
 {
 public:
     RowCheck(const KbartRow &row, unsigned long long line, const Answer *answers, const bool *asked,
-        const KbartCheckRules &rules, KbartSeenRows *seen, KbartRowCheck *check)
+        const KbartCheckRules &rules, KbartSeenRows *seen, KbartCounts *counts,
+        KbartRowCheck *check)
         : m_row(row)
         , m_line(line)
         , m_answers(answers)
         , m_asked(asked)
         , m_rules(rules)
         , m_seen(*seen)
+        , m_counts(*counts)
         , m_check(*check)
     {
     }
@@ -54,9 +56,9 @@ public:
     void run()
     {
         const Record &record = *m_row.record;
-        ++m_check.counts.rows;
+        ++m_counts.rows;
         const bool monograph = m_row.publication == KbartPublication::Monograph;
-        ++(monograph ? m_check.counts.monographs : m_check.counts.serials);
+        ++(monograph ? m_counts.monographs : m_counts.serials);
         checkShape(record);
         checkIdentifier(KbartPrintCell);
         checkIdentifier(KbartOnlineCell);
@@ -98,22 +100,23 @@ private:
                     "an ISSN, a serial's number, where a monograph's row holds an ISBN");
             return;
         }
-        ++m_check.counts.identifiers;
+        ++m_counts.identifiers;
         if (answer.problem()) {
             std::string why;
-            m_check.after[cell] = mended(answer, &why);
+            if (m_rules.fixing)
+                m_check.after[cell] = mended(answer, &why);
             const bool form = answer.outcome == Valid;
             if (form)
-                ++m_check.counts.findings[KbartForm];
+                ++m_counts.findings[KbartForm];
             else
-                ++m_check.counts.outcomes[answer.outcome];
-            const KbartReportRow row = { column, value(cell), utf8(shownText(answer)),
+                ++m_counts.outcomes[answer.outcome];
+            KbartReportRow row = { column, value(cell), utf8(shownText(answer)),
                 form ? kbartFindingMeanings[KbartForm].word
                      : outcomeWord(FixCommand, answer.outcome),
                 utf8(answer.reason()), m_check.after[cell].empty() ? std::string() : why };
-            m_check.report.push_back(row);
+            m_check.report.push_back(std::move(row));
         } else {
-            ++m_check.counts.validAsWritten;
+            ++m_counts.validAsWritten;
         }
         if (m_rules.table && isWrittenIssn(answer)
             && m_rules.table->linkOf(issnBody(answer.text)) < 0)
@@ -241,10 +244,10 @@ private:
     void found(KbartFinding finding, const char *column, const std::string &value,
         const std::string &answer, const std::string &reason)
     {
-        ++m_check.counts.findings[finding];
-        const KbartReportRow row
+        ++m_counts.findings[finding];
+        KbartReportRow row
             = { column, value, answer, kbartFindingMeanings[finding].word, reason, std::string() };
-        m_check.report.push_back(row);
+        m_check.report.push_back(std::move(row));
     }
 
     const KbartRow &m_row;
@@ -253,6 +256,7 @@ private:
     const bool *m_asked;
     const KbartCheckRules &m_rules;
     KbartSeenRows &m_seen;
+    KbartCounts &m_counts;
     KbartRowCheck &m_check;
 };
 
@@ -260,11 +264,10 @@ private:
 
 void checkKbartRow(const KbartRow &row, unsigned long long line,
     const Answer answers[KbartCellCount], const bool asked[KbartCellCount],
-    const KbartCheckRules &rules, KbartSeenRows *seen, KbartRowCheck *check)
+    const KbartCheckRules &rules, KbartSeenRows *seen, KbartCounts *counts, KbartRowCheck *check)
 {
     check->report.clear();
-    check->counts = KbartCounts();
     for (int cell = 0; cell < KbartCellCount; ++cell)
         check->after[cell].clear();
-    RowCheck(row, line, answers, asked, rules, seen, check).run();
+    RowCheck(row, line, answers, asked, rules, seen, counts, check).run();
 }

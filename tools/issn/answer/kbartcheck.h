@@ -29,6 +29,7 @@ struct KbartCheckRules
     const IssnLTable *table = 0; // --table, or none
     bool fixComplete = false; // --fix-complete: a completed identifier written back
     bool fixCorrect = false; // --fix-correct: a corrected one
+    bool fixing = false; // --fix: what is written back is made
 };
 
 // The rows of one title list seen so far, for the duplicate check: each
@@ -50,9 +51,11 @@ struct KbartSeenRows
 
 // The check of row (read at line), whose identifiers' answers are answers,
 // asked[cell] false where the row has no identifier in the cell. seen: the
-// rows of its list before it, to which the row is added.
+// rows of its list before it, to which the row is added; counts: what the
+// rows so far came to, to which the row's are added (all but mended and
+// mendedRows, which the writer counts).
 void checkKbartRow(const KbartRow &row, unsigned long long line,
     const Answer answers[KbartCellCount], const bool asked[KbartCellCount],
-    const KbartCheckRules &rules, KbartSeenRows *seen, KbartRowCheck *check);
+    const KbartCheckRules &rules, KbartSeenRows *seen, KbartCounts *counts, KbartRowCheck *check);
 
 #endif // ISSN_TOOL_KBARTCHECK_H

@@ -20,14 +20,13 @@ struct KbartReportRow
     const char *outcome;
     std::string reason;
     // With --fix: why the identifier is written back changed; empty where
-    // it is left as it is.
+    // it is left as it is, and without --fix.
     std::string mended;
 };
 
 struct KbartRowCheck
 {
     std::vector<KbartReportRow> report; // in the order written
-    KbartCounts counts; // the row's; mended and mendedRows left to the writer
     // Each identifier as --fix writes it back, empty where it stays.
     std::string after[KbartCellCount];
 };

@@ -20,7 +20,6 @@ public:
         : m_subfield(subfield)
         , m_answer(answer)
         , m_rules(rules)
-        , m_reason(utf8(answer.reason()))
     {
     }
 
@@ -37,6 +36,7 @@ public:
         if (m_answer.outcome == Valid && !m_answer.problem() && !m_answer.registerProblem()
             && printed == m_subfield.value)
             return false;
+        m_reason = utf8(m_answer.reason());
         change->after = printed;
         if (qualifier != std::string::npos)
             change->kept = m_subfield.value.substr(qualifier);
@@ -148,7 +148,7 @@ private:
     const IssnSubfield &m_subfield;
     const Answer &m_answer;
     const MarcFixRules &m_rules;
-    const std::string m_reason;
+    std::string m_reason; // the answer's, made once a change is to be made
 };
 
 // Whether the field of an 022 $a holds a $y of the same text.
@@ -191,32 +191,30 @@ void splitBytes(const MarcFixRules &rules, const Iso2709::Record &parsed, Change
 
 } // namespace
 
-void planMarcFix(const MarcRecord &record, const std::vector<Answer> &answers,
-    const std::string *bytes, const MarcFixRules &rules, MarcFixPlan *plan)
+void planSubfieldFix(const IssnSubfield &subfield, const Answer &answer, const MarcFixRules &rules,
+    MarcFixPlan *plan)
 {
-    plan->changes.clear();
-    plan->linksMissing = 0;
-    const std::size_t count = std::min(answers.size(), record.subfields.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const IssnSubfield &subfield = record.subfields[i];
-        const Answer &answer = answers[i];
-        Change change = { &subfield, Change::Replace, std::string(), std::string(), std::string(),
-            std::vector<std::string>(), std::string(), std::vector<std::string>() };
-        if (SubfieldPlan(subfield, answer, rules).make(&change))
-            plan->changes.push_back(change);
-        if (answer.missingLink() < 0 || subfield.role != IssnRole::Issn)
-            continue;
-        if (!rules.fixLink) {
-            ++plan->linksMissing;
-            continue;
-        }
-        const std::string link = utf8(
-            printedIssn(issnOfBody(*rules.validator, answer.missingLink(), *rules.settings)));
-        const Change added = { &subfield, Change::AddLink, link,
-            "added from the register: the ISSN-L of 022 $a " + subfield.value, std::string(),
-            std::vector<std::string>(), std::string(), std::vector<std::string>() };
-        plan->changes.push_back(added);
+    Change change = { &subfield, Change::Replace, std::string(), std::string(), std::string(),
+        std::vector<std::string>(), std::string(), std::vector<std::string>() };
+    if (SubfieldPlan(subfield, answer, rules).make(&change))
+        plan->changes.push_back(std::move(change));
+    if (answer.missingLink() < 0 || subfield.role != IssnRole::Issn)
+        return;
+    if (!rules.fixLink) {
+        ++plan->linksMissing;
+        return;
     }
+    const std::string link
+        = utf8(printedIssn(issnOfBody(*rules.validator, answer.missingLink(), *rules.settings)));
+    Change added = { &subfield, Change::AddLink, link,
+        "added from the register: the ISSN-L of 022 $a " + subfield.value, std::string(),
+        std::vector<std::string>(), std::string(), std::vector<std::string>() };
+    plan->changes.push_back(std::move(added));
+}
+
+void completeMarcFixPlan(const MarcRecord &record, const std::string *bytes,
+    const MarcFixRules &rules, MarcFixPlan *plan)
+{
     bool splits = false;
     for (std::size_t i = 0; i < plan->changes.size(); ++i) {
         keepOneY(record, &plan->changes[i]);
@@ -229,6 +227,17 @@ void planMarcFix(const MarcRecord &record, const std::vector<Answer> &answers,
         if (plan->changes[i].action == Change::Split)
             splitBytes(rules, parsed, &plan->changes[i]);
     }
+}
+
+void planMarcFix(const MarcRecord &record, const std::vector<Answer> &answers,
+    const std::string *bytes, const MarcFixRules &rules, MarcFixPlan *plan)
+{
+    plan->changes.clear();
+    plan->linksMissing = 0;
+    const std::size_t count = std::min(answers.size(), record.subfields.size());
+    for (std::size_t i = 0; i < count; ++i)
+        planSubfieldFix(record.subfields[i], answers[i], rules, plan);
+    completeMarcFixPlan(record, bytes, rules, plan);
 }
 
 // The values an 022 $a of several ISSNs is split into, as the report shows

@@ -37,6 +37,13 @@ struct MarcFixRules
 // values (MARC-8), else null.
 void planMarcFix(const MarcRecord &record, const std::vector<Answer> &answers,
     const std::string *bytes, const MarcFixRules &rules, MarcFixPlan *plan);
+// The same in two steps, for a reader that hands the subfields one by one:
+// each subfield's changes added to the plan (begun empty) as its answer
+// comes, then the plan completed at the record's end.
+void planSubfieldFix(const IssnSubfield &subfield, const Answer &answer, const MarcFixRules &rules,
+    MarcFixPlan *plan);
+void completeMarcFixPlan(const MarcRecord &record, const std::string *bytes,
+    const MarcFixRules &rules, MarcFixPlan *plan);
 
 // The values an 022 $a of several ISSNs is split into (MarcFixChange::parts);
 // empty where it is not split.

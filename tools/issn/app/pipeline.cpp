@@ -125,8 +125,7 @@ public:
         if (invocation.command == MarcCommand && !invocation.fixPath.isNull()) {
             m_writer.reset(new MarcFixWriter(marcFixWriterConfig(invocation), m_out, m_notes));
             m_marcFixing = true;
-        }
-        else if (invocation.command == MarcCommand)
+        } else if (invocation.command == MarcCommand)
             m_writer.reset(new MarcWriter(marcWriterConfig(invocation), m_out));
         m_marcFixRules.validator = &m_validator;
         m_marcFixRules.settings = &m_invocation.output;
@@ -142,6 +141,7 @@ public:
         m_kbartRules.table = m_invocation.output.table;
         m_kbartRules.fixComplete = invocation.fixComplete;
         m_kbartRules.fixCorrect = invocation.fixCorrect;
+        m_kbartRules.fixing = !invocation.fixPath.isNull();
         if (!m_writer && invocation.format != Invocation::Lines) {
             m_recordWriter = new RecordWriter(recordWriterConfig(invocation), m_out);
             m_writer.reset(m_recordWriter);
@@ -206,6 +206,16 @@ private:
         if (count > named.size())
             text += " and " + std::to_string(count - named.size()) + " more";
         return text;
+    }
+
+    // What the writer did since it was last asked, and what the rows
+    // checked since came to.
+    WriteCounts takeCounts()
+    {
+        WriteCounts counts = m_writer->takeCounts();
+        counts.kbart.add(m_kbartCounts);
+        m_kbartCounts = KbartCounts();
+        return counts;
     }
 
     // The register's table: what was read of it said, one that cannot be
@@ -277,7 +287,7 @@ private:
         m_writer->finish(input);
         // The duplicate check is of one list: its memory goes with it.
         m_kbartSeen.clear();
-        m_tally.add(m_writer->takeCounts());
+        m_tally.add(takeCounts());
         // A report over several files sums up each, then all.
         if ((m_invocation.command == MarcCommand || m_invocation.command == KbartCommand)
             && m_invocation.inputs.size() > 1)
@@ -362,12 +372,13 @@ private:
     }
 
 #if defined(ISSN_HAVE_MARC)
-    // marc --fix: the answers of a record's subfields are kept until its
-    // end, when they make the plan of what to mend; a record not read whole
-    // is mended not at all.
+    // marc --fix: the plan of what to mend in a record, made of each
+    // subfield's answer as it comes and completed at the record's end; a
+    // record not read whole is mended not at all.
     __attribute__((noinline)) void beginMarcRecord(const Item &item)
     {
-        m_recordAnswers.clear();
+        m_marcFixPlan.changes.clear();
+        m_marcFixPlan.linksMissing = 0;
         m_recordNotWhole = item.kind == Item::PassThrough;
         if (m_marcFixRules.fixSplit && item.recordBytes)
             m_recordBytes.assign(item.recordBytes, item.recordSize);
@@ -379,14 +390,21 @@ private:
     {
         RecordEnd end;
         if (!m_recordNotWhole) {
-            planMarcFix(*item.marcRecord, m_recordAnswers,
-                m_marcFixRules.fixSplit ? &m_recordBytes : 0, m_marcFixRules, &m_marcFixPlan);
+            completeMarcFixPlan(*item.marcRecord, m_marcFixRules.fixSplit ? &m_recordBytes : 0,
+                m_marcFixRules, &m_marcFixPlan);
             end.marcFix = &m_marcFixPlan;
         }
         writer.endRecord(item, end);
     }
+
+    __attribute__((noinline)) void planSubfield(const Item &item, const Answer &answer)
+    {
+        if (!m_recordNotWhole)
+            planSubfieldFix(*item.subfield, answer, m_marcFixRules, &m_marcFixPlan);
+    }
 #else
     void beginMarcRecord(const Item &) { }
+    void planSubfield(const Item &, const Answer &) { }
     void endMarcRecord(const Item &item, Writer &writer)
     {
         writer.endRecord(item, RecordEnd());
@@ -402,7 +420,7 @@ private:
             m_kbartSeen.clear();
         } else if (item.kind == Item::Text || item.kind == Item::NoAnswer) {
             checkKbartRow(*item.kbartRow, item.line, m_rowAnswers, m_rowAsked, m_kbartRules,
-                &m_kbartSeen, &m_kbartCheck);
+                &m_kbartSeen, &m_kbartCounts, &m_kbartCheck);
             end.kbart = &m_kbartCheck;
         }
         writer.endRecord(item, end);
@@ -414,10 +432,10 @@ private:
         const bool records = !std::is_same<Sink, LineWriter>::value;
         Answer result = item.kind == Item::NoAnswer       ? Answer(QString(), NoResult)
             : records && (item.subfield || item.kbartRow) ? answerInRecord(item)
-            : m_invocation.command == FixCommand
-            ? fixAnswer(m_validator, m_invocation.output, item.text)
-            : ::answer(
-                m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text);
+            : m_invocation.command != FixCommand          ? ::answer(
+                           m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text)
+            : records ? fixCell(item.text)
+                      : fixAnswer(m_validator, m_invocation.output, item.text);
 #if defined(ISSN_HAVE_MARC)
         if (records && item.subfield && m_invocation.output.table)
             addRegisterFindings(
@@ -439,7 +457,7 @@ private:
             m_rowAnswers[item.cell] = result;
             m_rowAsked[item.cell] = item.kind == Item::Text;
         } else if (records && item.subfield && m_marcFixing) {
-            m_recordAnswers.push_back(result);
+            planSubfield(item, result);
         }
         m_tally.count(result, item.cell);
         if (!item.input) {
@@ -458,6 +476,13 @@ private:
                         ? " (further corrections are only counted)"
                         : ""));
         }
+    }
+
+    // fix's answer for a record's cell, out of the loops over records, so
+    // that fixAnswer() is made inline in the one loop over lines.
+    __attribute__((noinline)) Answer fixCell(const QString &text) const
+    {
+        return fixAnswer(m_validator, m_invocation.output, text);
     }
 
     // A MARC subfield's or a KBART identifier's answer: what the field means
@@ -520,7 +545,7 @@ private:
     {
         // A reader that went away (issn fix < big | head -1) is no error to
         // report, and there is nothing to sum up for it.
-        m_tally.add(m_writer->takeCounts());
+        m_tally.add(takeCounts());
         if (!m_out.finish("issn") || m_tally.fatal)
             return 2;
         const int signal = interruption();
@@ -599,11 +624,10 @@ private:
     KbartCheckRules m_kbartRules;
     KbartSeenRows m_kbartSeen;
     KbartRowCheck m_kbartCheck;
-    // marc --fix: the record's answers, in the order of its subfields, its
-    // bytes (with --fix-split), whether it was read whole; the plan's rules
-    // and the plan.
+    KbartCounts m_kbartCounts; // of the rows checked since the writer's counts were taken
+    // marc --fix: the record's bytes (with --fix-split), whether it was
+    // read whole; the plan's rules and the plan.
     bool m_marcFixing = false;
-    std::vector<Answer> m_recordAnswers;
 #if defined(ISSN_HAVE_MARC)
     std::string m_recordBytes;
     bool m_recordNotWhole = false;

@@ -8,9 +8,9 @@
 #define ISSN_TOOL_KBARTSOURCE_H
 
 #include "answer/kbart.h"
+#include "answer/kbartrow.h"
 #include "io/records.h"
 #include "read/textdecoder.h"
-#include "answer/kbartrow.h"
 #include "run/options.h"
 #include "run/stages.h"
 

@@ -5,8 +5,8 @@
 #define ISSN_TOOL_STAGES_H
 
 #include "answer/answertypes.h"
-#include "answer/kbarttypes.h"
 #include "io/linestream.h"
+#include "answer/kbarttypes.h"
 
 #include <QtCore/QString>
 
@@ -84,7 +84,9 @@ struct Item
 struct RecordEnd
 {
     const KbartRowCheck *kbart = 0; // a title list's row: what its check found
-    const MarcFixPlan *marcFix = 0; // marc --fix: what is to be done to the record
+    // marc --fix: what is to be done to the record, its changes the
+    // writer's to take.
+    MarcFixPlan *marcFix = 0;
 };
 
 class Reader

@@ -41,7 +41,6 @@ void KbartWriter::endRecord(const Item &item, const RecordEnd &end)
     if (!end.kbart)
         return;
     const KbartRowCheck &check = *end.kbart;
-    m_counts.add(check.counts);
     for (std::size_t i = 0; i < check.report.size(); ++i)
         reportRow(item, check.report[i]);
     if (m_fixing)

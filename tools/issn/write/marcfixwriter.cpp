@@ -202,14 +202,18 @@ void MarcFixWriter::endRecord(const Item &item, const RecordEnd &end)
         || item.marcRecord->number != m_pending.number)
         return;
     m_counts.linksMissing += end.marcFix->linksMissing;
+    m_changes.swap(end.marcFix->changes);
     const IssnSubfield *read = item.marcRecord->subfields.data();
-    for (const Change &planned : end.marcFix->changes) {
-        const std::size_t index = std::size_t(planned.subfield - read);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        const std::size_t index = std::size_t(m_changes[i].subfield - read);
         if (index >= m_pending.subfields.size())
             continue;
-        m_changes.push_back(planned);
-        m_changes.back().subfield = &m_pending.subfields[index];
+        if (kept != i)
+            m_changes[kept] = std::move(m_changes[i]);
+        m_changes[kept++].subfield = &m_pending.subfields[index];
     }
+    m_changes.resize(kept);
 }
 
 // The parts of a split 022 $a read from the record's bytes, where they are

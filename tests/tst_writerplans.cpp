@@ -8,8 +8,8 @@
 #include "answer/answers.h"
 #include "answer/explanation.h"
 #include "answer/issnltable.h"
-#include "answer/kbart.h"
-#include "answer/kbartcheck.h"
+#include "kbart/kbart.h"
+#include "kbart/kbartcheck.h"
 #if defined(ISSN_WITH_MARC)
 #include "answer/marcfixplan.h"
 #endif

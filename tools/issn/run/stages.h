@@ -6,7 +6,7 @@
 
 #include "answer/answertypes.h"
 #include "io/linestream.h"
-#include "answer/kbarttypes.h"
+#include "kbart/kbarttypes.h"
 
 #include <QtCore/QString>
 

@@ -1,4 +1,4 @@
-#include "read/kbartsource.h"
+#include "kbart/kbartsource.h"
 #include "read/recorditem.h"
 
 #include "io/utf8.h"

@@ -4,8 +4,8 @@
 #ifndef ISSN_TOOL_KBARTFOUND_H
 #define ISSN_TOOL_KBARTFOUND_H
 
-#include "answer/kbartrow.h"
-#include "answer/kbarttypes.h"
+#include "kbart/kbartrow.h"
+#include "kbart/kbarttypes.h"
 
 #include <string>
 #include <vector>

@@ -6,8 +6,8 @@
 #ifndef ISSN_TOOL_KBARTWRITER_H
 #define ISSN_TOOL_KBARTWRITER_H
 
-#include "answer/kbartfound.h"
 #include "io/linestream.h"
+#include "kbart/kbartfound.h"
 #include "run/notes.h"
 #include "run/stages.h"
 #include "write/outputfile.h"

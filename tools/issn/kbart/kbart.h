@@ -8,7 +8,7 @@
 #define ISSN_TOOL_KBART_H
 
 #include "answer/answers.h"
-#include "answer/kbarttypes.h"
+#include "kbart/kbarttypes.h"
 
 #include <dadvalidatorplugin.h>
 

@@ -1,4 +1,4 @@
-#include "write/kbartwriter.h"
+#include "kbart/kbartwriter.h"
 
 #include "io/interruption.h"
 #include "io/records.h"

@@ -1,10 +1,10 @@
-#include "answer/kbartcheck.h"
+#include "kbart/kbartcheck.h"
 
 #include "answer/answers.h"
 #include "answer/issnltable.h"
-#include "answer/kbart.h"
 #include "io/records.h"
 #include "io/utf8.h"
+#include "kbart/kbart.h"
 
 #include <cstdint>
 

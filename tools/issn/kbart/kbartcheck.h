@@ -7,10 +7,10 @@
 #define ISSN_TOOL_KBARTCHECK_H
 
 #include "answer/answertypes.h"
-#include "answer/kbartfound.h"
-#include "answer/kbartrow.h"
-#include "answer/kbarttypes.h"
-#include "answer/seenrows.h"
+#include "kbart/kbartfound.h"
+#include "kbart/kbartrow.h"
+#include "kbart/kbarttypes.h"
+#include "kbart/seenrows.h"
 
 #include <dadvalidatorplugin.h>
 

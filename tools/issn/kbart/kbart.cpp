@@ -1,4 +1,4 @@
-#include "answer/kbart.h"
+#include "kbart/kbart.h"
 
 #include "answer/textshape.h"
 

@@ -157,8 +157,14 @@ bool KbartSource::takeHeader(Item *item)
     for (int i = 0; i < KbartFieldCount; ++i)
         m_row.fields[i] = KbartField();
     m_wanted.assign(std::size_t(m_columns.fieldsUsed()), KbartFieldCount);
-    const int columns[KbartFieldCount] = { m_columns.title, m_columns.print, m_columns.online,
-        m_columns.firstDate, m_columns.lastDate, m_columns.publicationType };
+    // The header's place of each field a check reads, by the field.
+    int columns[KbartFieldCount];
+    columns[KbartTitleField] = m_columns.title;
+    columns[KbartPrintField] = m_columns.print;
+    columns[KbartOnlineField] = m_columns.online;
+    columns[KbartFirstDateField] = m_columns.firstDate;
+    columns[KbartLastDateField] = m_columns.lastDate;
+    columns[KbartTypeField] = m_columns.publicationType;
     for (int i = 0; i < KbartFieldCount; ++i) {
         if (columns[i] >= 0)
             m_wanted[std::size_t(columns[i])] = KbartFieldKind(i);

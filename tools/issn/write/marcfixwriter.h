@@ -5,24 +5,13 @@
 // one is given. Standard output gets a TSV row for every change: record,
 // 001, tag, subfield, before, after, why.
 //
-// What is mended: an ISSN that is cleaned (other text around it, a missing
-// hyphen, a lower-case x) is written in its printed form NNNN-NNNC in
-// place; an 022 $a that is not valid is moved to $y (incorrect ISSN) and no
-// $a is guessed, unless --fix-complete (a missing check character) or
-// --fix-correct (a wrong one) asks for the completed or corrected ISSN in
-// $a, the old text then kept in a new $y after it. A $y the field holds
-// already is never written twice: the wrong $a then goes. An 022 $a that
-// holds several valid ISSNs is left as it is, unless --fix-split asks for
-// each in an 022 of its own: the first stays in the field, each further
-// one goes to a new 022 with the same indicators right after it. With the
-// register's table, --fix-link adds the ISSN-L the register gives the
-// record's 022 $a as $l after it, where the record has no 022 $l. Every
-// problem left in place gets a row too, with why it was left. A changed
-// ISO 2709
-// record keeps every byte of the fields it does not touch, in their order
-// and encoding; only the changed fields, the directory and the leader's
-// record length and base address are written anew. A changed MARCXML
-// record keeps every byte but those of the changed subfields.
+// What is mended is the answer step's plan for each record
+// (answer/marcfixplan.h), which the writer gets at the record's end, with
+// the problems left in place, each of which gets a row too. A changed
+// ISO 2709 record keeps every byte of the fields it does not touch, in
+// their order and encoding; only the changed fields, the directory and the
+// leader's record length and base address are written anew. A changed
+// MARCXML record keeps every byte but those of the changed subfields.
 #ifndef ISSN_TOOL_MARCFIXWRITER_H
 #define ISSN_TOOL_MARCFIXWRITER_H
 

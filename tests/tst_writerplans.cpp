@@ -17,7 +17,6 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QPluginLoader>
-#include <QtCore/QTemporaryDir>
 #include <QtTest/QtTest>
 
 #include <memory>
@@ -106,7 +105,6 @@ private:
     const DADValidatorPlugin *m_validator = 0;
     std::unique_ptr<Explainer> m_explainer;
     OutputSettings m_settings;
-    QTemporaryDir m_folder;
     IssnLTable m_table;
 };
 
@@ -116,8 +114,8 @@ void tst_WriterPlans::initTestCase()
     m_validator = qobject_cast<DADValidatorPlugin *>(m_loader.instance());
     QVERIFY2(m_validator, qPrintable(m_loader.errorString()));
     m_explainer.reset(new Explainer(*m_validator));
-    QVERIFY(m_folder.isValid());
-    const QString path = m_folder.path() + QLatin1String("/20261201.ISSN-to-ISSN-L.txt");
+    const QString path
+        = QString::fromUtf8(ISSN_TEST_WORK_DIR "/writerplans.20261201.ISSN-to-ISSN-L.txt");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(registerTable);

@@ -134,18 +134,17 @@ Reading readAll(const std::string &input, std::uint32_t cuts, const Settings &se
 std::string writeAll(
     const std::vector<std::string> &inputs, std::uint32_t cuts, const Settings &settings)
 {
-    Invocation invocation;
-    invocation.command = CheckCommand;
-    invocation.format
-        = settings.quoting == Quoting::Csv ? Invocation::CSVRecords : Invocation::TSVRecords;
-    invocation.noQuotes = settings.quoting == Quoting::None;
-    invocation.delimiter = settings.delimiter;
+    RecordWriter::Config config;
+    config.command = CheckCommand;
+    config.delimiter = settings.delimiter;
+    config.quoting = settings.quoting == Quoting::Csv;
+    config.newColumns = newColumns(CheckCommand, false);
     const int fd = memfd_create("fuzz-records", 0);
     if (fd < 0)
         std::abort();
     {
         OutputWriter out(fd);
-        RecordWriter writer(invocation, out);
+        RecordWriter writer(config, out);
         RecordLayout layout;
         layout.known = true;
         layout.columns.push_back(0);
@@ -166,9 +165,12 @@ std::string writeAll(
                 if (item.kind == Item::Header)
                     layout.width = record.fieldCount;
                 header = false;
-                writer.write(item, answer);
+                writer.beginRecord(item);
+                if (item.kind == Item::Text)
+                    writer.answer(item, answer);
+                writer.endRecord(item, RecordEnd());
             }
-            writer.endInput(QString());
+            writer.finish(QString());
         }
         if (!out.finish("fuzz_records"))
             std::abort();

@@ -832,16 +832,6 @@ std::size_t qualifierAt(const std::string &value)
     return letters && at > 0 ? at : std::string::npos;
 }
 
-std::size_t qualifierStart(const std::string &text)
-{
-    std::size_t at = text.rfind('(');
-    if (at == std::string::npos)
-        return text.size();
-    while (at > 0 && text[at - 1] == ' ')
-        --at;
-    return at;
-}
-
 QString fixReason(const Answer &answer, const Explainer &explainer, const QString &text)
 {
     if (answer.outcome == Valid || !answer.reason().isEmpty())

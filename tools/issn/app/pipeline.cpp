@@ -3,21 +3,24 @@
 
 #include "answer/fixanswer.h"
 #include "answer/issnltable.h"
-#include "answer/kbart.h"
 #include "app/progress.h"
 #include "io/interruption.h"
 #include "io/linestream.h"
+#include "kbart/kbart.h"
+#include "kbart/kbartcheck.h"
+#include "kbart/kbartsource.h"
+#include "kbart/kbartwriter.h"
 #include "marc/marcrecords.h"
-#include "read/kbartsource.h"
 #include "read/linesource.h"
 #include "read/recordsource.h"
+#include "run/newcolumns.h"
 #include "run/notes.h"
 #include "run/tally.h"
-#include "write/kbartwriter.h"
 #include "write/linewriter.h"
 #include "write/outputfile.h"
 #include "write/recordwriter.h"
 #if defined(ISSN_HAVE_MARC)
+#include "answer/marcfixplan.h"
 #include "answer/marcregister.h"
 #include "marc/marc8.h"
 #include "read/marcsource.h"
@@ -55,6 +58,58 @@ const char *signalName(int signal)
     return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "a signal";
 }
 
+LineWriter::Config lineWriterConfig(const Invocation &invocation)
+{
+    const CommandKind command = invocation.command;
+    LineWriter::Config config;
+    config.tsv = invocation.tsv;
+    config.find = command == FindCommand;
+    config.withOutcome = invocation.tsv && (command == FixCommand || command == LinkCommand);
+    config.withRegister = invocation.tsv && !invocation.tablePath.isNull()
+        && (command == FixCommand || command == CheckCommand);
+    config.withDetail = invocation.tsv && (command == FromEanCommand || command == FixCommand);
+    return config;
+}
+
+RecordWriter::Config recordWriterConfig(const Invocation &invocation)
+{
+    RecordWriter::Config config;
+    config.command = invocation.command;
+    config.delimiter = recordDelimiter(invocation);
+    config.quoting = invocation.format == Invocation::CSVRecords && !invocation.noQuotes;
+    config.newColumns = newColumns(invocation.command, invocation.reasons);
+    return config;
+}
+
+KbartWriter::Config kbartWriterConfig(const Invocation &invocation)
+{
+    KbartWriter::Config config;
+    config.withFile = invocation.inputs.size() > 1;
+    const Input standardInput = { Input::StandardInput, QString() };
+    config.input = invocation.inputs.isEmpty() ? standardInput : invocation.inputs.at(0);
+    config.fixPath = invocation.fixPath;
+    return config;
+}
+
+#if defined(ISSN_HAVE_MARC)
+MarcWriter::Config marcWriterConfig(const Invocation &invocation)
+{
+    MarcWriter::Config config;
+    config.onlyProblems = invocation.onlyProblems;
+    config.withFile = invocation.inputs.size() > 1;
+    return config;
+}
+
+MarcFixWriter::Config marcFixWriterConfig(const Invocation &invocation)
+{
+    MarcFixWriter::Config config;
+    config.input = invocation.inputs.at(0);
+    config.fixPath = invocation.fixPath;
+    config.badPath = invocation.badPath;
+    return config;
+}
+#endif
+
 class Pipeline
 {
 public:
@@ -67,17 +122,32 @@ public:
         , m_explainer(validator)
     {
 #if defined(ISSN_HAVE_MARC)
-        if (invocation.command == MarcCommand && !invocation.fixPath.isNull())
-            m_writer.reset(new MarcFixWriter(invocation, validator, m_out, m_notes));
-        else if (invocation.command == MarcCommand)
-            m_writer.reset(new MarcWriter(invocation, m_out));
+        if (invocation.command == MarcCommand && !invocation.fixPath.isNull()) {
+            m_writer.reset(new MarcFixWriter(marcFixWriterConfig(invocation), m_out, m_notes));
+            m_marcFixing = true;
+        } else if (invocation.command == MarcCommand)
+            m_writer.reset(new MarcWriter(marcWriterConfig(invocation), m_out));
+        m_marcFixRules.validator = &m_validator;
+        m_marcFixRules.settings = &m_invocation.output;
+        m_marcFixRules.fixComplete = invocation.fixComplete;
+        m_marcFixRules.fixCorrect = invocation.fixCorrect;
+        m_marcFixRules.fixSplit = invocation.fixSplit;
+        m_marcFixRules.fixLink = invocation.fixLink;
 #endif
         if (invocation.command == KbartCommand)
-            m_writer.reset(new KbartWriter(m_invocation, validator, m_out, m_notes));
-        if (!m_writer && invocation.format != Invocation::Lines)
-            m_writer.reset(new RecordWriter(invocation, m_out));
+            m_writer.reset(new KbartWriter(kbartWriterConfig(invocation), m_out, m_notes));
+        m_kbartRules.validator = &m_validator;
+        m_kbartRules.settings = &m_invocation.output;
+        m_kbartRules.table = m_invocation.output.table;
+        m_kbartRules.fixComplete = invocation.fixComplete;
+        m_kbartRules.fixCorrect = invocation.fixCorrect;
+        m_kbartRules.fixing = !invocation.fixPath.isNull();
+        if (!m_writer && invocation.format != Invocation::Lines) {
+            m_recordWriter = new RecordWriter(recordWriterConfig(invocation), m_out);
+            m_writer.reset(m_recordWriter);
+        }
         if (!m_writer) {
-            m_lineWriter = new LineWriter(invocation, m_out);
+            m_lineWriter = new LineWriter(lineWriterConfig(invocation), m_out);
             m_writer.reset(m_lineWriter);
         }
     }
@@ -96,7 +166,7 @@ public:
         for (int i = 0; i < inputs.size() && !stopped(); ++i) {
             const Input &input = inputs.at(i);
             if (input.kind == Input::Text) {
-                answerText(input.value);
+                answerArgument(input.value);
                 continue;
             }
             m_tally.readInputs = true;
@@ -136,6 +206,16 @@ private:
         if (count > named.size())
             text += " and " + std::to_string(count - named.size()) + " more";
         return text;
+    }
+
+    // What the writer did since it was last asked, and what the rows
+    // checked since came to.
+    WriteCounts takeCounts()
+    {
+        WriteCounts counts = m_writer->takeCounts();
+        counts.kbart.add(m_kbartCounts);
+        m_kbartCounts = KbartCounts();
+        return counts;
     }
 
     // The register's table: what was read of it said, one that cannot be
@@ -192,6 +272,9 @@ private:
         if (m_lineWriter) {
             LineSource reader(fd, input, m_invocation, m_out, m_tally, m_notes);
             whole = readItems(reader, *m_lineWriter, input, size);
+        } else if (m_recordWriter) {
+            std::unique_ptr<Reader> reader(makeReader(fd, input));
+            whole = readItems(*reader, *m_recordWriter, input, size);
         } else {
             std::unique_ptr<Reader> reader(makeReader(fd, input));
             whole = readItems(*reader, *m_writer, input, size);
@@ -201,8 +284,10 @@ private:
         // it would stand where the mended records were asked for.
         if (!whole || m_tally.unreadableInputs > before.unreadableInputs)
             m_writer->inputNotWhole();
-        m_writer->endInput(input);
-        m_tally.add(m_writer->takeCounts());
+        m_writer->finish(input);
+        // The duplicate check is of one list: its memory goes with it.
+        m_kbartSeen.clear();
+        m_tally.add(takeCounts());
         // A report over several files sums up each, then all.
         if ((m_invocation.command == MarcCommand || m_invocation.command == KbartCommand)
             && m_invocation.inputs.size() > 1)
@@ -210,9 +295,9 @@ private:
     }
 
     // The items of one input, answered and written. Of the reader's and the
-    // writer's own class: with LineSource and LineWriter, which are final,
-    // their calls are made directly and inline, as they are made for every
-    // line.
+    // writer's own class: with LineSource and LineWriter, or RecordWriter,
+    // which are final, their calls are made directly (and inline where they
+    // are), as they are made for every line or cell.
     // False where the input could not be read to its end.
     template <class Source, class Sink>
     bool readItems(Source &reader, Sink &writer, const QString &input, qint64 size)
@@ -221,6 +306,7 @@ private:
             !m_invocation.quiet && m_invocation.format == Invocation::Lines, input, size);
         Item item;
         item.input = &input;
+        writer.begin(input);
         while (!stoppedInInput() && reader.next(&item)) {
             answer(item, writer);
             // A record answered cell by cell is written at its last cell.
@@ -253,27 +339,103 @@ private:
         return new RecordSource(fd, input, m_invocation, m_out, m_tally, m_notes, m_layout);
     }
 
-    // The answer step for one item, its answer written and counted. Inline
-    // in the input loop, the one caller that runs for every item.
+    // The answer step for one item, its answer written and counted, and the
+    // writer told where its record begins and ends. Inline in the input
+    // loop, the one caller that runs for every item.
     template <class Sink>
     __attribute__((always_inline)) inline void answer(const Item &item, Sink &writer)
     {
-        // Lines are texts to answer or too long to: no header, no record,
-        // nothing to pass through, which the loop over lines then never
-        // asks about, line after line.
+        // Lines are texts to answer or too long to: each a record of its
+        // own, no header, nothing to pass through, which the loop over
+        // lines then never asks about, line after line.
         const bool records = !std::is_same<Sink, LineWriter>::value;
-        if (records
-            && (item.kind == Item::Header || item.kind == Item::PassThrough
-                || item.kind == Item::Verbatim)) {
-            writer.write(item, Answer(QString(), NoResult));
+        if (!records) {
+            answerText(item, writer);
             return;
         }
+        if (item.firstCell) {
+            if (item.marcRecord && m_marcFixing)
+                beginMarcRecord(item);
+            writer.beginRecord(item);
+        }
+        // A header, a record passed through and the bytes between records
+        // have nothing to answer.
+        if (item.kind != Item::Header && item.kind != Item::PassThrough
+            && item.kind != Item::Verbatim)
+            answerText(item, writer);
+        if (item.lastCell && item.kbartRow)
+            endKbartRow(item, writer);
+        else if (item.lastCell && item.marcRecord && m_marcFixing)
+            endMarcRecord(item, writer);
+        else if (item.lastCell)
+            writer.endRecord(item, RecordEnd());
+    }
+
+#if defined(ISSN_HAVE_MARC)
+    // marc --fix: the plan of what to mend in a record, made of each
+    // subfield's answer as it comes and completed at the record's end; a
+    // record not read whole is mended not at all.
+    __attribute__((noinline)) void beginMarcRecord(const Item &item)
+    {
+        m_marcFixPlan.changes.clear();
+        m_marcFixPlan.linksMissing = 0;
+        m_recordNotWhole = item.kind == Item::PassThrough;
+        if (m_marcFixRules.fixSplit && item.recordBytes)
+            m_recordBytes.assign(item.recordBytes, item.recordSize);
+        else if (item.recordBytes)
+            m_recordBytes.clear();
+    }
+
+    __attribute__((noinline)) void endMarcRecord(const Item &item, Writer &writer)
+    {
+        RecordEnd end;
+        if (!m_recordNotWhole) {
+            completeMarcFixPlan(*item.marcRecord, m_marcFixRules.fixSplit ? &m_recordBytes : 0,
+                m_marcFixRules, &m_marcFixPlan);
+            end.marcFix = &m_marcFixPlan;
+        }
+        writer.endRecord(item, end);
+    }
+
+    __attribute__((noinline)) void planSubfield(const Item &item, const Answer &answer)
+    {
+        if (!m_recordNotWhole)
+            planSubfieldFix(*item.subfield, answer, m_marcFixRules, &m_marcFixPlan);
+    }
+#else
+    void beginMarcRecord(const Item &) { }
+    void planSubfield(const Item &, const Answer &) { }
+    void endMarcRecord(const Item &item, Writer &writer)
+    {
+        writer.endRecord(item, RecordEnd());
+    }
+#endif
+
+    // A title list's header begins a list, whose rows the duplicate check
+    // compares; at a row's end, its check.
+    __attribute__((noinline)) void endKbartRow(const Item &item, Writer &writer)
+    {
+        RecordEnd end;
+        if (item.kind == Item::Header) {
+            m_kbartSeen.clear();
+        } else if (item.kind == Item::Text || item.kind == Item::NoAnswer) {
+            checkKbartRow(*item.kbartRow, item.line, m_rowAnswers, m_rowAsked, m_kbartRules,
+                &m_kbartSeen, &m_kbartCounts, &m_kbartCheck);
+            end.kbart = &m_kbartCheck;
+        }
+        writer.endRecord(item, end);
+    }
+
+    template <class Sink>
+    __attribute__((always_inline)) inline void answerText(const Item &item, Sink &writer)
+    {
+        const bool records = !std::is_same<Sink, LineWriter>::value;
         Answer result = item.kind == Item::NoAnswer       ? Answer(QString(), NoResult)
             : records && (item.subfield || item.kbartRow) ? answerInRecord(item)
-            : m_invocation.command == FixCommand
-            ? fixAnswer(m_validator, m_invocation.output, item.text)
-            : ::answer(
-                m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text);
+            : m_invocation.command != FixCommand          ? ::answer(
+                           m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text)
+            : records ? fixCell(item.text)
+                      : fixAnswer(m_validator, m_invocation.output, item.text);
 #if defined(ISSN_HAVE_MARC)
         if (records && item.subfield && m_invocation.output.table)
             addRegisterFindings(
@@ -290,7 +452,13 @@ private:
             else if (result.reason().isEmpty())
                 result.setReason(m_explainer.explain(item.text));
         }
-        writer.write(item, result);
+        writer.answer(item, result);
+        if (records && item.kbartRow) {
+            m_rowAnswers[item.cell] = result;
+            m_rowAsked[item.cell] = item.kind == Item::Text;
+        } else if (records && item.subfield && m_marcFixing) {
+            planSubfield(item, result);
+        }
         m_tally.count(result, item.cell);
         if (!item.input) {
             sayAboutArgument(item.text, result);
@@ -310,6 +478,13 @@ private:
         }
     }
 
+    // fix's answer for a record's cell, out of the loops over records, so
+    // that fixAnswer() is made inline in the one loop over lines.
+    __attribute__((noinline)) Answer fixCell(const QString &text) const
+    {
+        return fixAnswer(m_validator, m_invocation.output, text);
+    }
+
     // A MARC subfield's or a KBART identifier's answer: what the field means
     // adds to fix's. Out of the input loop, which answers lines and cells
     // without it and stays small.
@@ -323,7 +498,7 @@ private:
     }
 
     // A text given on the command line.
-    void answerText(const QString &text)
+    void answerArgument(const QString &text)
     {
         Item item;
         item.text = text;
@@ -370,7 +545,7 @@ private:
     {
         // A reader that went away (issn fix < big | head -1) is no error to
         // report, and there is nothing to sum up for it.
-        m_tally.add(m_writer->takeCounts());
+        m_tally.add(takeCounts());
         if (!m_out.finish("issn") || m_tally.fatal)
             return 2;
         const int signal = interruption();
@@ -436,8 +611,29 @@ private:
     Tally m_tally;
     Explainer m_explainer;
     std::unique_ptr<Writer> m_writer;
-    LineWriter *m_lineWriter = 0; // m_writer, where lines are read and written
+    // m_writer, where lines are read and written, or CSV and TSV records:
+    // of a final class, its calls are made directly, for every line or cell.
+    LineWriter *m_lineWriter = 0;
+    RecordWriter *m_recordWriter = 0;
     RecordLayout m_layout; // the header all the record inputs share
+    // kbart: the answers of the row's identifiers, kept until its end; the
+    // rules of its check, its list's rows so far, and what it found.
+    Answer m_rowAnswers[KbartCellCount]
+        = { Answer(QString(), NoResult), Answer(QString(), NoResult) };
+    bool m_rowAsked[KbartCellCount] = {};
+    KbartCheckRules m_kbartRules;
+    KbartSeenRows m_kbartSeen;
+    KbartRowCheck m_kbartCheck;
+    KbartCounts m_kbartCounts; // of the rows checked since the writer's counts were taken
+    // marc --fix: the record's bytes (with --fix-split), whether it was
+    // read whole; the plan's rules and the plan.
+    bool m_marcFixing = false;
+#if defined(ISSN_HAVE_MARC)
+    std::string m_recordBytes;
+    bool m_recordNotWhole = false;
+    MarcFixRules m_marcFixRules;
+    MarcFixPlan m_marcFixPlan;
+#endif
     // The last line written whole and the last input read, for an
     // interrupted run's message.
     QString m_lastInput;

@@ -63,6 +63,7 @@ bool MarcSource::verbatim(Item *item, unsigned long long to)
     if (!m_copying || to <= m_handed)
         return false;
     item->kind = Item::Verbatim;
+    item->firstCell = item->lastCell = true;
     item->marcRecord = 0;
     item->subfield = 0;
     item->raw = 0;
@@ -95,6 +96,11 @@ std::string MarcSource::where() const
 bool MarcSource::notReadWhole(Item *item)
 {
     item->kind = Item::PassThrough;
+    // Its subfields that could be read, if any, are items of the record
+    // after it.
+    item->firstCell = true;
+    item->lastCell = m_record.subfields.empty();
+    m_recordOpened = true;
     item->marcRecord = &m_record;
     item->subfield = 0;
     item->raw = 0;
@@ -133,6 +139,7 @@ inline bool MarcSource::readRecord(Item *item, bool *answer)
     m_next = 0;
     m_record.clear();
     m_bytesHanded = false;
+    m_recordOpened = false;
     std::string problem;
     if (m_copying)
         m_reader.keepFrom(m_handed);
@@ -226,6 +233,9 @@ inline bool MarcSource::nextSubfield(Item *item)
 {
     const IssnSubfield &subfield = m_record.subfields[m_next++];
     item->kind = Item::Text;
+    item->firstCell = !m_recordOpened;
+    item->lastCell = m_next == m_record.subfields.size();
+    m_recordOpened = true;
     item->marcRecord = &m_record;
     item->subfield = &subfield;
     item->raw = subfield.value.data();

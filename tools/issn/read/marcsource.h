@@ -48,6 +48,7 @@ private:
     unsigned long long m_handed = 0;
     bool m_ended = false;
     bool m_bytesHanded = false; // the record's bytes are in an item already
+    bool m_recordOpened = false; // an item of the record handed on already
 };
 
 #endif // ISSN_TOOL_MARCSOURCE_H

@@ -13,6 +13,7 @@ inline void startRecordItem(const Record &record, Item *item)
     item->raw = record.raw.data();
     item->rawSize = record.raw.size();
     item->cell = 0;
+    item->firstCell = true;
     item->lastCell = true;
 }
 

@@ -1,5 +1,6 @@
 #include "read/recordsource.h"
 #include "read/recorditem.h"
+#include "run/newcolumns.h"
 
 #include <QtCore/QByteArray>
 
@@ -169,6 +170,7 @@ void RecordSource::handCell(Item *item)
 {
     const std::size_t cell = m_nextCell++;
     item->cell = cell;
+    item->firstCell = cell == 0;
     item->lastCell = m_nextCell == m_layout.columns.size();
     const std::size_t column = m_layout.columns[cell];
     if (!m_answerable) {
@@ -256,14 +258,9 @@ bool RecordSource::nameNewColumns()
 {
     const CommandKind command = m_invocation.command;
     std::vector<std::string> suffixes;
-    // link's answer is the ISSN-L: issn_l beside issn.
-    suffixes.push_back(command == LinkCommand ? "_l" : "_" + std::string(commandName(command)));
-    if (command == FixCommand)
-        suffixes.push_back("_outcome");
-    if (m_invocation.reasons) {
-        suffixes.push_back("_reason");
-        suffixes.push_back("_candidates");
-    }
+    const std::vector<NewColumn> columns = newColumns(command, m_invocation.reasons);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        suffixes.push_back(columns[i].suffix);
     m_layout.newPerColumn = suffixes.size();
     std::vector<std::string> columnNames;
     for (std::size_t i = 0; i < m_layout.columns.size(); ++i) {

@@ -2,7 +2,7 @@
 #ifndef ISSN_TOOL_OPTIONS_H
 #define ISSN_TOOL_OPTIONS_H
 
-#include "answer/answers.h"
+#include "answer/answertypes.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>

@@ -4,9 +4,9 @@
 #ifndef ISSN_TOOL_STAGES_H
 #define ISSN_TOOL_STAGES_H
 
-#include "answer/answers.h"
-#include "answer/kbart.h"
+#include "answer/answertypes.h"
 #include "io/linestream.h"
+#include "kbart/kbarttypes.h"
 
 #include <QtCore/QString>
 
@@ -18,6 +18,8 @@ struct Record;
 struct MarcRecord;
 struct IssnSubfield;
 struct KbartRow;
+struct KbartRowCheck;
+struct MarcFixPlan;
 
 // What the header of a run's first input says; every record item points
 // at it.
@@ -59,6 +61,9 @@ struct Item
     // (cell 0, 1, ...), the record the same until its last cell.
     const RecordLayout *layout = 0;
     std::size_t cell = 0;
+    // The item opens its record, closes it (a record of one item does
+    // both): the writer is told where a record begins and ends.
+    bool firstCell = true;
     bool lastCell = true;
     const MarcRecord *marcRecord = 0;
     const IssnSubfield *subfield = 0;
@@ -72,6 +77,16 @@ struct Item
     std::size_t verbatimSize = 0;
     const char *recordBytes = 0;
     std::size_t recordSize = 0;
+};
+
+// What the answer step made of a record as a whole, told the writer at its
+// end.
+struct RecordEnd
+{
+    const KbartRowCheck *kbart = 0; // a title list's row: what its check found
+    // marc --fix: what is to be done to the record, its changes the
+    // writer's to take.
+    MarcFixPlan *marcFix = 0;
 };
 
 class Reader
@@ -92,54 +107,6 @@ public:
     virtual unsigned long long consumed() const { return 0; }
 };
 
-// What the writer of a KBART check found: rows of each kind, identifiers
-// by outcome, and the findings about rows and headers.
-struct KbartCounts
-{
-    unsigned long long rows = 0;
-    unsigned long long serials = 0; // publication_type serial or none (others too)
-    unsigned long long monographs = 0;
-    unsigned long long identifiers = 0; // of serials, checked
-    unsigned long long validAsWritten = 0; // of them, valid in the practice's form
-    unsigned long long outcomes[OutcomeCount] = {}; // identifiers not valid as written, by outcome
-    unsigned long long findings[KbartFindingCount] = {};
-    unsigned long long mendedRows = 0; // --fix: rows written back with an identifier mended
-    unsigned long long mended = 0; // identifiers mended
-    unsigned long long problems() const
-    {
-        unsigned long long sum = 0;
-        for (int i = 0; i < OutcomeCount; ++i)
-            sum += outcomes[i];
-        for (int i = 0; i < KbartFindingCount; ++i)
-            sum += findings[i];
-        return sum;
-    }
-    // These counts and other's together; less other's (a tally's since()).
-    void add(const KbartCounts &other) { combine(other, 1); }
-    void subtract(const KbartCounts &other) { combine(other, -1); }
-
-private:
-    void combine(const KbartCounts &other, int sign);
-};
-
-inline void KbartCounts::combine(const KbartCounts &other, int sign)
-{
-    const auto apply = [sign](unsigned long long *to, unsigned long long count) {
-        *to = sign > 0 ? *to + count : *to - count;
-    };
-    apply(&rows, other.rows);
-    apply(&serials, other.serials);
-    apply(&monographs, other.monographs);
-    apply(&identifiers, other.identifiers);
-    apply(&validAsWritten, other.validAsWritten);
-    for (int i = 0; i < OutcomeCount; ++i)
-        apply(&outcomes[i], other.outcomes[i]);
-    for (int i = 0; i < KbartFindingCount; ++i)
-        apply(&findings[i], other.findings[i]);
-    apply(&mendedRows, other.mendedRows);
-    apply(&mended, other.mended);
-}
-
 // What a writer did besides writing the answers (marc --fix: records
 // mended and set aside), for the tally, which the pipeline keeps.
 struct WriteCounts
@@ -159,17 +126,33 @@ struct WriteCounts
     unsigned long long lastRecord = 0;
 };
 
+// What the pipeline tells a writer, as a search tells its sink: an input
+// begins; each record (a line, a CSV or TSV record, a header, a title
+// list's row, a MARC record, the bytes between records) begins, has an
+// answer for each of its texts, and ends; the input ends (finish). A record
+// without texts (a header, one passed through, bytes between records) gets
+// no answer. A writer writes what it is told; it decides nothing.
 class Writer
 {
 public:
     virtual ~Writer() { }
-    virtual void write(const Item &item, const Answer &answer) = 0;
-    // Before endInput(), where the input could not be read to its end (a
+    virtual void begin(const QString &input) { (void)input; }
+    // The item that opens the record (Item::firstCell).
+    virtual void beginRecord(const Item &item) { (void)item; }
+    virtual void answer(const Item &item, const Answer &answer) = 0;
+    // The item that closes the record (Item::lastCell), and what the answer
+    // step made of the record as a whole.
+    virtual void endRecord(const Item &item, const RecordEnd &end)
+    {
+        (void)item;
+        (void)end;
+    }
+    // Before finish(), where the input could not be read to its end (a
     // read error, bytes not of its encoding, no title list): a file the
     // writer makes of it is not put in place of an older one.
     virtual void inputNotWhole() { }
     // After the last item of the input named so.
-    virtual void endInput(const QString &input) { (void)input; }
+    virtual void finish(const QString &input) { (void)input; }
     // What it did since it was last asked.
     virtual WriteCounts takeCounts() { return WriteCounts(); }
 };

@@ -3,7 +3,7 @@
 #ifndef ISSN_TOOL_TALLY_H
 #define ISSN_TOOL_TALLY_H
 
-#include "answer/answers.h"
+#include "answer/answertypes.h"
 #include "run/options.h"
 #include "run/stages.h"
 

@@ -3,22 +3,16 @@
 #include <cstring>
 #include <string>
 
-LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
-    : m_invocation(invocation)
+LineWriter::LineWriter(const Config &config, OutputWriter &out)
+    : m_config(config)
     , m_out(out)
-    , m_withOutcome(
-          invocation.tsv && (invocation.command == FixCommand || invocation.command == LinkCommand))
-    , m_withRegister(invocation.tsv && !invocation.tablePath.isNull()
-          && (invocation.command == FixCommand || invocation.command == CheckCommand))
-    , m_withDetail(invocation.tsv
-          && (invocation.command == FromEanCommand || invocation.command == FixCommand))
 {
 }
 
 void LineWriter::writeRow(const Item &item, const Answer &answer)
 {
     ++m_texts;
-    if (m_invocation.command == FindCommand) {
+    if (m_config.find) {
         writeFoundRows(answer);
         return;
     }
@@ -30,7 +24,7 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
         raw = utf8.constData();
         rawSize = std::size_t(utf8.size());
     }
-    const char *word = m_withOutcome ? outcomeWord(FixCommand, answer.outcome) : "";
+    const char *word = m_config.withOutcome ? outcomeWord(FixCommand, answer.outcome) : "";
     const std::size_t wordSize = std::strlen(word);
     const std::size_t room
         = 2 * rawSize + answerRoom(answer) + wordSize + utf8Room(answer.detail()) + 16;
@@ -38,16 +32,16 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
     char *out = putEscaped(m_out.reserve(room), raw, rawSize);
     *out++ = '\t';
     out = putAnswer(out, answer);
-    if (m_withOutcome) {
+    if (m_config.withOutcome) {
         *out++ = '\t';
         out = putBytes(out, word, wordSize);
     }
-    if (m_withDetail) {
+    if (m_config.withDetail) {
         *out++ = '\t';
         out = putUtf8(out, answer.detail());
     }
     // With the register's table: whether the answer is a registered ISSN.
-    if (m_withRegister) {
+    if (m_config.withRegister) {
         *out++ = '\t';
         if (answer.registered() == Answer::Registered)
             out = putBytes(out, "registered", 10);

@@ -6,7 +6,6 @@
 #define ISSN_TOOL_LINEWRITER_H
 
 #include "io/linestream.h"
-#include "run/options.h"
 #include "run/stages.h"
 
 #include <QtCore/QByteArray>
@@ -14,14 +13,22 @@
 class LineWriter final : public Writer
 {
 public:
-    LineWriter(const Invocation &invocation, OutputWriter &out);
+    struct Config
+    {
+        bool tsv = false; // the input as read before the answer, and what --tsv adds
+        bool find = false; // find --tsv: a row for every number found
+        bool withOutcome = false; // fix --tsv
+        bool withRegister = false; // check and fix --tsv with a table
+        bool withDetail = false; // from-ean --tsv
+    };
+    LineWriter(const Config &config, OutputWriter &out);
 
-    void write(const Item &item, const Answer &answer) override
+    void answer(const Item &item, const Answer &answer) override
     {
         // Without --tsv, the answer alone: nothing else is asked or made.
         // Inline, for the input loop that knows its writer writes lines
         // and calls this for every one.
-        if (m_invocation.tsv)
+        if (m_config.tsv)
             return writeRow(item, answer);
         // An answer that is the line as read is the line's bytes, where
         // they are as many as its characters: ASCII, nothing dropped (a
@@ -39,11 +46,8 @@ private:
     void writeRow(const Item &item, const Answer &answer);
     void writeFoundRows(const Answer &answer);
 
-    const Invocation &m_invocation;
+    const Config m_config;
     OutputWriter &m_out;
-    bool m_withOutcome; // fix --tsv
-    bool m_withRegister; // check and fix --tsv with a table
-    bool m_withDetail; // from-ean --tsv
     unsigned long long m_texts = 0; // --tsv: the texts written, by which find numbers its rows
 };
 

@@ -28,7 +28,8 @@ bool MarcFixWriter::rewriteMrk(const std::string &raw, std::string *mended, std:
         case Split: {
             // Split as written, so that the qualifiers and mnemonics stay
             // as read.
-            std::vector<std::string> parts = splitValue(text);
+            std::vector<std::string> parts
+                = text == subfield.value ? change.parts : splitValue(text);
             if (parts.size() != change.parts.size()) {
                 *why = "an 022 $a to split reads otherwise in the record's text";
                 return false;

@@ -1,10 +1,10 @@
 #include "write/marcfixwriter.h"
 
-#include "answer/answers.h"
-#include "answer/issnfinder.h"
+#include "answer/answertypes.h"
 #include "io/interruption.h"
 #include "io/utf8.h"
 #include "marc/iso2709mending.h"
+#include "marc/issnsubfields.h"
 #include "marc/marcxmlsplice.h"
 #include "write/outputfile.h"
 
@@ -31,10 +31,8 @@ std::string linkCode()
 
 } // namespace
 
-MarcFixWriter::MarcFixWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
-    OutputWriter &report, Notes &notes)
-    : m_invocation(invocation)
-    , m_validator(validator)
+MarcFixWriter::MarcFixWriter(const Config &config, OutputWriter &report, Notes &notes)
+    : m_config(config)
     , m_report(report)
     , m_notes(notes)
 {
@@ -51,21 +49,21 @@ bool MarcFixWriter::openFiles()
 {
     if (m_out.isOpen() || m_failed || m_done)
         return !m_failed && !m_done;
-    const Input &input = m_invocation.inputs.at(0);
-    for (const QString &path : { m_invocation.fixPath, m_invocation.badPath }) {
+    const Input &input = m_config.input;
+    for (const QString &path : { m_config.fixPath, m_config.badPath }) {
         if (isTheInput(input, path)) {
             return fail("'" + utf8(path)
                 + "' is the input itself; the mended records go to "
                   "another file");
         }
     }
-    if (!m_invocation.badPath.isEmpty()
-        && QFileInfo(m_invocation.badPath).absoluteFilePath()
-            == QFileInfo(m_invocation.fixPath).absoluteFilePath())
+    if (!m_config.badPath.isEmpty()
+        && QFileInfo(m_config.badPath).absoluteFilePath()
+            == QFileInfo(m_config.fixPath).absoluteFilePath())
         return fail("--fix and --bad name the same file");
     std::string error;
-    if (!m_out.open(m_invocation.fixPath, &error)
-        || (!m_invocation.badPath.isEmpty() && !m_bad.open(m_invocation.badPath, &error)))
+    if (!m_out.open(m_config.fixPath, &error)
+        || (!m_config.badPath.isEmpty() && !m_bad.open(m_config.badPath, &error)))
         return fail(error);
     return true;
 }
@@ -73,7 +71,7 @@ bool MarcFixWriter::openFiles()
 // "; 'OUT' and 'BAD' left as they were", of those that are files.
 std::string MarcFixWriter::leftAsTheyWere() const
 {
-    const std::string said = ::leftAsTheyWere(m_invocation.fixPath, m_invocation.badPath);
+    const std::string said = ::leftAsTheyWere(m_config.fixPath, m_config.badPath);
     return said.empty() ? said : "; " + said;
 }
 
@@ -117,198 +115,58 @@ void MarcFixWriter::reportRow(const std::string &tag, const std::string &code,
     m_report.append('\n');
 }
 
-void MarcFixWriter::write(const Item &item, const Answer &answer)
+// The input's bytes come in order: those before a record follow the
+// record before it, mended or not. A record is written once the input's
+// next bytes come (or its end), not at its own end: an interrupted run
+// names the last record written whole, which is not the one it stopped
+// after.
+void MarcFixWriter::beginRecord(const Item &item)
 {
     if (!openFiles())
         return;
-    // The input's bytes come in order: those before a record's first item
-    // follow the record before it, mended or not.
-    if (item.verbatim || item.recordBytes)
-        finishRecord();
+    finishRecord();
     writeOut(m_out.writer(), item.verbatim, item.verbatimSize);
-    if (!item.marcRecord)
+    if (!item.marcRecord || !item.recordBytes)
         return;
-    if (item.recordBytes) {
-        m_pending = *item.marcRecord;
-        m_pendingBytes.assign(item.recordBytes, item.recordSize);
-        m_havePending = true;
-        m_pendingBad = false;
-    }
-    if (!m_havePending || item.marcRecord->number != m_pending.number)
-        return;
-    if (item.kind == Item::PassThrough)
-        m_pendingBad = true;
+    m_pending = *item.marcRecord;
+    m_pendingBytes.assign(item.recordBytes, item.recordSize);
+    m_havePending = true;
     // A record not read whole is set aside as it is, not mended.
-    if (item.kind == Item::PassThrough || !item.subfield || m_pendingBad)
-        return;
-    // The record's own copy of the subfield, which the change points at.
-    const std::size_t index = std::size_t(item.subfield - item.marcRecord->subfields.data());
-    if (index >= m_pending.subfields.size())
-        return;
-    const IssnSubfield &subfield = m_pending.subfields[index];
-    Change change = { &subfield, Replace, std::string(), std::string(), std::string(),
-        std::vector<std::string>() };
-    if (changeFor(subfield, answer, &change))
-        m_changes.push_back(change);
-    if (answer.missingLink() >= 0 && subfield.role == IssnRole::Issn) {
-        if (!m_invocation.fixLink) {
-            ++m_counts.linksMissing;
-            return;
-        }
-        const std::string link
-            = utf8(printedIssn(issnOfBody(m_validator, answer.missingLink(), m_invocation.output)));
-        const Change added = { &subfield, AddLink, link,
-            "added from the register: the ISSN-L of 022 $a " + subfield.value, std::string(),
-            std::vector<std::string>() };
-        m_changes.push_back(added);
-    }
+    m_pendingBad = item.kind == Item::PassThrough;
 }
 
-// What is to be done with a subfield, given its answer: false for nothing.
-bool MarcFixWriter::changeFor(const IssnSubfield &subfield, const Answer &answer, Change *change)
+// The record's changes, pointing at the writer's own copy of its subfields
+// (the reader's record is read over before the record is written).
+void MarcFixWriter::endRecord(const Item &item, const RecordEnd &end)
 {
-    // Most subfields are valid and written as printed: they are let go
-    // before any text is made.
-    const std::size_t qualifier = qualifierAt(subfield.value);
-    const std::string printed
-        = (answer.text.size() == 8 ? printedIssnBytes(answer.text) : utf8(answer.text))
-        + (qualifier == std::string::npos ? isbdPunctuationOf(subfield.value) : std::string());
-    if (answer.outcome == Valid && !answer.problem() && !answer.registerProblem()
-        && printed == subfield.value)
-        return false;
-    const std::string reason = utf8(answer.reason());
-    change->after = printed;
-    if (qualifier != std::string::npos)
-        change->kept = subfield.value.substr(qualifier);
-    const bool is022a = subfield.role == IssnRole::Issn;
-    if (answer.outcome == Several && is022a) {
-        // Two right numbers are not one wrong one.
-        if (m_invocation.fixSplit)
-            change->parts = splitValue(subfield.value);
-        change->kept.clear();
-        if (!change->parts.empty()) {
-            change->action = Split;
-            change->after = change->parts[0];
-            change->why = "split: each ISSN in an 022 of its own, "
-                + std::to_string(change->parts.size() - 1) + " new after this one: " + reason;
-            return true;
-        }
-        change->action = Leave;
-        change->after.clear();
-        change->why = "several ISSNs in one $a: left as is"
-            + std::string(m_invocation.fixSplit
-                    ? " (not every number in it a valid ISSN written apart, which --fix-split "
-                      "needs)"
-                    : "")
-            + ": " + reason;
-    } else if ((answer.outcome == Valid || answer.outcome == Cleaned)
-        && printed + change->kept == subfield.value) {
-        // Written as it should be (a number as printed, its qualifier after
-        // it): the qualifier stays by design, but the report still counts
-        // it a problem, as it does what the register says of the number:
-        // each is named as a problem left in place, so that the mended
-        // file's report holds nothing this run did not name.
-        if (!answer.registerProblem() && !answer.problem())
-            return false;
-        change->action = Leave;
-        change->after.clear();
-        change->why = answer.outcome == Cleaned && !change->kept.empty()
-            ? "left as is: a valid ISSN, the qualifier '"
-                + change->kept.substr(change->kept.find('(')) + "' after it kept: " + reason
-            : "left as is: " + reason;
-        change->kept.clear();
-    } else if (answer.outcome == Valid) {
-        // Valid, but not as ISSNs are printed (no hyphen, a lower-case x).
-        change->why = "written as ISSNs are printed"
-            + (answer.reason().isEmpty() ? std::string() : ": " + reason);
-    } else if (answer.outcome == Cleaned) {
-        change->why = "cleaned: " + reason;
-    } else if (is022a) {
-        const bool asked = (answer.outcome == Completed && m_invocation.fixComplete)
-            || (answer.outcome == Corrected && m_invocation.fixCorrect);
-        if (asked) {
-            change->action = ReplaceKeepingY;
-            change->why = std::string(answer.outcome == Completed ? "completed" : "corrected")
-                + ", the old text kept in $y: " + reason;
-        } else {
-            change->action = MoveToY;
-            change->after.clear();
-            change->why = answer.outcome == Completed
-                ? "moved to $y: completing it would be a guess (--fix-complete asks for it): "
-                    + reason
-                : answer.outcome == Corrected
-                ? "moved to $y: correcting it may name another serial (--fix-correct asks for it): "
-                    + reason
-                : answer.outcome == NoResult
-                ? "moved to $y: no ISSN can be made of it: " + reason
-                : std::string("moved to $y: ") + outcomeWord(FixCommand, answer.outcome)
-                    + ", no ISSN is written in its place: " + reason;
-        }
-    } else if (answer.problem()) {
-        // Outside 022 $a nothing is completed, corrected or moved.
-        change->action = Leave;
-        change->after.clear();
-        change->why = std::string("left as is: ") + outcomeWord(FixCommand, answer.outcome)
-            + (answer.text.isEmpty() ? std::string() : " " + utf8(shownText(answer)))
-            + (reason.empty() ? std::string() : ": " + reason);
-    } else {
-        return false;
-    }
-    if (!change->kept.empty() && change->action != Leave && change->action != MoveToY)
-        change->why += "; the qualifier '" + change->kept.substr(change->kept.find('(')) + "' kept";
-    return true;
-}
-
-// The values an 022 $a of several ISSNs is split into, as the report shows
-// them: each ISSN printed, with the qualifier written after it kept
-// ("0028-0836 (print) = 1476-4687 (online)" gives "0028-0836 (print)" and
-// "1476-4687 (online)"); the same ISSN again is one. Empty unless every
-// number in it is a valid ISSN and there are two or more, and unless a digit
-// stands outside them ("0028-0836 = 1476-4687 = 0028-08366": the split would
-// drop the number that is no ISSN). The bytes are
-// read one character each (as Latin-1), so that positions are byte
-// offsets whatever the encoding: the number's characters are ASCII in
-// MARC-8 and UTF-8 alike.
-std::vector<std::string> MarcFixWriter::splitValue(const std::string &value) const
-{
-    const QList<WrittenNumber> numbers
-        = writtenNumbers(QString::fromLatin1(value.data(), int(value.size())), NumberReading::Cell);
-    std::vector<bool> inNumber(value.size(), false);
-    for (int i = 0; i < numbers.size(); ++i) {
-        const std::size_t begin = std::size_t(numbers.at(i).position);
-        const std::size_t end = begin + std::size_t(numbers.at(i).written.size());
-        for (std::size_t at = begin; at < end && at < value.size(); ++at)
-            inNumber[at] = true;
-    }
-    for (std::size_t at = 0; at < value.size(); ++at) {
-        if (!inNumber[at] && value[at] >= '0' && value[at] <= '9')
-            return std::vector<std::string>();
-    }
-    std::vector<std::string> parts;
-    std::vector<std::string> issns;
-    for (int i = 0; i < numbers.size(); ++i) {
-        const QString &written = numbers.at(i).written;
-        if (!numbers.at(i).passedAs.isNull() || !m_validator.isValid(m_validator.strip(written)))
-            return std::vector<std::string>();
-        const std::string issn = utf8(printedIssn(m_validator.validate(written)));
-        if (std::find(issns.begin(), issns.end(), issn) != issns.end())
+    if (!end.marcFix || !m_havePending || m_pendingBad || !item.marcRecord
+        || item.marcRecord->number != m_pending.number)
+        return;
+    m_counts.linksMissing += end.marcFix->linksMissing;
+    m_changes.swap(end.marcFix->changes);
+    const IssnSubfield *read = item.marcRecord->subfields.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_changes.size(); ++i) {
+        const std::size_t index = std::size_t(m_changes[i].subfield - read);
+        if (index >= m_pending.subfields.size())
             continue;
-        issns.push_back(issn);
-        // The qualifier right after the number, before the next one, whatever
-        // joins the two (" = ", ", ISSN ", " & ").
-        const std::size_t begin = std::size_t(numbers.at(i).position);
-        const std::size_t next
-            = i + 1 < numbers.size() ? std::size_t(numbers.at(i + 1).position) : value.size();
-        const std::size_t close = value.find(')', begin + std::size_t(written.size()));
-        std::string kept;
-        if (close < next) {
-            const std::string numbered = value.substr(begin, close + 1 - begin);
-            if (qualifierAt(numbered) == std::size_t(written.size()))
-                kept = numbered.substr(std::size_t(written.size()));
-        }
-        parts.push_back(issn + kept);
+        if (kept != i)
+            m_changes[kept] = std::move(m_changes[i]);
+        m_changes[kept++].subfield = &m_pending.subfields[index];
     }
-    return parts.size() > 1 ? parts : std::vector<std::string>();
+    m_changes.resize(kept);
+}
+
+// The parts of a split 022 $a read from the record's bytes, where they are
+// not its value as read (MARC-8, a .mrk record's mnemonics): the plan made
+// them.
+std::vector<std::string> MarcFixWriter::splitValue(const std::string &bytes) const
+{
+    for (const Change &change : m_changes) {
+        if (change.action == Split && change.bytes == bytes)
+            return change.byteParts;
+    }
+    return std::vector<std::string>();
 }
 
 // The value written anew: the new number, then what is kept of the value
@@ -316,18 +174,6 @@ std::vector<std::string> MarcFixWriter::splitValue(const std::string &value) con
 std::string MarcFixWriter::newValue(const Change &change, const std::string &raw)
 {
     return change.kept.empty() ? change.after : change.after + raw.substr(qualifierStart(raw));
-}
-
-// Whether the field of an 022 $a holds a $y of the same text.
-bool MarcFixWriter::inYAlready(const IssnSubfield &subfield) const
-{
-    for (std::size_t i = 0; i < m_pending.subfields.size(); ++i) {
-        const IssnSubfield &other = m_pending.subfields[i];
-        if (other.role == IssnRole::IncorrectIssn && other.field == subfield.field
-            && other.value == subfield.value)
-            return true;
-    }
-    return false;
 }
 
 // The record's rows, in the order of its subfields.
@@ -363,18 +209,8 @@ void MarcFixWriter::finishRecord()
     m_counts.lastRecord = m_pending.number;
     const bool bad = m_pendingBad;
     bool changing = false;
-    for (std::size_t i = 0; i < m_changes.size(); ++i) {
-        Change &change = m_changes[i];
-        // The wrong text is in $y already: the $a goes, no $y is added.
-        if ((change.action == MoveToY || change.action == ReplaceKeepingY)
-            && inYAlready(*change.subfield)) {
-            change.why = change.action == MoveToY
-                ? "removed, its text already in $y: " + change.why.substr(change.why.find(": ") + 2)
-                : change.why + " (already in $y: none added)";
-            change.action = change.action == MoveToY ? Remove : Replace;
-        }
-        changing = changing || change.action != Leave;
-    }
+    for (std::size_t i = 0; i < m_changes.size(); ++i)
+        changing = changing || m_changes[i].action != Leave;
     const std::string &raw = m_pendingBytes;
     if (!bad && !changing) {
         writeOut(m_out.writer(), raw.data(), raw.size());
@@ -387,9 +223,8 @@ void MarcFixWriter::finishRecord()
         writeOut(m_bad.isOpen() ? m_bad.writer() : m_out.writer(), raw.data(), raw.size());
         ++m_counts.setAside;
         reportRow("", "", "", "",
-            m_bad.isOpen()
-                ? "record not read whole: written unchanged to " + utf8(m_invocation.badPath)
-                : "record not read whole: written unchanged");
+            m_bad.isOpen() ? "record not read whole: written unchanged to " + utf8(m_config.badPath)
+                           : "record not read whole: written unchanged");
         m_changes.clear();
         return;
     }
@@ -411,7 +246,7 @@ void MarcFixWriter::finishRecord()
 
 // The last record, and the outputs written out and closed (the input's
 // bytes after it came as a Verbatim item).
-void MarcFixWriter::endInput(const QString &)
+void MarcFixWriter::finish(const QString &)
 {
     if (!openFiles())
         return;

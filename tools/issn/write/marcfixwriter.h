@@ -5,32 +5,20 @@
 // go to --bad FILE when one is given. Standard output gets a TSV row for
 // every change: record, 001, tag, subfield, before, after, why.
 //
-// What is mended: an ISSN that is cleaned (other text around it, a missing
-// hyphen, a lower-case x) is written in its printed form NNNN-NNNC in
-// place; an 022 $a that is not valid is moved to $y (incorrect ISSN) and no
-// $a is guessed, unless --fix-complete (a missing check character) or
-// --fix-correct (a wrong one) asks for the completed or corrected ISSN in
-// $a, the old text then kept in a new $y after it. A $y the field holds
-// already is never written twice: the wrong $a then goes. An 022 $a that
-// holds several valid ISSNs is left as it is, unless --fix-split asks for
-// each in an 022 of its own: the first stays in the field, each further
-// one goes to a new 022 with the same indicators right after it. With the
-// register's table, --fix-link adds the ISSN-L the register gives the
-// record's 022 $a as $l after it, where the record has no 022 $l. Every
-// problem left in place gets a row too, with why it was left. A changed
-// ISO 2709
-// record keeps every byte of the fields it does not touch, in their order
-// and encoding; only the changed fields, the directory and the leader's
-// record length and base address are written anew. A changed MARCXML
-// record keeps every byte but those of the changed subfields.
+// What is mended is the answer step's plan for each record
+// (answer/marcfixplan.h), which the writer gets at the record's end, with
+// the problems left in place, each of which gets a row too. A changed
+// ISO 2709 record keeps every byte of the fields it does not touch, in
+// their order and encoding; only the changed fields, the directory and the
+// leader's record length and base address are written anew. A changed
+// MARCXML record keeps every byte but those of the changed subfields.
 #ifndef ISSN_TOOL_MARCFIXWRITER_H
 #define ISSN_TOOL_MARCFIXWRITER_H
 
-#include "answer/answers.h"
+#include "answer/marcfixchange.h"
 #include "io/linestream.h"
 #include "marc/marcrecords.h"
 #include "run/notes.h"
-#include "run/options.h"
 #include "run/stages.h"
 #include "write/outputfile.h"
 
@@ -40,35 +28,33 @@
 class MarcFixWriter : public Writer
 {
 public:
-    MarcFixWriter(const Invocation &invocation, const DADValidatorPlugin &validator,
-        OutputWriter &report, Notes &notes);
+    struct Config
+    {
+        Input input; // the input (--fix reads one), which OUT and BAD must not be
+        QString fixPath; // --fix OUT
+        QString badPath; // --bad BAD, or null
+    };
+    MarcFixWriter(const Config &config, OutputWriter &report, Notes &notes);
     ~MarcFixWriter() override;
 
-    void write(const Item &item, const Answer &answer) override;
+    void beginRecord(const Item &item) override;
+    void answer(const Item &, const Answer &) override { }
+    // A record's end: what is to be done to it (RecordEnd::marcFix).
+    void endRecord(const Item &item, const RecordEnd &end) override;
     void inputNotWhole() override { m_notWhole = true; }
-    void endInput(const QString &input) override;
+    void finish(const QString &input) override;
     WriteCounts takeCounts() override;
 
 private:
-    // Leave: a problem left in place, listed with why; Remove: a wrong
-    // 022 $a whose text the field holds in a $y already; Split: an 022 $a
-    // of several ISSNs made one 022 for each; AddLink: a $l written after
-    // the 022 $a.
-    enum Action { Replace, MoveToY, ReplaceKeepingY, Remove, Leave, Split, AddLink };
-    struct Change
-    {
-        const IssnSubfield *subfield; // in m_pending's subfields
-        Action action;
-        std::string after; // the new value, in the record's encoding (ASCII)
-        std::string why;
-        // A qualifier after the number (" (Print)"), as read, kept after the
-        // new number: the value's bytes from the last '(' on (and the spaces
-        // before it) are written as they were.
-        std::string kept;
-        // Split: each ISSN's value, as the report shows it (the first the
-        // $a's, the others new 022s').
-        std::vector<std::string> parts;
-    };
+    typedef MarcFixChange Change;
+    // The actions by their names, as the rewriting of a record reads them.
+    static const MarcFixChange::Action Replace = MarcFixChange::Replace;
+    static const MarcFixChange::Action MoveToY = MarcFixChange::MoveToY;
+    static const MarcFixChange::Action ReplaceKeepingY = MarcFixChange::ReplaceKeepingY;
+    static const MarcFixChange::Action Remove = MarcFixChange::Remove;
+    static const MarcFixChange::Action Leave = MarcFixChange::Leave;
+    static const MarcFixChange::Action Split = MarcFixChange::Split;
+    static const MarcFixChange::Action AddLink = MarcFixChange::AddLink;
 
     bool openFiles();
     bool fail(const std::string &error);
@@ -76,9 +62,7 @@ private:
     void finishRecord();
     void reportChanges();
     static std::string newValue(const Change &change, const std::string &raw);
-    bool changeFor(const IssnSubfield &subfield, const Answer &answer, Change *change);
-    std::vector<std::string> splitValue(const std::string &value) const;
-    bool inYAlready(const IssnSubfield &subfield) const;
+    std::vector<std::string> splitValue(const std::string &bytes) const;
     bool rewriteIso2709(const std::string &raw, std::string *mended, std::string *why);
     bool rewriteMarcxml(const std::string &raw, std::string *mended, std::string *why);
     // In marcfixmrk.cpp.
@@ -88,8 +72,7 @@ private:
         const std::string &after, const std::string &why);
     void writeOut(OutputWriter &to, const char *data, std::size_t size);
 
-    const Invocation &m_invocation;
-    const DADValidatorPlugin &m_validator;
+    const Config m_config;
     OutputWriter &m_report;
     Notes &m_notes;
     WriteCounts m_counts; // since last taken

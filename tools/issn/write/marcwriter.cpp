@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-MarcWriter::MarcWriter(const Invocation &invocation, OutputWriter &out)
+MarcWriter::MarcWriter(const Config &config, OutputWriter &out)
     : m_out(out)
-    , m_onlyProblems(invocation.onlyProblems)
-    , m_withFile(invocation.inputs.size() > 1)
+    , m_onlyProblems(config.onlyProblems)
+    , m_withFile(config.withFile)
 {
     if (m_withFile)
         m_out.append("file\t", 5);
@@ -18,29 +18,29 @@ MarcWriter::MarcWriter(const Invocation &invocation, OutputWriter &out)
     m_out.append(header, sizeof header - 1);
 }
 
-void MarcWriter::write(const Item &item, const Answer &answer)
+void MarcWriter::beginRecord(const Item &item)
 {
-    if (item.kind == Item::PassThrough || item.kind == Item::Verbatim
-        || (m_onlyProblems && !answer.problem()))
+    if (!item.marcRecord)
+        return;
+    const MarcRecord &record = *item.marcRecord;
+    m_recordColumns.clear();
+    if (m_withFile && item.input) {
+        const QByteArray file = item.input->toUtf8();
+        appendTsvEscaped(&m_recordColumns, file.constData(), std::size_t(file.size()));
+        m_recordColumns += '\t';
+    }
+    m_recordColumns += std::to_string(record.number);
+    m_recordColumns += '\t';
+    appendTsvEscaped(&m_recordColumns, record.controlNumber.data(), record.controlNumber.size());
+    m_recordColumns += '\t';
+}
+
+void MarcWriter::answer(const Item &item, const Answer &answer)
+{
+    if (m_onlyProblems && !answer.problem())
         return;
     const MarcRecord &record = *item.marcRecord;
     const IssnSubfield &subfield = *item.subfield;
-    if (&record != m_record || record.number != m_recordNumber || item.input != m_input) {
-        m_record = &record;
-        m_recordNumber = record.number;
-        m_input = item.input;
-        m_recordColumns.clear();
-        if (m_withFile && item.input) {
-            const QByteArray file = item.input->toUtf8();
-            appendTsvEscaped(&m_recordColumns, file.constData(), std::size_t(file.size()));
-            m_recordColumns += '\t';
-        }
-        m_recordColumns += std::to_string(record.number);
-        m_recordColumns += '\t';
-        appendTsvEscaped(
-            &m_recordColumns, record.controlNumber.data(), record.controlNumber.size());
-        m_recordColumns += '\t';
-    }
     const char *word = outcomeWord(FixCommand, answer.outcome);
     const std::size_t wordSize = std::strlen(word);
     static const char damagedSaid[] = "record damaged: ";

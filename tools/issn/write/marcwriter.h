@@ -6,7 +6,6 @@
 #define ISSN_TOOL_MARCWRITER_H
 
 #include "io/linestream.h"
-#include "run/options.h"
 #include "run/stages.h"
 
 #include <string>
@@ -14,9 +13,15 @@
 class MarcWriter : public Writer
 {
 public:
-    MarcWriter(const Invocation &invocation, OutputWriter &out);
+    struct Config
+    {
+        bool onlyProblems = false; // --only-problems
+        bool withFile = false; // the file's column: several inputs
+    };
+    MarcWriter(const Config &config, OutputWriter &out);
 
-    void write(const Item &item, const Answer &answer) override;
+    void beginRecord(const Item &item) override;
+    void answer(const Item &item, const Answer &answer) override;
 
 private:
     OutputWriter &m_out;
@@ -25,9 +30,6 @@ private:
     // The row's start (file, record number, 001), made once for a record's
     // rows, not for every row.
     std::string m_recordColumns;
-    const MarcRecord *m_record = 0;
-    unsigned long long m_recordNumber = 0;
-    const QString *m_input = 0;
 };
 
 #endif // ISSN_TOOL_MARCWRITER_H

@@ -5,13 +5,12 @@
 
 #include <cstring>
 
-RecordWriter::RecordWriter(const Invocation &invocation, OutputWriter &out)
+RecordWriter::RecordWriter(const Config &config, OutputWriter &out)
     : m_out(out)
-    , m_command(invocation.command)
-    , m_delimiter(recordDelimiter(invocation))
-    , m_quoting(invocation.format == Invocation::CSVRecords && !invocation.noQuotes)
-    , m_withOutcome(invocation.command == FixCommand)
-    , m_withReasons(invocation.reasons)
+    , m_command(config.command)
+    , m_delimiter(config.delimiter)
+    , m_quoting(config.quoting)
+    , m_newColumns(config.newColumns)
 {
 }
 
@@ -35,25 +34,7 @@ void RecordWriter::appendField(const std::string &field)
     m_out.append(written.data(), written.size());
 }
 
-// A cell's new fields, in the order of the header's new names.
-void RecordWriter::keepCell(const Item &item, const Answer &answer)
-{
-    if (item.cell == 0)
-        m_cells.clear();
-    m_cells.push_back(utf8(shownText(answer)));
-    if (m_withOutcome)
-        m_cells.push_back(outcomeWord(m_command, answer.outcome));
-    if (m_withReasons) {
-        m_cells.push_back(utf8(answer.reason()));
-        // Candidates of an ambiguous text, the ISSNs of one with several.
-        const bool candidates = answer.outcome == Ambiguous || answer.outcome == Several;
-        m_cells.push_back(candidates
-                ? utf8(answer.detail().split(QLatin1Char(' ')).join(QLatin1String("; ")))
-                : std::string());
-    }
-}
-
-void RecordWriter::write(const Item &item, const Answer &answer)
+void RecordWriter::beginRecord(const Item &item)
 {
     const Record &record = *item.record;
     const RecordLayout &layout = *item.layout;
@@ -68,6 +49,34 @@ void RecordWriter::write(const Item &item, const Answer &answer)
         m_owedEnding = "";
     }
     m_endingAtInputEnd = record.usualEnding;
+    m_cells.clear();
+}
+
+// A cell's new fields, in the order of the header's new names.
+void RecordWriter::answer(const Item &, const Answer &answer)
+{
+    for (std::size_t i = 0; i < m_newColumns.size(); ++i) {
+        switch (m_newColumns[i].value) {
+        case NewColumn::Answer: m_cells.push_back(utf8(shownText(answer))); break;
+        case NewColumn::Outcome: m_cells.push_back(outcomeWord(m_command, answer.outcome)); break;
+        case NewColumn::Reason: m_cells.push_back(utf8(answer.reason())); break;
+        case NewColumn::Candidates: m_cells.push_back(candidates(answer)); break;
+        }
+    }
+}
+
+// Candidates of an ambiguous text, the ISSNs of one with several.
+std::string RecordWriter::candidates(const Answer &answer)
+{
+    return answer.outcome == Ambiguous || answer.outcome == Several
+        ? utf8(answer.detail().split(QLatin1Char(' ')).join(QLatin1String("; ")))
+        : std::string();
+}
+
+void RecordWriter::endRecord(const Item &item, const RecordEnd &)
+{
+    const Record &record = *item.record;
+    const RecordLayout &layout = *item.layout;
     if (item.kind == Item::Header) {
         appendRaw(record);
         for (std::size_t i = 0; i < layout.newNames.size(); ++i)
@@ -80,9 +89,6 @@ void RecordWriter::write(const Item &item, const Answer &answer)
         m_out.append(record.ending.data(), record.ending.size());
         return;
     }
-    keepCell(item, answer);
-    if (!item.lastCell)
-        return;
     appendRaw(record);
     // Inside an open quote, whatever is appended would belong to the field.
     if (!record.unterminated) {
@@ -99,7 +105,7 @@ void RecordWriter::write(const Item &item, const Answer &answer)
     m_out.append(record.ending.data(), record.ending.size());
 }
 
-void RecordWriter::endInput(const QString &)
+void RecordWriter::finish(const QString &)
 {
     // An input that wrote nothing (a later input's header alone) leaves
     // what is owed as it was.

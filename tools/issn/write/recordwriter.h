@@ -11,19 +11,28 @@
 
 #include "io/linestream.h"
 #include "io/records.h"
-#include "run/options.h"
+#include "run/newcolumns.h"
 #include "run/stages.h"
 
 #include <string>
 #include <vector>
 
-class RecordWriter : public Writer
+class RecordWriter final : public Writer
 {
 public:
-    RecordWriter(const Invocation &invocation, OutputWriter &out);
+    struct Config
+    {
+        CommandKind command = FixCommand;
+        char delimiter = ','; // between fields
+        bool quoting = true; // CSV's quotes, where a field needs them
+        std::vector<NewColumn> newColumns; // each answered column's, in the order written
+    };
+    RecordWriter(const Config &config, OutputWriter &out);
 
-    void write(const Item &item, const Answer &answer) override;
-    void endInput(const QString &input) override;
+    void beginRecord(const Item &item) override;
+    void answer(const Item &item, const Answer &answer) override;
+    void endRecord(const Item &item, const RecordEnd &end) override;
+    void finish(const QString &input) override;
 
 private:
     // The record's bytes as read; a unit its encoding does not decode as
@@ -37,14 +46,13 @@ private:
     }
     void appendUndecoded(const Record &record);
     void appendField(const std::string &field);
-    void keepCell(const Item &item, const Answer &answer);
+    static std::string candidates(const Answer &answer);
 
     OutputWriter &m_out;
     CommandKind m_command;
     char m_delimiter;
     bool m_quoting;
-    bool m_withOutcome;
-    bool m_withReasons;
+    std::vector<NewColumn> m_newColumns; // each answered column's, in the order written
     bool m_encodingChosen = false;
     // The ending owed to the last record written, which had none: it is
     // written before the next input's first record, so that the two stay

@@ -3,7 +3,7 @@
 #ifndef ISSN_TOOL_KBARTROW_H
 #define ISSN_TOOL_KBARTROW_H
 
-#include "answer/kbart.h"
+#include "kbart/kbarttypes.h"
 
 #include <cstddef>
 #include <vector>

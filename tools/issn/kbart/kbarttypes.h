@@ -1,21 +1,12 @@
-// What the KBART recommended practice (NISO RP-9, "Knowledge Bases And
-// Related Tools") asks of a title list: its columns and their names, its
-// file name, and identifiers written as the practice writes them. A title
-// list is tab-separated UTF-8, one row a title and coverage range; a
-// serial's print_identifier and online_identifier hold its print and
-// online ISSN, a monograph's its ISBNs.
-#ifndef ISSN_TOOL_KBART_H
-#define ISSN_TOOL_KBART_H
+// What a check of a KBART title list finds and reads, as plain types: the
+// findings and their words, the columns a check reads, what is wrong with
+// a header, what a row's publication_type says. The rules are in kbart.h.
+#ifndef ISSN_TOOL_KBARTTYPES_H
+#define ISSN_TOOL_KBARTTYPES_H
 
-#include "answer/answers.h"
+#include "answer/answertypes.h"
 
-#include <dadvalidatorplugin.h>
-
-#include <QtCore/QString>
-
-#include <cstdint>
 #include <string>
-#include <vector>
 
 // What a check of a title list can find, besides fix's outcomes of an
 // identifier that is not valid as written: one row each, in the enum's
@@ -81,39 +72,55 @@ struct KbartHeaderFinding
     std::string reason;
 };
 
-// The header's columns, read by their practice names; misspelt ones
-// ("print_identifer", "Print_Identifier") are read as the name they
-// resemble, and every misspelt or missing column of the practice is a
-// finding. "coverage_notes" is the 2010 name of "notes".
-KbartColumns readKbartHeader(
-    const std::vector<std::string> &names, std::vector<KbartHeaderFinding> *findings);
-
-// Whether a file's name (without its folder) has the practice's form,
-// ProviderName_Region-or-Consortium_PackageName_YYYY-MM-DD.txt.
-bool isKbartFileName(const std::string &name);
-extern const char kbartFileNameForm[];
-
-// A coverage date (date_first_issue_online, date_last_issue_online), the
-// blanks around it aside, as a number of 22 bits for the duplicate check:
-// 0 for none; false for one not written YYYY, YYYY-MM or YYYY-MM-DD.
-bool packedCoverageDate(const char *text, std::size_t size, std::uint64_t *packed);
-
 // What a row's publication_type says.
 enum class KbartPublication { Serial, Monograph, Other };
-// publication_type as written (empty or absent: a serial), its bytes; a
-// value in another case is read as its lower-case value.
-KbartPublication kbartPublication(const char *type, std::size_t size);
-// What is said of publication_type as written: nothing of the practice's
-// values (serial, monograph, or none), else why it is named.
-std::string kbartPublicationFinding(const char *type, std::size_t size);
 
-// An identifier of a serial, answered as fix answers a cell: problem is set
-// for any identifier not valid as written in the practice's form, with a
-// reason (for a valid ISSN otherwise written, outcome Valid and the
-// reason says how it is written). Of a monograph (whose identifiers are
-// ISBNs) only whether it is an ISSN as written or cleaned is asked: fix's
-// answer, a problem, for one that is, else NoResult and no problem.
-Answer answerKbartIdentifier(const DADValidatorPlugin &validator, const OutputSettings &settings,
-    const Explainer &explainer, const QString &value, bool monograph);
+// What the check of a title list found: rows of each kind, identifiers
+// by outcome, and the findings about rows and headers.
+struct KbartCounts
+{
+    unsigned long long rows = 0;
+    unsigned long long serials = 0; // publication_type serial or none (others too)
+    unsigned long long monographs = 0;
+    unsigned long long identifiers = 0; // of serials, checked
+    unsigned long long validAsWritten = 0; // of them, valid in the practice's form
+    unsigned long long outcomes[OutcomeCount] = {}; // identifiers not valid as written, by outcome
+    unsigned long long findings[KbartFindingCount] = {};
+    unsigned long long mendedRows = 0; // --fix: rows written back with an identifier mended
+    unsigned long long mended = 0; // identifiers mended
+    unsigned long long problems() const
+    {
+        unsigned long long sum = 0;
+        for (int i = 0; i < OutcomeCount; ++i)
+            sum += outcomes[i];
+        for (int i = 0; i < KbartFindingCount; ++i)
+            sum += findings[i];
+        return sum;
+    }
+    // These counts and other's together; less other's (a tally's since()).
+    void add(const KbartCounts &other) { combine(other, 1); }
+    void subtract(const KbartCounts &other) { combine(other, -1); }
 
-#endif // ISSN_TOOL_KBART_H
+private:
+    void combine(const KbartCounts &other, int sign);
+};
+
+inline void KbartCounts::combine(const KbartCounts &other, int sign)
+{
+    const auto apply = [sign](unsigned long long *to, unsigned long long count) {
+        *to = sign > 0 ? *to + count : *to - count;
+    };
+    apply(&rows, other.rows);
+    apply(&serials, other.serials);
+    apply(&monographs, other.monographs);
+    apply(&identifiers, other.identifiers);
+    apply(&validAsWritten, other.validAsWritten);
+    for (int i = 0; i < OutcomeCount; ++i)
+        apply(&outcomes[i], other.outcomes[i]);
+    for (int i = 0; i < KbartFindingCount; ++i)
+        apply(&findings[i], other.findings[i]);
+    apply(&mendedRows, other.mendedRows);
+    apply(&mended, other.mended);
+}
+
+#endif // ISSN_TOOL_KBARTTYPES_H

@@ -1,4 +1,4 @@
-#include "read/kbartsource.h"
+#include "kbart/kbartsource.h"
 #include "read/recorditem.h"
 
 #include "io/utf8.h"
@@ -157,8 +157,14 @@ bool KbartSource::takeHeader(Item *item)
     for (int i = 0; i < KbartFieldCount; ++i)
         m_row.fields[i] = KbartField();
     m_wanted.assign(std::size_t(m_columns.fieldsUsed()), KbartFieldCount);
-    const int columns[KbartFieldCount] = { m_columns.title, m_columns.print, m_columns.online,
-        m_columns.firstDate, m_columns.lastDate, m_columns.publicationType };
+    // The header's place of each field a check reads, by the field.
+    int columns[KbartFieldCount];
+    columns[KbartTitleField] = m_columns.title;
+    columns[KbartPrintField] = m_columns.print;
+    columns[KbartOnlineField] = m_columns.online;
+    columns[KbartFirstDateField] = m_columns.firstDate;
+    columns[KbartLastDateField] = m_columns.lastDate;
+    columns[KbartTypeField] = m_columns.publicationType;
     for (int i = 0; i < KbartFieldCount; ++i) {
         if (columns[i] >= 0)
             m_wanted[std::size_t(columns[i])] = KbartFieldKind(i);
@@ -197,6 +203,7 @@ void KbartSource::findFields()
 void KbartSource::handCell(Item *item, KbartCell cell)
 {
     item->cell = cell;
+    item->firstCell = cell == KbartPrintCell;
     item->lastCell = cell == KbartOnlineCell;
     const KbartField &value = m_row.fields[kbartFieldOf(cell)];
     if (!value.data || blank(value)) {

@@ -1,4 +1,4 @@
-#include "answer/kbart.h"
+#include "kbart/kbart.h"
 
 #include "answer/textshape.h"
 
@@ -10,17 +10,76 @@ namespace {
 
 // The practice's columns in its order: the sixteen of 2010, then those
 // KBART Phase II (2014) added, which a list of 2010 lacks.
-const char *const practiceColumns[]
-    = { "publication_title", "print_identifier", "online_identifier", "date_first_issue_online",
-          "num_first_vol_online", "num_first_issue_online", "date_last_issue_online",
-          "num_last_vol_online", "num_last_issue_online", "title_url", "first_author", "title_id",
-          "embargo_info", "coverage_depth", "notes", "publisher_name", "publication_type",
-          "date_monograph_published_print", "date_monograph_published_online", "monograph_volume",
-          "monograph_edition", "first_editor", "parent_publication_title_id",
-          "preceding_publication_title_id", "access_type" };
-const std::size_t practiceCount = sizeof practiceColumns / sizeof practiceColumns[0];
-const std::size_t requiredCount = 16;
-const std::size_t notesColumn = 14;
+enum PracticeColumn {
+    PublicationTitle,
+    PrintIdentifier,
+    OnlineIdentifier,
+    DateFirstIssueOnline,
+    NumFirstVolOnline,
+    NumFirstIssueOnline,
+    DateLastIssueOnline,
+    NumLastVolOnline,
+    NumLastIssueOnline,
+    TitleUrl,
+    FirstAuthor,
+    TitleId,
+    EmbargoInfo,
+    CoverageDepth,
+    Notes,
+    PublisherName,
+    PublicationType, // the first of Phase II's
+    DateMonographPublishedPrint,
+    DateMonographPublishedOnline,
+    MonographVolume,
+    MonographEdition,
+    FirstEditor,
+    ParentPublicationTitleId,
+    PrecedingPublicationTitleId,
+    AccessType,
+    PracticeColumnCount
+};
+struct PracticeName
+{
+    PracticeColumn column;
+    const char *name;
+};
+constexpr PracticeName practiceNames[PracticeColumnCount] = {
+    { PublicationTitle, "publication_title" },
+    { PrintIdentifier, "print_identifier" },
+    { OnlineIdentifier, "online_identifier" },
+    { DateFirstIssueOnline, "date_first_issue_online" },
+    { NumFirstVolOnline, "num_first_vol_online" },
+    { NumFirstIssueOnline, "num_first_issue_online" },
+    { DateLastIssueOnline, "date_last_issue_online" },
+    { NumLastVolOnline, "num_last_vol_online" },
+    { NumLastIssueOnline, "num_last_issue_online" },
+    { TitleUrl, "title_url" },
+    { FirstAuthor, "first_author" },
+    { TitleId, "title_id" },
+    { EmbargoInfo, "embargo_info" },
+    { CoverageDepth, "coverage_depth" },
+    { Notes, "notes" },
+    { PublisherName, "publisher_name" },
+    { PublicationType, "publication_type" },
+    { DateMonographPublishedPrint, "date_monograph_published_print" },
+    { DateMonographPublishedOnline, "date_monograph_published_online" },
+    { MonographVolume, "monograph_volume" },
+    { MonographEdition, "monograph_edition" },
+    { FirstEditor, "first_editor" },
+    { ParentPublicationTitleId, "parent_publication_title_id" },
+    { PrecedingPublicationTitleId, "preceding_publication_title_id" },
+    { AccessType, "access_type" },
+};
+constexpr bool practiceInEnumOrder(int row)
+{
+    return row == PracticeColumnCount
+        || (practiceNames[row].column == PracticeColumn(row) && practiceInEnumOrder(row + 1));
+}
+static_assert(practiceInEnumOrder(0), "practiceNames has a row for each, in the enum's order");
+const std::size_t practiceCount = PracticeColumnCount;
+// The columns of 2010, which every list has.
+const std::size_t requiredCount = PublicationType;
+const std::size_t notesColumn = Notes;
 const char oldNotesName[] = "coverage_notes";
 
 std::string lowered(const std::string &name)
@@ -73,7 +132,7 @@ int resembled(const std::string &name, const std::vector<bool> &taken)
     for (std::size_t i = 0; i < practiceCount; ++i) {
         if (taken[i])
             continue;
-        const std::string practice = practiceColumns[i];
+        const std::string practice = practiceNames[i].name;
         const std::size_t edits = low == practice     ? 0
             : practice.size() >= 8 && low.size() >= 6 ? editsBetween(low, practice, 2)
                                                       : 3;
@@ -143,8 +202,8 @@ KbartColumns readKbartHeader(
     std::vector<bool> named(names.size(), false);
     for (std::size_t c = 0; c < names.size(); ++c) {
         for (std::size_t i = 0; i < practiceCount; ++i) {
-            const bool same
-                = names[c] == practiceColumns[i] || (i == notesColumn && names[c] == oldNotesName);
+            const bool same = names[c] == practiceNames[i].name
+                || (i == notesColumn && names[c] == oldNotesName);
             if (same && !taken[i]) {
                 at[i] = int(c);
                 taken[i] = true;
@@ -159,7 +218,7 @@ KbartColumns readKbartHeader(
         // A practice's name given twice: the first column is read.
         for (std::size_t i = 0; i < practiceCount; ++i) {
             if (taken[i] && at[i] >= 0 && at[i] < int(c)
-                && (names[c] == practiceColumns[i]
+                && (names[c] == practiceNames[i].name
                     || (i == notesColumn && names[c] == oldNotesName))) {
                 KbartHeaderFinding finding;
                 finding.written = names[c];
@@ -179,27 +238,27 @@ KbartColumns readKbartHeader(
         taken[std::size_t(i)] = true;
         KbartHeaderFinding finding;
         finding.written = names[c];
-        finding.suggestion = practiceColumns[i];
+        finding.suggestion = practiceNames[i].name;
         finding.reason = "column " + std::to_string(c + 1) + " '" + names[c]
-            + "' read as the practice's '" + practiceColumns[i] + "': write it so";
+            + "' read as the practice's '" + practiceNames[i].name + "': write it so";
         findings->push_back(finding);
     }
     for (std::size_t i = 0; i < requiredCount; ++i) {
         if (at[i] >= 0)
             continue;
         KbartHeaderFinding finding;
-        finding.written = practiceColumns[i];
-        finding.reason = std::string("no column '") + practiceColumns[i]
+        finding.written = practiceNames[i].name;
+        finding.reason = std::string("no column '") + practiceNames[i].name
             + "': the practice's lists have it, empty where nothing is known";
         findings->push_back(finding);
     }
     KbartColumns columns;
-    columns.title = at[0];
-    columns.print = at[1];
-    columns.online = at[2];
-    columns.firstDate = at[3];
-    columns.lastDate = at[6];
-    columns.publicationType = at[16];
+    columns.title = at[PublicationTitle];
+    columns.print = at[PrintIdentifier];
+    columns.online = at[OnlineIdentifier];
+    columns.firstDate = at[DateFirstIssueOnline];
+    columns.lastDate = at[DateLastIssueOnline];
+    columns.publicationType = at[PublicationType];
     return columns;
 }
 

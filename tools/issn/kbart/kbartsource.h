@@ -7,10 +7,10 @@
 #ifndef ISSN_TOOL_KBARTSOURCE_H
 #define ISSN_TOOL_KBARTSOURCE_H
 
-#include "answer/kbart.h"
 #include "io/records.h"
+#include "kbart/kbart.h"
+#include "kbart/kbartrow.h"
 #include "read/textdecoder.h"
-#include "run/kbartrow.h"
 #include "run/options.h"
 #include "run/stages.h"
 

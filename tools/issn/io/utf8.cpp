@@ -116,9 +116,22 @@ void appendWindows1252(unsigned char byte, std::string *out)
 
 } // namespace
 
+// ASCII, as ISSNs and most answers are, is copied unit by unit, without
+// Qt's encoder and the byte array it makes for each text. Either way the
+// text ends at its first NUL, as a C string made of its UTF-8 does.
 std::string utf8(const QString &text)
 {
-    return text.toUtf8().constData();
+    const QChar *units = text.constData();
+    const std::size_t size = std::size_t(text.size());
+    std::size_t length = 0;
+    for (; length < size && units[length].unicode() != 0; ++length) {
+        if (units[length].unicode() >= 0x80)
+            return text.toUtf8().constData();
+    }
+    std::string ascii(length, '\0');
+    for (std::size_t i = 0; i < length; ++i)
+        ascii[i] = char(units[i].unicode());
+    return ascii;
 }
 
 std::string quotedBytes(const std::string &bytes)

@@ -98,6 +98,8 @@ private slots:
     void marcFix_data();
     void marcFix();
     void marcFixSplitsMarc8Bytes();
+    void marcFixSplitsMrkText_data();
+    void marcFixSplitsMrkText();
 #endif
 
 private:
@@ -388,6 +390,60 @@ void tst_WriterPlans::marcFixSplitsMarc8Bytes()
         std::vector<std::string>({ "0028-0836 (Imprim\xe2"
                                    "e)",
             "1476-4687 (en ligne)" }));
+}
+
+// A .mrk record's 022 $a, whose text writes with mnemonics what its value
+// holds: split from the text, so that its mnemonics stay, but only where
+// the text's parts keep each qualifier the value's parts do.
+void tst_WriterPlans::marcFixSplitsMrkText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QStringList>("textParts");
+
+    QTest::newRow("a mnemonic between the numbers")
+        << QByteArray("0028-0836 (print) {dollar}= 1476-4687 (online)")
+        << QByteArray("0028-0836 (print) $= 1476-4687 (online)")
+        << (QStringList() << u("0028-0836 (print)") << u("1476-4687 (online)"));
+    QTest::newRow("a mnemonic in a qualifier: not split, the qualifier not lost")
+        << QByteArray("0028-0836 (Impr{acute}e) = 1476-4687 (en ligne)")
+        << QByteArray("0028-0836 (Impr\xc3\xa9) = 1476-4687 (en ligne)") << QStringList();
+}
+
+void tst_WriterPlans::marcFixSplitsMrkText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, value);
+    QFETCH(QStringList, textParts);
+    const std::string start = "=022  \\\\$a";
+    const std::string bytes = "=LDR  00000nas  2200000 a 4500\n" + start + text.constData() + "\n";
+    MarcRecord record;
+    record.mrk = true;
+    IssnSubfield subfield(
+        "022", 3, 'a', IssnRole::Issn, value.constData(), std::size_t(value.size()), 0, 0);
+    subfield.fieldBegin = bytes.find(start);
+    subfield.codeAt = subfield.fieldBegin + start.size() - 1;
+    subfield.textBegin = subfield.codeAt + 1;
+    subfield.textEnd = subfield.textBegin + std::size_t(text.size());
+    subfield.fieldEnd = subfield.textEnd + 1;
+    record.subfields.push_back(subfield);
+    const std::vector<Answer> answers(1,
+        answerSubfield(*m_validator, m_settings, *m_explainer, IssnRole::Issn,
+            QString::fromUtf8(value.constData(), value.size())));
+    MarcFixRules rules;
+    rules.validator = m_validator;
+    rules.settings = &m_settings;
+    rules.fixSplit = true;
+    MarcFixPlan made;
+    planMarcFix(record, answers, &bytes, rules, &made);
+    QCOMPARE(made.changes.size(), std::size_t(1));
+    const MarcFixChange &change = made.changes[0];
+    QCOMPARE(int(change.action), int(MarcFixChange::Split));
+    QCOMPARE(change.bytes, std::string(text.constData()));
+    QStringList written;
+    for (const std::string &part : change.byteParts)
+        written << QString::fromUtf8(part.c_str());
+    QCOMPARE(written, textParts);
 }
 #endif
 

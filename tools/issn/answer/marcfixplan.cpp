@@ -176,6 +176,24 @@ void keepOneY(const MarcRecord &record, Change *change)
     change->action = change->action == Change::MoveToY ? Change::Remove : Change::Replace;
 }
 
+// The parts of an 022 $a split from its bytes as written, where they keep a
+// qualifier wherever the parts of its value do; else none, and the record
+// is left as read: a qualifier the split cannot read in the bytes (a .mrk
+// mnemonic, "{acute}") would be lost from the record while its row shows
+// it kept.
+std::vector<std::string> keepingQualifiers(
+    const std::vector<std::string> &parts, const std::vector<std::string> &byteParts)
+{
+    if (byteParts.size() != parts.size())
+        return std::vector<std::string>();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if ((parts[k].find('(') == std::string::npos)
+            != (byteParts[k].find('(') == std::string::npos))
+            return std::vector<std::string>();
+    }
+    return byteParts;
+}
+
 // A split 022 $a of an ISO 2709 record whose bytes are other than its value
 // (MARC-8): its bytes split anew, the qualifiers kept as the record holds
 // them.
@@ -187,7 +205,8 @@ void splitBytes(const MarcFixRules &rules, const Iso2709::Framing &parsed, Chang
         return;
     change->bytes = parsed.fields[subfield.field].subfields[subfield.subfield].value.str();
     if (change->bytes != subfield.value)
-        change->byteParts = splitIssnValue(*rules.validator, change->bytes);
+        change->byteParts
+            = keepingQualifiers(change->parts, splitIssnValue(*rules.validator, change->bytes));
 }
 
 // The same in MarcEdit's text (.mrk), whose subfields are written with
@@ -200,7 +219,8 @@ void splitWritten(const MarcFixRules &rules, const MrkSplice &splice, Change *ch
         return;
     change->bytes = splice.text(subfield);
     if (change->bytes != subfield.value)
-        change->byteParts = splitIssnValue(*rules.validator, change->bytes);
+        change->byteParts
+            = keepingQualifiers(change->parts, splitIssnValue(*rules.validator, change->bytes));
 }
 
 } // namespace

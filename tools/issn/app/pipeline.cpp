@@ -17,6 +17,9 @@
 #include "write/linewriter.h"
 #include "write/outputfile.h"
 #include "write/recordwriter.h"
+#if defined(ISSN_HAVE_TITLE)
+#include "app/titlestep.h"
+#endif
 #if defined(ISSN_HAVE_MARC)
 #include "answer/marcregister.h"
 #include "marc/marc8.h"
@@ -65,6 +68,9 @@ public:
         , m_notes(invocation, m_out)
         , m_tally(invocation)
         , m_explainer(validator)
+#if defined(ISSN_HAVE_TITLE)
+        , m_titles(m_invocation, validator)
+#endif
     {
 #if defined(ISSN_HAVE_MARC)
         if (invocation.command == MarcCommand && !invocation.fixPath.isNull())
@@ -88,6 +94,10 @@ public:
     {
         if (!m_invocation.tablePath.isNull() && !loadTable())
             return 2;
+#if defined(ISSN_HAVE_TITLE)
+        if (m_invocation.command == TitleCommand && !m_titles.load(m_notes))
+            return 2;
+#endif
         QList<Input> inputs = m_invocation.inputs;
         if (inputs.isEmpty()) {
             const Input standardInput = { Input::StandardInput, QString() };
@@ -270,6 +280,7 @@ private:
         }
         Answer result = item.kind == Item::NoAnswer       ? Answer(QString(), NoResult)
             : records && (item.subfield || item.kbartRow) ? answerInRecord(item)
+            : m_invocation.command == TitleCommand        ? answerTitle(item)
             : m_invocation.command == FixCommand
             ? fixAnswer(m_validator, m_invocation.output, item.text)
             : ::answer(
@@ -282,7 +293,8 @@ private:
         // --reasons: explain's words for the cell beside the answer. explain
         // words what fix made of the text, so fix's own answer is worded
         // rather than made again; the explainer keeps what it asked.
-        if (m_invocation.reasons && item.kind == Item::Text) {
+        if (m_invocation.reasons && item.kind == Item::Text
+            && m_invocation.command != TitleCommand) {
             if (m_invocation.command != FixCommand)
                 result.setReason(::answer(
                     ExplainCommand, m_validator, m_explainer, m_invocation.output, item.text)
@@ -320,6 +332,18 @@ private:
                 m_validator, m_invocation.output, m_explainer, item.subfield->role, item.text);
         return answerKbartIdentifier(m_validator, m_invocation.output, m_explainer, item.text,
             item.kbartRow->publication == KbartPublication::Monograph);
+    }
+
+    // title's answer, which gives its own reasons. Out of the input loop,
+    // as answerInRecord() is.
+    __attribute__((noinline)) Answer answerTitle(const Item &item) const
+    {
+#if defined(ISSN_HAVE_TITLE)
+        return m_titles.answer(item);
+#else
+        (void)item;
+        return Answer(QString(), NoResult);
+#endif
     }
 
     // A text given on the command line.
@@ -435,6 +459,9 @@ private:
     Notes m_notes;
     Tally m_tally;
     Explainer m_explainer;
+#if defined(ISSN_HAVE_TITLE)
+    TitleStep m_titles;
+#endif
     std::unique_ptr<Writer> m_writer;
     LineWriter *m_lineWriter = 0; // m_writer, where lines are read and written
     RecordLayout m_layout; // the header all the record inputs share

@@ -80,6 +80,9 @@ void RecordSource::keepAnsweredFields()
     std::size_t last = 0;
     for (std::size_t i = 0; i < m_layout.columns.size(); ++i)
         last = std::max(last, m_layout.columns[i] + 1);
+    // title reads a record's ISSN, publisher and year columns besides.
+    if (m_invocation.command == TitleCommand)
+        last = std::max(last, m_layout.width);
     m_records.keepFields(last);
 }
 
@@ -257,10 +260,19 @@ bool RecordSource::nameNewColumns()
     const CommandKind command = m_invocation.command;
     std::vector<std::string> suffixes;
     // link's answer is the ISSN-L: issn_l beside issn.
-    suffixes.push_back(command == LinkCommand ? "_l" : "_" + std::string(commandName(command)));
-    if (command == FixCommand)
+    suffixes.push_back(command == LinkCommand ? "_l"
+            : command == TitleCommand         ? "_issn"
+                                              : "_" + std::string(commandName(command)));
+    if (command == TitleCommand) {
+        suffixes.push_back("_title");
+        suffixes.push_back("_score");
+    }
+    if (command == FixCommand || command == TitleCommand)
         suffixes.push_back("_outcome");
-    if (m_invocation.reasons) {
+    if (m_invocation.reasons && command == TitleCommand) {
+        suffixes.push_back("_candidates");
+        suffixes.push_back("_reason");
+    } else if (m_invocation.reasons) {
         suffixes.push_back("_reason");
         suffixes.push_back("_candidates");
     }

@@ -37,6 +37,7 @@ const char *const linkNames[] = { "issnl", "linkingissn" };
 const char *const publisherNames[] = { "publishername", "publisher" };
 const char *const firstYearNames[] = { "datefirstissueonline", "firstyear", "startyear" };
 const char *const lastYearNames[] = { "datelastissueonline", "lastyear", "endyear" };
+const char *const yearNames[] = { "year", "publicationyear", "pubyear", "publicationdate", "date" };
 
 template <std::size_t N>
 int findColumn(const std::vector<std::string> &keys, const char *const (&names)[N])
@@ -58,21 +59,6 @@ int namedColumn(const std::vector<std::string> &header, const std::string &name)
         if (nameKey(header[i]) == key)
             return int(i);
     return -1;
-}
-
-// The year a cell begins with (KBART's dates are YYYY, YYYY-MM or
-// YYYY-MM-DD); 0 for none.
-int yearOf(const std::string &cell)
-{
-    if (cell.size() < 4)
-        return 0;
-    int year = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (!std::isdigit((unsigned char)cell[i]))
-            return 0;
-        year = year * 10 + (cell[i] - '0');
-    }
-    return year;
 }
 
 std::string trimmed(const std::string &text)
@@ -215,6 +201,38 @@ bool readTable(int fd, bool tabs, const TitleColumns &columns,
 }
 
 } // namespace
+
+// KBART's dates are YYYY, YYYY-MM or YYYY-MM-DD.
+int yearOf(const std::string &cell)
+{
+    const std::string year = trimmed(cell);
+    if (year.size() < 4 || (year.size() > 4 && std::isdigit((unsigned char)year[4])))
+        return 0;
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isdigit((unsigned char)year[std::size_t(i)]))
+            return 0;
+        value = value * 10 + (year[std::size_t(i)] - '0');
+    }
+    return value;
+}
+
+TitlePropertyColumns titlePropertyColumns(const std::vector<std::string> &header)
+{
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        keys.push_back(nameKey(header[i]));
+    TitlePropertyColumns columns;
+    const int print = findColumn(keys, printNames);
+    const int online = findColumn(keys, onlineNames);
+    if (print >= 0)
+        columns.issns.push_back(print);
+    if (online >= 0)
+        columns.issns.push_back(online);
+    columns.publisher = findColumn(keys, publisherNames);
+    columns.year = findColumn(keys, yearNames);
+    return columns;
+}
 
 std::string issnDigits(const std::string &written)
 {

@@ -49,6 +49,19 @@ bool readTitleSource(const std::string &path, const TitleColumns &columns,
     const std::function<void(const TitleEntry &)> &each, TitleSourceSummary *summary,
     std::string *error);
 
+// The columns of a record (a row of a reading list) that say more of the
+// serial its title names: its ISSNs, publisher and year, by their usual
+// names; -1 for those it lacks.
+struct TitlePropertyColumns
+{
+    std::vector<int> issns;
+    int publisher = -1;
+    int year = -1;
+};
+TitlePropertyColumns titlePropertyColumns(const std::vector<std::string> &header);
+// The year a cell begins with (2019, 2019-05-01); 0 for none.
+int yearOf(const std::string &cell);
+
 // An ISSN as written, read as its eight characters (digits and X) for
 // telling serials apart; empty where it is not of that shape.
 std::string issnDigits(const std::string &written);

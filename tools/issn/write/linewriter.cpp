@@ -18,6 +18,10 @@ LineWriter::LineWriter(const Invocation &invocation, OutputWriter &out)
 void LineWriter::writeRow(const Item &item, const Answer &answer)
 {
     ++m_texts;
+    if (m_invocation.command == TitleCommand && m_invocation.tsv) {
+        writeTitleRow(item, answer);
+        return;
+    }
     if (m_invocation.command == FindCommand) {
         writeFoundRows(answer);
         return;
@@ -56,6 +60,27 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
     }
     *out++ = '\n';
     m_out.commit(out);
+}
+
+// title --tsv: "text, ISSNs, title, score, outcome", and with --reasons
+// the candidates and the reason.
+void LineWriter::writeTitleRow(const Item &item, const Answer &answer)
+{
+    const QByteArray text = item.text.toUtf8();
+    std::string row;
+    appendTsvEscaped(&row, text.constData(), std::size_t(text.size()));
+    const QString fields[] = { answer.text, answer.title(),
+        answer.score() < 0 ? QString() : QString::number(answer.score()),
+        QString::fromLatin1(outcomeWord(TitleCommand, answer.outcome)), answer.candidates(),
+        answer.reason() };
+    const std::size_t count = m_invocation.reasons ? 6 : 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        const QByteArray field = fields[i].toUtf8();
+        row += '\t';
+        appendTsvEscaped(&row, field.constData(), std::size_t(field.size()));
+    }
+    row += '\n';
+    m_out.append(row.data(), row.size());
 }
 
 // "line, as written, ISSN, valid|invalid" for every number found; for one

@@ -38,6 +38,7 @@ private:
     // With --tsv: the input as read, the answer, and what --tsv adds.
     void writeRow(const Item &item, const Answer &answer);
     void writeFoundRows(const Answer &answer);
+    void writeTitleRow(const Item &item, const Answer &answer);
 
     const Invocation &m_invocation;
     OutputWriter &m_out;

@@ -40,6 +40,10 @@ void RecordWriter::keepCell(const Item &item, const Answer &answer)
 {
     if (item.cell == 0)
         m_cells.clear();
+    if (m_command == TitleCommand) {
+        keepTitleCell(answer);
+        return;
+    }
     m_cells.push_back(utf8(shownText(answer)));
     if (m_withOutcome)
         m_cells.push_back(outcomeWord(m_command, answer.outcome));
@@ -50,6 +54,20 @@ void RecordWriter::keepCell(const Item &item, const Answer &answer)
         m_cells.push_back(candidates
                 ? utf8(answer.detail().split(QLatin1Char(' ')).join(QLatin1String("; ")))
                 : std::string());
+    }
+}
+
+// title: NAME_issn, NAME_title, NAME_score, NAME_outcome; with --reasons
+// NAME_candidates and NAME_reason.
+void RecordWriter::keepTitleCell(const Answer &answer)
+{
+    m_cells.push_back(utf8(answer.text));
+    m_cells.push_back(utf8(answer.title()));
+    m_cells.push_back(answer.score() < 0 ? std::string() : std::to_string(answer.score()));
+    m_cells.push_back(outcomeWord(m_command, answer.outcome));
+    if (m_withReasons) {
+        m_cells.push_back(utf8(answer.candidates()));
+        m_cells.push_back(utf8(answer.reason()));
     }
 }
 

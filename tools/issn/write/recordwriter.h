@@ -38,6 +38,7 @@ private:
     void appendUndecoded(const Record &record);
     void appendField(const std::string &field);
     void keepCell(const Item &item, const Answer &answer);
+    void keepTitleCell(const Answer &answer);
 
     OutputWriter &m_out;
     CommandKind m_command;

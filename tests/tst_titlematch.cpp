@@ -245,7 +245,7 @@ void TitleMatchTest::propertiesNarrow_data()
                                  << "14921421" << QString() << 0 << "match"
                                  << "0026-0452; 1492-1421";
     QTest::newRow("publisher of one")
-        << "Meta" << QString() << "Universität Hamburg" << 0 << "match"
+        << "Meta" << QString() << QString::fromUtf8("Universität Hamburg") << 0 << "match"
         << "1866-9085";
     QTest::newRow("year of one") << "Journal of Education" << QString() << QString() << 1880
                                  << "match"

@@ -326,7 +326,9 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
     ::close(fd);
     const std::string temporary = name;
     sqlite3 *db = 0;
-    bool ok = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE, 0) == SQLITE_OK
+    bool ok
+        = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, 0)
+            == SQLITE_OK
         && sqlite3_exec(db,
                "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;"
                " PRAGMA temp_store=FILE; BEGIN;",
@@ -388,12 +390,21 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
 
 bool TitleIndex::prepare()
 {
+    // The index is only read, and replaced by a rename, never written in
+    // place: its shared lock is taken once and kept, rather than taken and
+    // given back (and the file's state asked again) at every query; its
+    // pages stay in a cache of 64 MiB.
+    if (sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-65536;", 0, 0, 0)
+        != SQLITE_OK)
+        return false;
     const auto make = [this](const char *sql, sqlite3_stmt **statement) {
         return sqlite3_prepare_v2(m_db, sql, -1, statement, 0) == SQLITE_OK;
     };
     return make("SELECT serial, kind FROM titlekey WHERE key = ?", &m_keyHits)
         && make("SELECT n FROM wordcount WHERE word = ?", &m_wordCount)
-        && make("SELECT serial FROM word WHERE word = ? LIMIT ?", &m_wordSerials)
+        && make("SELECT word.serial, serial.key FROM word JOIN serial ON serial.id = word.serial"
+                " WHERE word.word = ? LIMIT ?",
+            &m_wordSerials)
         && make("SELECT serial FROM issn WHERE digits = ?", &m_issnSerials)
         && make("SELECT title, key, issns, digits, publisher, pubkey, first, last, relation,"
                 " place FROM serial WHERE id = ?",
@@ -422,13 +433,15 @@ long long TitleIndex::wordCount(const std::string &word) const
     return count;
 }
 
-std::vector<long long> TitleIndex::serialsWithWord(const std::string &word, int limit) const
+std::vector<std::pair<long long, std::string>> TitleIndex::serialsWithWord(
+    const std::string &word, int limit) const
 {
-    std::vector<long long> serials;
+    std::vector<std::pair<long long, std::string>> serials;
     bindText(m_wordSerials, 1, word);
     sqlite3_bind_int(m_wordSerials, 2, limit);
     while (sqlite3_step(m_wordSerials) == SQLITE_ROW)
-        serials.push_back(sqlite3_column_int64(m_wordSerials, 0));
+        serials.push_back(
+            std::make_pair(sqlite3_column_int64(m_wordSerials, 0), columnString(m_wordSerials, 1)));
     sqlite3_reset(m_wordSerials);
     return serials;
 }

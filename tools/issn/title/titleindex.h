@@ -62,8 +62,10 @@ public:
     std::vector<KeyHit> keyHits(const std::string &key) const;
     // How many serials carry the word (0 for none).
     long long wordCount(const std::string &word) const;
-    // The serials that carry the word, at most limit of them.
-    std::vector<long long> serialsWithWord(const std::string &word, int limit) const;
+    // The serials that carry the word, at most limit of them, each with
+    // its title's key.
+    std::vector<std::pair<long long, std::string>> serialsWithWord(
+        const std::string &word, int limit) const;
     std::vector<long long> serialsWithIssn(const std::string &digits) const;
     bool serial(long long id, TitleSerial *serial) const;
 

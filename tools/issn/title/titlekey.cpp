@@ -103,10 +103,43 @@ void toAscii(icu::UnicodeString *text)
     }
 }
 
+// wordsOf() of a text of ASCII alone.
+std::vector<std::string> asciiWords(const icu::UnicodeString &text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (int32_t i = 0; i <= text.length(); ++i) {
+        const char c = i < text.length() ? char(text.charAt(i)) : ' ';
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            word += c;
+            continue;
+        }
+        if (c >= 'A' && c <= 'Z') {
+            word += char(c - 'A' + 'a');
+            continue;
+        }
+        if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+        if (c == '&')
+            words.push_back("and");
+    }
+    return words;
+}
+
 // The words of a text, folded, decomposed and without marks; '&' a word
 // "and"; every other character that is not a letter or digit a break.
 std::vector<std::string> wordsOf(const icu::UnicodeString &text)
 {
+    // ASCII, most titles of any list, folded where it stands: ICU's case
+    // folding makes its letters lower case, and decomposition and the marks
+    // leave it as it is.
+    bool ascii = true;
+    for (int32_t i = 0; i < text.length() && ascii; ++i)
+        ascii = text.charAt(i) < 0x80;
+    if (ascii)
+        return asciiWords(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *nfkd = icu::Normalizer2::getNFKDInstance(status);
     icu::UnicodeString folded(text);

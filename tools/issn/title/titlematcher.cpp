@@ -24,11 +24,46 @@ struct Found
 // A word carried by more serials than this brings no candidates: it is
 // too common ("journal", "of") to tell titles apart, and reading its
 // serials would take the time of many queries.
-const long long commonWord = 1000;
+const long long commonWord = 500;
 // The rarest words of a text that bring candidates, and how many of the
 // serials they bring are compared with it.
 const std::size_t rareWords = 3;
-const std::size_t comparedSerials = 40;
+const std::size_t comparedSerials = 30;
+
+// keySimilarity(), or 0 at once where the lengths alone keep it under the
+// least score of a candidate.
+int alike(const std::string &a, const std::string &b)
+{
+    const std::size_t longest = std::max(a.size(), b.size());
+    const std::size_t shortest = std::min(a.size(), b.size());
+    if ((longest - shortest) * 100 > longest * std::size_t(100 - TitleMatcher::leastScore))
+        return 0;
+    return keySimilarity(a, b);
+}
+
+// Whether a key shares at least half the words of the two (Dice's
+// coefficient): a title that shares fewer is no other form of this one, and
+// is not compared letter by letter.
+bool sharesWords(const std::vector<std::string> &words, const std::string &key)
+{
+    std::size_t keyWords = 0;
+    std::size_t shared = 0;
+    std::size_t begin = 0;
+    while (begin <= key.size()) {
+        std::size_t end = key.find(' ', begin);
+        if (end == std::string::npos)
+            end = key.size();
+        ++keyWords;
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            if (words[i].size() == end - begin && key.compare(begin, end - begin, words[i]) == 0) {
+                ++shared;
+                break;
+            }
+        }
+        begin = end + 1;
+    }
+    return 4 * shared >= words.size() + keyWords;
+}
 
 class Search
 {
@@ -106,28 +141,38 @@ private:
                 counted.push_back(std::make_pair(count, words[i]));
         }
         std::sort(counted.begin(), counted.end());
-        std::map<long long, int> shared;
+        // Each serial with how many of the rare words it shares, and its key.
+        std::map<long long, std::pair<int, std::string>> shared;
         for (std::size_t i = 0; i < counted.size() && i < rareWords; ++i) {
-            const std::vector<long long> ids
+            const std::vector<std::pair<long long, std::string>> found
                 = index.serialsWithWord(counted[i].second, int(commonWord));
-            for (std::size_t j = 0; j < ids.size(); ++j)
-                ++shared[ids[j]];
+            for (std::size_t j = 0; j < found.size(); ++j) {
+                std::pair<int, std::string> &entry = shared[found[j].first];
+                ++entry.first;
+                if (entry.second.empty())
+                    entry.second = found[j].second;
+            }
         }
         std::vector<std::pair<int, long long>> byShared;
-        for (std::map<long long, int>::const_iterator it = shared.begin(); it != shared.end(); ++it)
-            byShared.push_back(std::make_pair(-it->second, it->first));
+        for (std::map<long long, std::pair<int, std::string>>::const_iterator it = shared.begin();
+             it != shared.end(); ++it)
+            byShared.push_back(std::make_pair(-it->second.first, it->first));
         std::sort(byShared.begin(), byShared.end());
         for (std::size_t i = 0; i < byShared.size() && i < comparedSerials; ++i) {
             const long long id = byShared[i].second;
+            const std::string &key = shared[id].second;
+            if (!sharesWords(m_key.words, key))
+                continue;
+            const int score = std::min(99,
+                std::max(alike(m_key.full, key),
+                    m_key.latin == m_key.full ? 0 : alike(m_key.latin, key)));
+            if (score < TitleMatcher::leastScore)
+                continue;
             TitleSerial serial;
             if (!index.serial(id, &serial))
                 continue;
-            const int score = std::min(99,
-                std::max(
-                    keySimilarity(m_key.full, serial.key), keySimilarity(m_key.latin, serial.key)));
             serials[std::make_pair(source, id)] = serial;
-            if (score >= TitleMatcher::leastScore)
-                add(source, id, score, "a title alike, not the same");
+            add(source, id, score, "a title alike, not the same");
         }
     }
 

@@ -173,25 +173,36 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The index of the list built in a process of its own, so that its peak
-// memory is the build's alone.
+// The index of the list built in a process of its own (this program run
+// again with --build-one), so that its peak memory is the build's alone,
+// not the lists' this process made.
+std::string self;
+
+void buildOne(const std::string &path, const char *count, const char *kind)
+{
+    const auto start = std::chrono::steady_clock::now();
+    TitleIndex index;
+    std::string error;
+    const bool ok = index.open(path, TitleColumns(), &error);
+    const double took = seconds(start);
+    if (!ok)
+        std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.c_str());
+    std::printf("build %-5s %8s serials: %6.2f s, %8.0f titles/s", kind, count, took,
+        std::strtod(count, 0) / took);
+    std::fflush(stdout);
+    _exit(ok ? 0 : 1);
+}
+
 void buildFigure(const std::string &path, std::size_t count, const char *kind)
 {
     std::remove((path + ".titleindex").c_str());
     std::fflush(stdout);
+    const std::string serials = std::to_string(count);
     const pid_t child = fork();
     if (child == 0) {
-        const auto start = std::chrono::steady_clock::now();
-        TitleIndex index;
-        std::string error;
-        const bool ok = index.open(path, TitleColumns(), &error);
-        const double took = seconds(start);
-        if (!ok)
-            std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.c_str());
-        std::printf("build %-5s %8zu serials: %6.2f s, %8.0f titles/s", kind, count, took,
-            double(count) / took);
-        std::fflush(stdout);
-        _exit(ok ? 0 : 1);
+        execl(self.c_str(), self.c_str(), "--build-one", path.c_str(), serials.c_str(), kind,
+            (char *)0);
+        _exit(127);
     }
     int status = 0;
     struct rusage usage;
@@ -382,6 +393,9 @@ void qualityFigures(const std::string &folder, std::size_t count, unsigned seed)
 
 int main(int argc, char **argv)
 {
+    self = argv[0];
+    if (argc == 5 && std::strcmp(argv[1], "--build-one") == 0)
+        buildOne(argv[2], argv[3], argv[4]);
     bool quick = false;
     bool queriesOnly = false; // --queries: the lists and indexes of an earlier run, queried
     std::string folder = "/tmp";

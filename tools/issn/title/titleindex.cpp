@@ -222,6 +222,7 @@ TitleIndex::~TitleIndex()
     sqlite3_finalize(m_wordSerials);
     sqlite3_finalize(m_issnSerials);
     sqlite3_finalize(m_serial);
+    sqlite3_finalize(m_serialKey);
     sqlite3_close(m_db);
 }
 
@@ -402,9 +403,8 @@ bool TitleIndex::prepare()
     };
     return make("SELECT serial, kind FROM titlekey WHERE key = ?", &m_keyHits)
         && make("SELECT n FROM wordcount WHERE word = ?", &m_wordCount)
-        && make("SELECT word.serial, serial.key FROM word JOIN serial ON serial.id = word.serial"
-                " WHERE word.word = ? LIMIT ?",
-            &m_wordSerials)
+        && make("SELECT serial FROM word WHERE word = ? LIMIT ?", &m_wordSerials)
+        && make("SELECT key FROM serial WHERE id = ?", &m_serialKey)
         && make("SELECT serial FROM issn WHERE digits = ?", &m_issnSerials)
         && make("SELECT title, key, issns, digits, publisher, pubkey, first, last, relation,"
                 " place FROM serial WHERE id = ?",
@@ -433,17 +433,24 @@ long long TitleIndex::wordCount(const std::string &word) const
     return count;
 }
 
-std::vector<std::pair<long long, std::string>> TitleIndex::serialsWithWord(
-    const std::string &word, int limit) const
+std::vector<long long> TitleIndex::serialsWithWord(const std::string &word, int limit) const
 {
-    std::vector<std::pair<long long, std::string>> serials;
+    std::vector<long long> serials;
     bindText(m_wordSerials, 1, word);
     sqlite3_bind_int(m_wordSerials, 2, limit);
     while (sqlite3_step(m_wordSerials) == SQLITE_ROW)
-        serials.push_back(
-            std::make_pair(sqlite3_column_int64(m_wordSerials, 0), columnString(m_wordSerials, 1)));
+        serials.push_back(sqlite3_column_int64(m_wordSerials, 0));
     sqlite3_reset(m_wordSerials);
     return serials;
+}
+
+std::string TitleIndex::serialKey(long long id) const
+{
+    sqlite3_bind_int64(m_serialKey, 1, id);
+    const std::string key
+        = sqlite3_step(m_serialKey) == SQLITE_ROW ? columnString(m_serialKey, 0) : std::string();
+    sqlite3_reset(m_serialKey);
+    return key;
 }
 
 std::vector<long long> TitleIndex::serialsWithIssn(const std::string &digits) const

@@ -62,10 +62,11 @@ public:
     std::vector<KeyHit> keyHits(const std::string &key) const;
     // How many serials carry the word (0 for none).
     long long wordCount(const std::string &word) const;
-    // The serials that carry the word, at most limit of them, each with
-    // its title's key.
-    std::vector<std::pair<long long, std::string>> serialsWithWord(
-        const std::string &word, int limit) const;
+    // The serials that carry the word, at most limit of them: read from
+    // the words' index alone.
+    std::vector<long long> serialsWithWord(const std::string &word, int limit) const;
+    // The key of the serial's title (titleKey().full), empty for none.
+    std::string serialKey(long long id) const;
     std::vector<long long> serialsWithIssn(const std::string &digits) const;
     bool serial(long long id, TitleSerial *serial) const;
 
@@ -89,6 +90,7 @@ private:
     sqlite3_stmt *m_wordSerials = 0;
     sqlite3_stmt *m_issnSerials = 0;
     sqlite3_stmt *m_serial = 0;
+    sqlite3_stmt *m_serialKey = 0;
     std::string m_source;
     TitleColumns m_columns;
     std::string m_indexPath;

@@ -24,7 +24,7 @@ struct Found
 // A word carried by more serials than this brings no candidates: it is
 // too common ("journal", "of") to tell titles apart, and reading its
 // serials would take the time of many queries.
-const long long commonWord = 500;
+const long long commonWord = 200;
 // The rarest words of a text that bring candidates, and how many of the
 // serials they bring are compared with it.
 const std::size_t rareWords = 3;
@@ -141,26 +141,22 @@ private:
                 counted.push_back(std::make_pair(count, words[i]));
         }
         std::sort(counted.begin(), counted.end());
-        // Each serial with how many of the rare words it shares, and its key.
-        std::map<long long, std::pair<int, std::string>> shared;
+        // Each serial with how many of the rare words it shares; the keys
+        // of those that share the most read and compared.
+        std::map<long long, int> shared;
         for (std::size_t i = 0; i < counted.size() && i < rareWords; ++i) {
-            const std::vector<std::pair<long long, std::string>> found
+            const std::vector<long long> ids
                 = index.serialsWithWord(counted[i].second, int(commonWord));
-            for (std::size_t j = 0; j < found.size(); ++j) {
-                std::pair<int, std::string> &entry = shared[found[j].first];
-                ++entry.first;
-                if (entry.second.empty())
-                    entry.second = found[j].second;
-            }
+            for (std::size_t j = 0; j < ids.size(); ++j)
+                ++shared[ids[j]];
         }
         std::vector<std::pair<int, long long>> byShared;
-        for (std::map<long long, std::pair<int, std::string>>::const_iterator it = shared.begin();
-             it != shared.end(); ++it)
-            byShared.push_back(std::make_pair(-it->second.first, it->first));
+        for (std::map<long long, int>::const_iterator it = shared.begin(); it != shared.end(); ++it)
+            byShared.push_back(std::make_pair(-it->second, it->first));
         std::sort(byShared.begin(), byShared.end());
         for (std::size_t i = 0; i < byShared.size() && i < comparedSerials; ++i) {
             const long long id = byShared[i].second;
-            const std::string &key = shared[id].second;
+            const std::string key = index.serialKey(id);
             if (!sharesWords(m_key.words, key))
                 continue;
             const int score = std::min(99,

@@ -21,7 +21,6 @@
 #include <random>
 #include <set>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -173,9 +172,23 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The index of the list built in a process of its own (this program run
-// again with --build-one), so that its peak memory is the build's alone,
-// not the lists' this process made.
+// The peak resident memory of this process image (VmHWM), in MiB: the
+// build's alone, where it runs in a program of its own.
+double peakMemory()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    char line[256];
+    double kib = 0;
+    while (status && std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kib = std::strtod(line + 6, 0);
+    if (status)
+        std::fclose(status);
+    return kib / 1024.0;
+}
+
+// The index of the list built by this program run again (--build-one),
+// so that its peak memory is the build's, not the lists' made here.
 std::string self;
 
 void buildOne(const std::string &path, const char *count, const char *kind)
@@ -187,8 +200,8 @@ void buildOne(const std::string &path, const char *count, const char *kind)
     const double took = seconds(start);
     if (!ok)
         std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.c_str());
-    std::printf("build %-5s %8s serials: %6.2f s, %8.0f titles/s", kind, count, took,
-        std::strtod(count, 0) / took);
+    std::printf("build %-5s %8s serials: %6.2f s, %8.0f titles/s, peak memory %.1f MiB\n", kind,
+        count, took, std::strtod(count, 0) / took, peakMemory());
     std::fflush(stdout);
     _exit(ok ? 0 : 1);
 }
@@ -205,9 +218,7 @@ void buildFigure(const std::string &path, std::size_t count, const char *kind)
         _exit(127);
     }
     int status = 0;
-    struct rusage usage;
-    wait4(child, &status, 0, &usage);
-    std::printf(", peak memory %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
+    waitpid(child, &status, 0);
 }
 
 // A title as another list writes the same serial.

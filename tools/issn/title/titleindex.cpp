@@ -15,21 +15,19 @@ namespace {
 
 // Changed whenever what is written changes, so that an older index is
 // built again rather than read wrongly.
-const char *const indexFormat = "issn title index 1";
+const char *const indexFormat = "issn title index 2";
 
 const char *const schema = "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
                            "CREATE TABLE serial(id INTEGER PRIMARY KEY, title TEXT, key TEXT,"
                            " issns TEXT, digits TEXT, publisher TEXT, pubkey TEXT, first INTEGER,"
                            " last INTEGER, relation TEXT, place TEXT);"
                            "CREATE TABLE titlekey(key TEXT, kind INTEGER, serial INTEGER);"
-                           "CREATE TABLE word(word TEXT, serial INTEGER);"
-                           "CREATE TABLE issn(digits TEXT, serial INTEGER);";
+                           "CREATE TABLE word(word TEXT, serial INTEGER);";
 // Made once every row is in: an index made over sorted rows at the end is
 // written in one pass, rather than kept in order row by row.
 const char *const indexes
     = "CREATE INDEX titlekey_key ON titlekey(key, kind, serial);"
       "CREATE INDEX word_word ON word(word, serial);"
-      "CREATE INDEX issn_digits ON issn(digits, serial);"
       "CREATE TABLE wordcount(word TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID;"
       "INSERT INTO wordcount SELECT word, count(*) FROM word GROUP BY word;";
 
@@ -79,14 +77,12 @@ public:
         sqlite3_finalize(m_serial);
         sqlite3_finalize(m_key);
         sqlite3_finalize(m_word);
-        sqlite3_finalize(m_issn);
     }
     bool prepare()
     {
         return make("INSERT INTO serial VALUES(?,?,?,?,?,?,?,?,?,?,?)", &m_serial)
             && make("INSERT INTO titlekey VALUES(?,?,?)", &m_key)
-            && make("INSERT INTO word VALUES(?,?)", &m_word)
-            && make("INSERT INTO issn VALUES(?,?)", &m_issn);
+            && make("INSERT INTO word VALUES(?,?)", &m_word);
     }
     void add(const TitleEntry &entry)
     {
@@ -124,11 +120,6 @@ public:
             bindText(m_word, 1, *word);
             sqlite3_bind_int64(m_word, 2, id);
             step(m_word);
-        }
-        for (std::size_t i = 0; i < digits.size(); ++i) {
-            bindText(m_issn, 1, digits[i]);
-            sqlite3_bind_int64(m_issn, 2, id);
-            step(m_issn);
         }
     }
     bool failed() const { return m_failed; }
@@ -182,7 +173,6 @@ private:
     sqlite3_stmt *m_serial = 0;
     sqlite3_stmt *m_key = 0;
     sqlite3_stmt *m_word = 0;
-    sqlite3_stmt *m_issn = 0;
     long long m_id = 0;
     bool m_failed = false;
     std::set<std::string> m_words; // of the serial being added
@@ -220,7 +210,6 @@ TitleIndex::~TitleIndex()
     sqlite3_finalize(m_keyHits);
     sqlite3_finalize(m_wordCount);
     sqlite3_finalize(m_wordSerials);
-    sqlite3_finalize(m_issnSerials);
     sqlite3_finalize(m_serial);
     sqlite3_finalize(m_serialKey);
     sqlite3_close(m_db);
@@ -405,7 +394,6 @@ bool TitleIndex::prepare()
         && make("SELECT n FROM wordcount WHERE word = ?", &m_wordCount)
         && make("SELECT serial FROM word WHERE word = ? LIMIT ?", &m_wordSerials)
         && make("SELECT key FROM serial WHERE id = ?", &m_serialKey)
-        && make("SELECT serial FROM issn WHERE digits = ?", &m_issnSerials)
         && make("SELECT title, key, issns, digits, publisher, pubkey, first, last, relation,"
                 " place FROM serial WHERE id = ?",
             &m_serial);
@@ -451,16 +439,6 @@ std::string TitleIndex::serialKey(long long id) const
         = sqlite3_step(m_serialKey) == SQLITE_ROW ? columnString(m_serialKey, 0) : std::string();
     sqlite3_reset(m_serialKey);
     return key;
-}
-
-std::vector<long long> TitleIndex::serialsWithIssn(const std::string &digits) const
-{
-    std::vector<long long> serials;
-    bindText(m_issnSerials, 1, digits);
-    while (sqlite3_step(m_issnSerials) == SQLITE_ROW)
-        serials.push_back(sqlite3_column_int64(m_issnSerials, 0));
-    sqlite3_reset(m_issnSerials);
-    return serials;
 }
 
 bool TitleIndex::serial(long long id, TitleSerial *serial) const

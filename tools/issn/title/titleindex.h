@@ -1,7 +1,9 @@
 // The index of one title source, kept in SQLite: the serials as the
-// source names them, and B-tree tables of their normalised title keys,
-// their words (with how many serials carry each) and their ISSNs. It is
-// built the first time the source is used, beside it (SOURCE.titleindex)
+// source names them, and B-tree tables of their normalised title keys and
+// of their words (with how many serials carry each): every candidate comes
+// from a key looked up or from a title's rarest words, each a B-tree range,
+// so no full-text index (FTS5) is kept. It is built the first time the
+// source is used, beside it (SOURCE.titleindex)
 // or, where that folder cannot be written, in $XDG_CACHE_HOME/issn/:
 // written whole under a name of its own and renamed into place, so that
 // no reader sees half of one. It is built again when the source's size or
@@ -67,7 +69,6 @@ public:
     std::vector<long long> serialsWithWord(const std::string &word, int limit) const;
     // The key of the serial's title (titleKey().full), empty for none.
     std::string serialKey(long long id) const;
-    std::vector<long long> serialsWithIssn(const std::string &digits) const;
     bool serial(long long id, TitleSerial *serial) const;
 
     const std::string &source() const { return m_source; }
@@ -88,7 +89,6 @@ private:
     sqlite3_stmt *m_keyHits = 0;
     sqlite3_stmt *m_wordCount = 0;
     sqlite3_stmt *m_wordSerials = 0;
-    sqlite3_stmt *m_issnSerials = 0;
     sqlite3_stmt *m_serial = 0;
     sqlite3_stmt *m_serialKey = 0;
     std::string m_source;

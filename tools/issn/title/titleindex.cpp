@@ -320,7 +320,8 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
         = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, 0)
             == SQLITE_OK
         && sqlite3_exec(db,
-               "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-65536;"
+               "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+               " PRAGMA cache_size=-65536;"
                " PRAGMA temp_store=FILE; BEGIN;",
                0, 0, 0)
             == SQLITE_OK

@@ -113,6 +113,9 @@ public:
         m_words.clear();
         m_keys.clear();
         addKeys(key, id);
+        // A nonfiling count that is wrong would hide the title as written.
+        if (entry.skip > 0)
+            addKeys(titleKey(entry.title), id);
         for (std::size_t i = 0; i < entry.variants.size(); ++i)
             addKeys(titleKey(entry.variants[i]), id);
         for (std::set<std::string>::const_iterator word = m_words.begin(); word != m_words.end();

@@ -49,14 +49,12 @@ std::vector<std::string> indexPlaces(const std::string &path)
     return places;
 }
 
-std::string columnText(const char *text)
-{
-    return text ? std::string(text) : std::string();
-}
-
+// A text column whole, a NUL byte in it (a damaged source's) and all.
 std::string columnString(sqlite3_stmt *statement, int column)
 {
-    return columnText(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? std::string(text, std::size_t(sqlite3_column_bytes(statement, column)))
+                : std::string();
 }
 
 void bindText(sqlite3_stmt *statement, int at, const std::string &text)

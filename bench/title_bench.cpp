@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -370,11 +371,23 @@ void qualityFigures(const std::string &folder, std::size_t count, unsigned seed)
     std::vector<const TitleIndex *> sources(1, &index);
     TitleMatcher matcher(sources, 0);
     std::size_t inList = 0, rightMatch = 0, rightFirst = 0, wrongMatch = 0, sharedAsked = 0;
+    // By kind of difference: asked, right match, right first candidate,
+    // another answer than none.
+    std::map<std::string, std::vector<std::size_t>> byKind;
     for (std::size_t i = 0; i < asked.size(); ++i) {
         TitleQuery query;
         query.title = asked[i].text;
         const TitleAnswer answer = matcher.match(query);
         const long long first = answer.candidates.empty() ? -1 : answer.candidates[0].serial.id - 1;
+        std::vector<std::size_t> &kind = byKind[asked[i].kind];
+        kind.resize(4);
+        ++kind[0];
+        if (answer.outcome == TitleOutcome::Match && first == asked[i].serial)
+            ++kind[1];
+        else if (answer.outcome == TitleOutcome::Candidates && first == asked[i].serial)
+            ++kind[2];
+        else if (answer.outcome != TitleOutcome::None)
+            ++kind[3];
         if (asked[i].serial >= 0) {
             ++inList;
             sharedAsked += asked[i].shared;
@@ -398,6 +411,11 @@ void qualityFigures(const std::string &folder, std::size_t count, unsigned seed)
         100.0 * double(rightMatch) / double(inList), rightFirst,
         100.0 * double(rightFirst) / double(inList), inList - rightMatch - rightFirst, wrongMatch,
         asked.size(), 100.0 * double(wrongMatch) / double(asked.size()));
+    std::printf("  %-12s %7s %7s %7s %7s\n", "difference", "asked", "match", "first", "other");
+    for (std::map<std::string, std::vector<std::size_t>>::const_iterator it = byKind.begin();
+         it != byKind.end(); ++it)
+        std::printf("  %-12s %7zu %7zu %7zu %7zu\n", it->first.c_str(), it->second[0],
+            it->second[1], it->second[2], it->second[3]);
 }
 
 } // namespace

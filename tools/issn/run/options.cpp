@@ -28,6 +28,7 @@ const CommandName commandNames[] = {
     { "link", LinkCommand },
     { "serve", ServeCommand },
     { "info", InfoCommand },
+    { "title", TitleCommand },
 };
 
 QString defaultTableFolder()
@@ -240,6 +241,29 @@ bool takePort(const QString *value, const QString &, Invocation *invocation, QSt
     return true;
 }
 
+// issn title's sources and how their columns are named.
+bool takeTitles(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(error,
+            QString::fromLatin1("--titles needs a title list: a KBART file, a CSV or TSV "
+                                "file with a header, or MARC serial records"));
+    invocation->titleSources << *value;
+    return true;
+}
+
+bool takeTitleColumn(
+    const QString *value, const QString &name, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(error, name + QLatin1String(" needs the name of a column of the header"));
+    if (name == QLatin1String("--title-column"))
+        invocation->titleColumn = *value;
+    else
+        invocation->issnColumns << *value;
+    return true;
+}
+
 bool takeListen(const QString *value, const QString &, Invocation *invocation, QString *error)
 {
     if (!value || value->isEmpty())
@@ -273,6 +297,9 @@ const ValueOption valueOptions[] = {
     { "--variant", takeVariant },
     { "--port", takePort },
     { "--listen", takeListen },
+    { "--titles", takeTitles },
+    { "--title-column", takeTitleColumn },
+    { "--issn-column", takeTitleColumn },
 };
 
 const ValueOption *valueOptionNamed(const QString &name)
@@ -285,6 +312,15 @@ const ValueOption *valueOptionNamed(const QString &name)
 }
 
 } // namespace
+
+bool haveTitle()
+{
+#if defined(ISSN_HAVE_TITLE)
+    return true;
+#else
+    return false;
+#endif
+}
 
 bool haveServe()
 {
@@ -485,8 +521,9 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
             return false;
         }
     } else if (!invocation->columns.isEmpty() || invocation->noHeader || invocation->delimiter
-        || !invocation->names.isEmpty() || invocation->reasons || !invocation->encoding.isNull()
-        || invocation->noQuotes) {
+        || !invocation->names.isEmpty()
+        || (invocation->reasons && !(invocation->command == TitleCommand && invocation->tsv))
+        || !invocation->encoding.isNull() || invocation->noQuotes) {
         *error = QString::fromLatin1("--column, --name, --reasons, --encoding, --no-header, "
                                      "--no-quotes and --delimiter go with --csv or --tsv-in");
         return false;
@@ -552,6 +589,23 @@ bool parseInvocation(const QStringList &arguments, Invocation *invocation, QStri
         *error = QString::fromLatin1("serve takes no texts or files: they come over HTTP");
         return false;
     }
+    const bool title = invocation->command == TitleCommand;
+    if (title && !haveTitle()) {
+        *error = QString::fromLatin1("this issn was built without title (it needs ICU and "
+                                     "SQLite: libicu-dev, libsqlite3-dev)");
+        return false;
+    }
+    if (title && invocation->titleSources.isEmpty()) {
+        *error = QString::fromLatin1("title needs --titles SOURCE: a title list to match in");
+        return false;
+    }
+    if (!title
+        && (!invocation->titleSources.isEmpty() || !invocation->titleColumn.isNull()
+            || !invocation->issnColumns.isEmpty())) {
+        *error = QString::fromLatin1("--titles, --title-column and --issn-column go with the "
+                                     "title command");
+        return false;
+    }
     if (invocation->command == InfoCommand && !invocation->inputs.isEmpty()) {
         *error = QString::fromLatin1("info takes no texts");
         return false;
@@ -605,6 +659,8 @@ QString programHelp()
         "  kbart      a check of KBART title lists' print and online ISSNs (--fix)\n"
         "  link       the ISSN-L that links an ISSN's print and online editions (--table)\n"
         "  serve      a reconciliation service (OpenRefine) and a JSON API over HTTP%2\n"
+        "  title      the ISSNs of a serial known by its title, from title lists\n"
+        "             (--titles)%3\n"
         "  info       which plug-in answers, and what it says about itself\n"
         "  help       this text, or 'issn help COMMAND' for one command\n"
         "\n"
@@ -676,7 +732,10 @@ QString programHelp()
                                               "which lacks YAZ (libyaz-dev)"),
             haveServe() ? QString()
                         : QString::fromLatin1(";\n             not in this build, which lacks "
-                                              "libcpp-httplib-dev"));
+                                              "libcpp-httplib-dev"),
+            haveTitle() ? QString()
+                        : QString::fromLatin1("; not in this build,\n             which lacks "
+                                              "ICU or SQLite"));
 }
 
 QString commandHelp(CommandKind command)
@@ -1000,6 +1059,47 @@ QString commandHelp(CommandKind command)
             + (haveServe() ? QString()
                            : QString::fromLatin1("This issn was built without libcpp-httplib-dev: "
                                                  "it cannot serve.\n"));
+    case TitleCommand:
+        return QString::fromLatin1(
+                   "Usage: issn --titles SOURCE [--titles SOURCE...] [--title-column NAME]\n"
+                   "            [--issn-column NAME...] [--table FILE] [--tsv [--reasons]]\n"
+                   "            title [TEXT...]\n"
+                   "Answers each text, a serial's title, with the serial the title lists name\n"
+                   "by it: its ISSNs as the source gives them (print first, then online, apart\n"
+                   "by '; '). A SOURCE is a KBART title list, a CSV or TSV file with a header\n"
+                   "(the title column found by its usual name: publication_title, Journal,\n"
+                   "Source Title, Title, ...; the ISSN columns as print_identifier, ISSN,\n"
+                   "Print-ISSN, online_identifier, eISSN, E-ISSN, ...), or MARC serial records\n"
+                   "(245, with 222, 210, 246 and 130 as other titles, 022 $a and 776 $x the\n"
+                   "ISSNs, 780 and 785 earlier and later titles). Its index is built the first\n"
+                   "time it is used, beside it (SOURCE.titleindex) or in $XDG_CACHE_HOME/issn/,\n"
+                   "and built again when the source changes or the index is damaged.\n"
+                   "Titles are compared with case, accents and other marks, punctuation (': '\n"
+                   "or ' - '), an initial article and '&' for 'and' set aside; a title in\n"
+                   "another script also as ICU writes it in Latin letters. Outcomes:\n"
+                   "  match       the same title, and one serial of the sources carries it (or\n"
+                   "              the record's ISSN, publisher or year names one of several)\n"
+                   "  candidates  serials whose titles are like it, the likeliest first: a\n"
+                   "              title several serials carry, one with or without a subtitle,\n"
+                   "              a qualifier, a misspelt word, words more or less\n"
+                   "  none        no title of the sources is like it\n"
+                   "With --tsv: text, ISSNs, title, score (100: the same title) and outcome;\n"
+                   "--reasons adds the candidates ('ISSNS = TITLE (SCORE)', apart by ' | ')\n"
+                   "and why. With --csv or --tsv-in the new columns are NAME_issn, NAME_title,\n"
+                   "NAME_score and NAME_outcome (--reasons: NAME_candidates, NAME_reason); a\n"
+                   "record's ISSN, publisher and year columns (by their usual names) narrow\n"
+                   "its match. With --table, ISSNs of one ISSN-L are one serial.\n"
+                   "  --titles SOURCE      a title list to match in (given again for more)\n"
+                   "  --title-column NAME  the sources' title column\n"
+                   "  --issn-column NAME   a column of their ISSNs (again for more; the first\n"
+                   "                       print, the others online)\n"
+                   "Exit status 0 when every text had a match, 1 when some did not, 2 when a\n"
+                   "source could not be read.\n"
+                   "Example:\n"
+                   "  issn --titles Provider_Global_All_2026-12-01.txt --tsv title 'The Lancet'\n")
+            + (haveTitle() ? QString()
+                           : QString::fromLatin1("This issn was built without ICU and SQLite: "
+                                                 "it has no title.\n"));
     case InfoCommand:
         return QString::fromLatin1(
             "Usage: issn info [--plugin PATH]\n"

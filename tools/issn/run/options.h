@@ -81,6 +81,11 @@ struct Invocation
     QString tablePath;
     bool tableGiven = false; // named by --table or $ISSN_L_TABLE: it must load
     // serve: where it listens; port 0 for one the system chooses.
+    // title: --titles, the title lists matched in; --title-column and
+    // --issn-column, their columns where not found by their usual names.
+    QStringList titleSources;
+    QString titleColumn;
+    QStringList issnColumns;
     QString listenAddress = QString::fromLatin1("127.0.0.1");
     int port = 8765;
 };
@@ -92,6 +97,8 @@ QString defaultTablePath();
 
 // Whether this build reads MARC records (it was built with YAZ).
 bool haveMarc();
+// Whether this build has issn title (it was built with ICU and SQLite).
+bool haveTitle();
 // Whether this build has issn serve (it was built with cpp-httplib).
 bool haveServe();
 

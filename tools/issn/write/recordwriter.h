@@ -46,7 +46,6 @@ private:
     }
     void appendUndecoded(const Record &record);
     void appendField(const std::string &field);
-    static std::string candidates(const Answer &answer);
 
     OutputWriter &m_out;
     CommandKind m_command;

@@ -1,0 +1,468 @@
+#include "title/titleindex.h"
+#include "title/titlekey.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Changed whenever what is written changes, so that an older index is
+// built again rather than read wrongly.
+const char *const indexFormat = "issn title index 2";
+
+const char *const schema = "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
+                           "CREATE TABLE serial(id INTEGER PRIMARY KEY, title TEXT, key TEXT,"
+                           " issns TEXT, digits TEXT, publisher TEXT, pubkey TEXT, first INTEGER,"
+                           " last INTEGER, relation TEXT, place TEXT);"
+                           "CREATE TABLE titlekey(key TEXT, kind INTEGER, serial INTEGER);"
+                           "CREATE TABLE word(word TEXT, serial INTEGER);";
+// Made once every row is in: an index made over sorted rows at the end is
+// written in one pass, rather than kept in order row by row.
+const char *const indexes
+    = "CREATE INDEX titlekey_key ON titlekey(key, kind, serial);"
+      "CREATE INDEX word_word ON word(word, serial);"
+      "CREATE TABLE wordcount(word TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID;"
+      "INSERT INTO wordcount SELECT word, count(*) FROM word GROUP BY word;";
+
+// Where the index of the source at path may be: beside it, then in the
+// cache folder.
+std::vector<std::string> indexPlaces(const std::string &path)
+{
+    std::vector<std::string> places(1, path + ".titleindex");
+    const char *cache = std::getenv("XDG_CACHE_HOME");
+    const char *home = std::getenv("HOME");
+    const std::string folder = cache && *cache ? std::string(cache)
+        : home && *home                        ? std::string(home) + "/.cache"
+                                               : std::string();
+    if (!folder.empty()) {
+        const std::size_t slash = path.rfind('/');
+        places.push_back(folder + "/issn/"
+            + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".titleindex");
+    }
+    return places;
+}
+
+// A text column whole, a NUL byte in it (a damaged source's) and all.
+std::string columnString(sqlite3_stmt *statement, int column)
+{
+    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return text ? std::string(text, std::size_t(sqlite3_column_bytes(statement, column)))
+                : std::string();
+}
+
+void bindText(sqlite3_stmt *statement, int at, const std::string &text)
+{
+    sqlite3_bind_text(statement, at, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// The statements of one build, made once and reset after each row.
+class Builder
+{
+public:
+    explicit Builder(sqlite3 *db)
+        : m_db(db)
+    {
+    }
+    ~Builder()
+    {
+        sqlite3_finalize(m_serial);
+        sqlite3_finalize(m_key);
+        sqlite3_finalize(m_word);
+    }
+    bool prepare()
+    {
+        return make("INSERT INTO serial VALUES(?,?,?,?,?,?,?,?,?,?,?)", &m_serial)
+            && make("INSERT INTO titlekey VALUES(?,?,?)", &m_key)
+            && make("INSERT INTO word VALUES(?,?)", &m_word);
+    }
+    void add(const TitleEntry &entry)
+    {
+        const long long id = ++m_id;
+        std::vector<std::string> digits;
+        const std::string written[] = { entry.print, entry.online, entry.link };
+        for (std::size_t i = 0; i < 3; ++i)
+            addDigits(written[i], &digits);
+        std::string issns = entry.print;
+        if (!entry.online.empty())
+            issns += (issns.empty() ? "" : "; ") + entry.online;
+        std::string allDigits;
+        for (std::size_t i = 0; i < digits.size(); ++i)
+            allDigits += (i ? " " : "") + digits[i];
+        const TitleKey key = titleKey(entry.title, entry.skip);
+        sqlite3_bind_int64(m_serial, 1, id);
+        bindText(m_serial, 2, entry.title);
+        bindText(m_serial, 3, key.full);
+        bindText(m_serial, 4, issns);
+        bindText(m_serial, 5, allDigits);
+        bindText(m_serial, 6, entry.publisher);
+        bindText(m_serial, 7, publisherKey(entry.publisher));
+        sqlite3_bind_int(m_serial, 8, entry.firstYear);
+        sqlite3_bind_int(m_serial, 9, entry.lastYear);
+        bindText(m_serial, 10, entry.relation);
+        bindText(m_serial, 11, entry.where);
+        step(m_serial);
+        m_words.clear();
+        m_keys.clear();
+        addKeys(key, id);
+        // A nonfiling count that is wrong would hide the title as written.
+        if (entry.skip > 0)
+            addKeys(titleKey(entry.title), id);
+        for (std::size_t i = 0; i < entry.variants.size(); ++i)
+            addKeys(titleKey(entry.variants[i]), id);
+        for (std::set<std::string>::const_iterator word = m_words.begin(); word != m_words.end();
+             ++word) {
+            bindText(m_word, 1, *word);
+            sqlite3_bind_int64(m_word, 2, id);
+            step(m_word);
+        }
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    static void addDigits(const std::string &written, std::vector<std::string> *digits)
+    {
+        std::size_t begin = 0;
+        while (begin < written.size()) {
+            std::size_t end = written.find_first_of(";,|", begin);
+            if (end == std::string::npos)
+                end = written.size();
+            const std::string one = issnDigits(written.substr(begin, end - begin));
+            if (!one.empty() && std::find(digits->begin(), digits->end(), one) == digits->end())
+                digits->push_back(one);
+            begin = end + 1;
+        }
+    }
+    void addKeys(const TitleKey &key, long long id)
+    {
+        if (key.full.empty())
+            return;
+        addKey(key.full, KeyKind::Title, id);
+        if (key.main != key.full)
+            addKey(key.main, KeyKind::MainTitle, id);
+        if (key.latin != key.full && !key.latin.empty())
+            addKey(key.latin, KeyKind::Latin, id);
+        m_words.insert(key.words.begin(), key.words.end());
+    }
+    void addKey(const std::string &text, KeyKind kind, long long id)
+    {
+        if (!m_keys.insert(text + char('0' + int(kind))).second)
+            return;
+        bindText(m_key, 1, text);
+        sqlite3_bind_int(m_key, 2, int(kind));
+        sqlite3_bind_int64(m_key, 3, id);
+        step(m_key);
+    }
+    bool make(const char *sql, sqlite3_stmt **statement)
+    {
+        return sqlite3_prepare_v2(m_db, sql, -1, statement, 0) == SQLITE_OK;
+    }
+    void step(sqlite3_stmt *statement)
+    {
+        if (sqlite3_step(statement) != SQLITE_DONE)
+            m_failed = true;
+        sqlite3_reset(statement);
+    }
+
+    sqlite3 *m_db;
+    sqlite3_stmt *m_serial = 0;
+    sqlite3_stmt *m_key = 0;
+    sqlite3_stmt *m_word = 0;
+    long long m_id = 0;
+    bool m_failed = false;
+    std::set<std::string> m_words; // of the serial being added
+    std::set<std::string> m_keys;
+};
+
+std::string metaValue(sqlite3 *db, const char *name, bool *found)
+{
+    sqlite3_stmt *statement = 0;
+    std::string value;
+    *found = false;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE name = ?", -1, &statement, 0)
+        == SQLITE_OK) {
+        sqlite3_bind_text(statement, 1, name, -1, SQLITE_STATIC);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            value = columnString(statement, 0);
+            *found = true;
+        }
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+void makeFolderOf(const std::string &place)
+{
+    const std::string folder = place.substr(0, place.rfind('/'));
+    ::mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0755);
+    ::mkdir(folder.c_str(), 0755);
+}
+
+} // namespace
+
+TitleIndex::~TitleIndex()
+{
+    sqlite3_finalize(m_keyHits);
+    sqlite3_finalize(m_wordCount);
+    sqlite3_finalize(m_wordSerials);
+    sqlite3_finalize(m_serial);
+    sqlite3_finalize(m_serialKey);
+    sqlite3_close(m_db);
+}
+
+bool TitleIndex::open(const std::string &path, const TitleColumns &columns, std::string *error)
+{
+    m_source = path;
+    m_columns = columns;
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        *error = "not a file";
+        return false;
+    }
+    const long long size = (long long)info.st_size;
+    const long long modified = (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+    // The columns named decide what is read: an index built with others is
+    // not this one.
+    std::string named = "title=" + columns.title;
+    for (std::size_t i = 0; i < columns.issns.size(); ++i)
+        named += ";issn=" + columns.issns[i];
+    const std::vector<std::string> places = indexPlaces(path);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        std::string damage;
+        if (openExisting(places[i], size, modified, named, &damage))
+            return true;
+        if (!damage.empty() && m_damaged.empty())
+            m_damaged = "'" + places[i] + "' (" + damage + ")";
+    }
+    std::string buildError;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        if (i > 0)
+            makeFolderOf(places[i]);
+        buildError.clear();
+        if (build(places[i], size, modified, named, &buildError))
+            return true;
+        // A source that cannot be read is the same wherever the index goes.
+        if (buildError.compare(0, 7, "source:") == 0) {
+            *error = buildError.substr(8);
+            return false;
+        }
+    }
+    *error = "cannot write its index (" + buildError + ")";
+    return false;
+}
+
+bool TitleIndex::openExisting(const std::string &place, long long size, long long modified,
+    const std::string &columns, std::string *damage)
+{
+    if (::access(place.c_str(), F_OK) != 0)
+        return false;
+    sqlite3 *db = 0;
+    if (sqlite3_open_v2(place.c_str(), &db, SQLITE_OPEN_READONLY, 0) != SQLITE_OK) {
+        *damage = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return false;
+    }
+    bool found = false;
+    const std::string format = metaValue(db, "format", &found);
+    if (!found || format != indexFormat) {
+        const int code = sqlite3_errcode(db);
+        *damage = code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? std::string(sqlite3_errmsg(db))
+            : found                                               ? "written by another version"
+                    : "not an index this program finished writing";
+        sqlite3_close(db);
+        return false;
+    }
+    bool sizeFound, modifiedFound, columnsFound;
+    const bool same = metaValue(db, "source size", &sizeFound) == std::to_string(size)
+        && metaValue(db, "source modified", &modifiedFound) == std::to_string(modified)
+        && metaValue(db, "columns", &columnsFound) == columns;
+    if (!same) {
+        sqlite3_close(db); // of another state of the source: built again, not damaged
+        return false;
+    }
+    m_db = db;
+    m_summary.format = metaValue(db, "source format", &found);
+    m_summary.entries = std::strtoull(metaValue(db, "entries", &found).c_str(), 0, 10);
+    m_summary.untitled = std::strtoull(metaValue(db, "untitled", &found).c_str(), 0, 10);
+    if (!prepare()) {
+        *damage = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        m_db = 0;
+        return false;
+    }
+    m_indexPath = place;
+    return true;
+}
+
+bool TitleIndex::build(const std::string &place, long long size, long long modified,
+    const std::string &columns, std::string *error)
+{
+    std::string name = place + ".XXXXXX";
+    const int fd = ::mkstemp(&name[0]);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    const std::string temporary = name;
+    sqlite3 *db = 0;
+    bool ok
+        = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, 0)
+            == SQLITE_OK
+        && sqlite3_exec(db,
+               "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+               " PRAGMA cache_size=-65536;"
+               " PRAGMA temp_store=FILE; BEGIN;",
+               0, 0, 0)
+            == SQLITE_OK
+        && sqlite3_exec(db, schema, 0, 0, 0) == SQLITE_OK;
+    bool sourceRead = true;
+    if (ok) {
+        Builder builder(db);
+        ok = builder.prepare();
+        TitleSourceSummary summary;
+        std::string readError;
+        if (ok) {
+            sourceRead = readTitleSource(
+                m_source, m_columns, [&builder](const TitleEntry &entry) { builder.add(entry); },
+                &summary, &readError);
+            ok = sourceRead && !builder.failed();
+        }
+        if (!sourceRead)
+            *error = "source: " + readError;
+        m_summary = summary;
+    }
+    if (ok) {
+        const std::string meta[][2] = { { "source size", std::to_string(size) },
+            { "source modified", std::to_string(modified) }, { "columns", columns },
+            { "source format", m_summary.format }, { "entries", std::to_string(m_summary.entries) },
+            { "untitled", std::to_string(m_summary.untitled) },
+            // Written last: an index without it was not finished.
+            { "format", indexFormat } };
+        sqlite3_stmt *insert = 0;
+        ok = sqlite3_exec(db, indexes, 0, 0, 0) == SQLITE_OK
+            && sqlite3_prepare_v2(db, "INSERT INTO meta VALUES(?, ?)", -1, &insert, 0) == SQLITE_OK;
+        for (std::size_t i = 0; ok && i < sizeof meta / sizeof meta[0]; ++i) {
+            bindText(insert, 1, meta[i][0]);
+            bindText(insert, 2, meta[i][1]);
+            ok = sqlite3_step(insert) == SQLITE_DONE;
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        ok = ok && sqlite3_exec(db, "COMMIT;", 0, 0, 0) == SQLITE_OK;
+    }
+    if (!ok && sourceRead && error->empty())
+        *error = db ? sqlite3_errmsg(db) : "cannot open SQLite";
+    sqlite3_close(db);
+    if (!ok || ::rename(temporary.c_str(), place.c_str()) != 0) {
+        if (ok)
+            *error = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (sqlite3_open_v2(place.c_str(), &m_db, SQLITE_OPEN_READONLY, 0) != SQLITE_OK || !prepare()) {
+        *error = sqlite3_errmsg(m_db);
+        return false;
+    }
+    m_indexPath = place;
+    m_built = true;
+    return true;
+}
+
+bool TitleIndex::prepare()
+{
+    // The index is only read, and replaced by a rename, never written in
+    // place: its shared lock is taken once and kept, rather than taken and
+    // given back (and the file's state asked again) at every query; its
+    // pages stay in a cache of 64 MiB.
+    if (sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA cache_size=-65536;", 0, 0, 0)
+        != SQLITE_OK)
+        return false;
+    const auto make = [this](const char *sql, sqlite3_stmt **statement) {
+        return sqlite3_prepare_v2(m_db, sql, -1, statement, 0) == SQLITE_OK;
+    };
+    return make("SELECT serial, kind FROM titlekey WHERE key = ?", &m_keyHits)
+        && make("SELECT n FROM wordcount WHERE word = ?", &m_wordCount)
+        && make("SELECT serial FROM word WHERE word = ? LIMIT ?", &m_wordSerials)
+        && make("SELECT key FROM serial WHERE id = ?", &m_serialKey)
+        && make("SELECT title, key, issns, digits, publisher, pubkey, first, last, relation,"
+                " place FROM serial WHERE id = ?",
+            &m_serial);
+}
+
+std::vector<KeyHit> TitleIndex::keyHits(const std::string &key) const
+{
+    std::vector<KeyHit> hits;
+    bindText(m_keyHits, 1, key);
+    while (sqlite3_step(m_keyHits) == SQLITE_ROW) {
+        const KeyHit hit
+            = { sqlite3_column_int64(m_keyHits, 0), KeyKind(sqlite3_column_int(m_keyHits, 1)) };
+        hits.push_back(hit);
+    }
+    sqlite3_reset(m_keyHits);
+    return hits;
+}
+
+long long TitleIndex::wordCount(const std::string &word) const
+{
+    bindText(m_wordCount, 1, word);
+    const long long count
+        = sqlite3_step(m_wordCount) == SQLITE_ROW ? sqlite3_column_int64(m_wordCount, 0) : 0;
+    sqlite3_reset(m_wordCount);
+    return count;
+}
+
+std::vector<long long> TitleIndex::serialsWithWord(const std::string &word, int limit) const
+{
+    std::vector<long long> serials;
+    bindText(m_wordSerials, 1, word);
+    sqlite3_bind_int(m_wordSerials, 2, limit);
+    while (sqlite3_step(m_wordSerials) == SQLITE_ROW)
+        serials.push_back(sqlite3_column_int64(m_wordSerials, 0));
+    sqlite3_reset(m_wordSerials);
+    return serials;
+}
+
+std::string TitleIndex::serialKey(long long id) const
+{
+    sqlite3_bind_int64(m_serialKey, 1, id);
+    const std::string key
+        = sqlite3_step(m_serialKey) == SQLITE_ROW ? columnString(m_serialKey, 0) : std::string();
+    sqlite3_reset(m_serialKey);
+    return key;
+}
+
+bool TitleIndex::serial(long long id, TitleSerial *serial) const
+{
+    sqlite3_bind_int64(m_serial, 1, id);
+    const bool found = sqlite3_step(m_serial) == SQLITE_ROW;
+    if (found) {
+        serial->id = id;
+        serial->title = columnString(m_serial, 0);
+        serial->key = columnString(m_serial, 1);
+        serial->issns = columnString(m_serial, 2);
+        serial->digits.clear();
+        const std::string digits = columnString(m_serial, 3);
+        for (std::size_t at = 0; at + 8 <= digits.size(); at += 9)
+            serial->digits.push_back(digits.substr(at, 8));
+        serial->publisher = columnString(m_serial, 4);
+        serial->publisherKey = columnString(m_serial, 5);
+        serial->firstYear = sqlite3_column_int(m_serial, 6);
+        serial->lastYear = sqlite3_column_int(m_serial, 7);
+        serial->relation = columnString(m_serial, 8);
+        serial->where = columnString(m_serial, 9);
+    }
+    sqlite3_reset(m_serial);
+    return found;
+}

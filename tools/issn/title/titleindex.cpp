@@ -8,28 +8,50 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
 // Changed whenever what is written changes, so that an older index is
 // built again rather than read wrongly.
-const char *const indexFormat = "issn title index 2";
+const char *const indexFormat = "issn title index 3";
 
-const char *const schema = "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
-                           "CREATE TABLE serial(id INTEGER PRIMARY KEY, title TEXT, key TEXT,"
-                           " issns TEXT, digits TEXT, publisher TEXT, pubkey TEXT, first INTEGER,"
-                           " last INTEGER, relation TEXT, place TEXT);"
-                           "CREATE TABLE titlekey(key TEXT, kind INTEGER, serial INTEGER);"
-                           "CREATE TABLE word(word TEXT, serial INTEGER);";
-// Made once every row is in: an index made over sorted rows at the end is
-// written in one pass, rather than kept in order row by row.
-const char *const indexes
-    = "CREATE INDEX titlekey_key ON titlekey(key, kind, serial);"
-      "CREATE INDEX word_word ON word(word, serial);"
+// The keys and words are B-trees of their own (WITHOUT ROWID), not rows
+// beside an index that holds each of them again.
+const char *const schema
+    = "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
+      "CREATE TABLE serial(id INTEGER PRIMARY KEY, title TEXT, key TEXT,"
+      " issns TEXT, digits TEXT, publisher TEXT, pubkey TEXT, first INTEGER,"
+      " last INTEGER, relation TEXT, place TEXT);"
+      "CREATE TABLE titlekey(key TEXT, kind INTEGER, serial INTEGER,"
+      " PRIMARY KEY(key, kind, serial)) WITHOUT ROWID;"
+      "CREATE TABLE word(word TEXT, serial INTEGER, PRIMARY KEY(word, serial)) WITHOUT ROWID;"
       "CREATE TABLE wordcount(word TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID;"
-      "INSERT INTO wordcount SELECT word, count(*) FROM word GROUP BY word;";
+      // Rows in the order of the source, in the temporary database (a file
+      // of its own, gone when the build ends).
+      "CREATE TEMP TABLE newkey(key TEXT, kind INTEGER, serial INTEGER);"
+      "CREATE TEMP TABLE newword(word TEXT, serial INTEGER);"
+      // Serials of a common word counted, not written in newword.
+      "CREATE TEMP TABLE newcount(word TEXT, n INTEGER);";
+// Once every row is in: the keys and words sorted (SQLite's sorter, in
+// bounded memory and temporary files) and written in order, each B-tree in
+// one pass rather than kept in order row by row; a word's serials kept
+// only where it is carried by no more than TitleIndex::mostPosted.
+std::string sortedRows()
+{
+    return "INSERT INTO titlekey SELECT key, kind, serial FROM newkey ORDER BY key, kind, serial;"
+           "DROP TABLE newkey;"
+           "INSERT INTO wordcount SELECT word, sum(n) FROM (SELECT word, 1 AS n FROM newword"
+           " UNION ALL SELECT word, n FROM newcount) GROUP BY word;"
+           "INSERT INTO word SELECT word, serial FROM newword WHERE (SELECT n FROM wordcount"
+           " WHERE wordcount.word = newword.word) <= "
+        + std::to_string(TitleIndex::mostPosted)
+        + " ORDER BY word, serial;"
+          "DROP TABLE newword; DROP TABLE newcount;";
+}
 
 // Where the index of the source at path may be: beside it, then in the
 // cache folder.
@@ -75,12 +97,28 @@ public:
         sqlite3_finalize(m_serial);
         sqlite3_finalize(m_key);
         sqlite3_finalize(m_word);
+        sqlite3_finalize(m_count);
     }
     bool prepare()
     {
         return make("INSERT INTO serial VALUES(?,?,?,?,?,?,?,?,?,?,?)", &m_serial)
-            && make("INSERT INTO titlekey VALUES(?,?,?)", &m_key)
-            && make("INSERT INTO word VALUES(?,?)", &m_word);
+            && make("INSERT INTO newkey VALUES(?,?,?)", &m_key)
+            && make("INSERT INTO newword VALUES(?,?)", &m_word)
+            && make("INSERT INTO newcount VALUES(?,?)", &m_count);
+    }
+    // The serials of common words counted but not written: written as
+    // counts once every serial is in. False where a row could not be
+    // written.
+    bool finish()
+    {
+        for (Tally::const_iterator it = m_tally.begin(); it != m_tally.end(); ++it) {
+            if (it->second.counted == 0)
+                continue;
+            bindText(m_count, 1, it->first);
+            sqlite3_bind_int64(m_count, 2, it->second.counted);
+            step(m_count);
+        }
+        return !m_failed;
     }
     void add(const TitleEntry &entry)
     {
@@ -116,12 +154,10 @@ public:
             addKeys(titleKey(entry.title), id);
         for (std::size_t i = 0; i < entry.variants.size(); ++i)
             addKeys(titleKey(entry.variants[i]), id);
-        for (std::set<std::string>::const_iterator word = m_words.begin(); word != m_words.end();
-             ++word) {
-            bindText(m_word, 1, *word);
-            sqlite3_bind_int64(m_word, 2, id);
-            step(m_word);
-        }
+        std::sort(m_words.begin(), m_words.end());
+        m_words.erase(std::unique(m_words.begin(), m_words.end()), m_words.end());
+        for (std::size_t i = 0; i < m_words.size(); ++i)
+            addWord(m_words[i], id);
     }
     bool failed() const { return m_failed; }
 
@@ -148,7 +184,25 @@ private:
             addKey(key.main, KeyKind::MainTitle, id);
         if (key.latin != key.full && !key.latin.empty())
             addKey(key.latin, KeyKind::Latin, id);
-        m_words.insert(key.words.begin(), key.words.end());
+        m_words.insert(m_words.end(), key.words.begin(), key.words.end());
+    }
+    // A word of the serial, written in newword until more than
+    // TitleIndex::mostPosted serials are known to carry it (its serials are
+    // not kept then), and only counted after.
+    void addWord(const std::string &word, long long id)
+    {
+        Tally::iterator seen = m_tally.find(word);
+        if (seen == m_tally.end() && m_tally.size() < talliedWords)
+            seen = m_tally.insert(std::make_pair(word, Count())).first;
+        if (seen != m_tally.end() && seen->second.written > TitleIndex::mostPosted) {
+            ++seen->second.counted;
+            return;
+        }
+        if (seen != m_tally.end())
+            ++seen->second.written;
+        bindText(m_word, 1, word);
+        sqlite3_bind_int64(m_word, 2, id);
+        step(m_word);
     }
     void addKey(const std::string &text, KeyKind kind, long long id)
     {
@@ -176,8 +230,22 @@ private:
     sqlite3_stmt *m_word = 0;
     long long m_id = 0;
     bool m_failed = false;
-    std::set<std::string> m_words; // of the serial being added
+    sqlite3_stmt *m_count = 0;
+    std::vector<std::string> m_words; // of the serial being added
     std::set<std::string> m_keys;
+    // The serials of a word written in newword and those only counted.
+    struct Count
+    {
+        long long written = 0;
+        long long counted = 0;
+    };
+    typedef std::unordered_map<std::string, Count> Tally;
+    // The words tallied are the first ones met, at most talliedWords of
+    // them, so that a build's memory does not grow with the list: a list's
+    // common words are met early, and a word not tallied is written as any
+    // other.
+    static const std::size_t talliedWords = 65536;
+    Tally m_tally;
 };
 
 std::string metaValue(sqlite3 *db, const char *name, bool *found)
@@ -321,9 +389,13 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
         = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, 0)
             == SQLITE_OK
         && sqlite3_exec(db,
+               // No journal: a build that fails is a temporary file
+               // removed, never one renamed into place. The caches are
+               // bounded, so that a build's memory is the same for any
+               // length of list.
                "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-               " PRAGMA cache_size=-65536;"
-               " PRAGMA temp_store=FILE; BEGIN;",
+               " PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;"
+               " PRAGMA temp.journal_mode=OFF; PRAGMA temp.cache_size=-4096; BEGIN;",
                0, 0, 0)
             == SQLITE_OK
         && sqlite3_exec(db, schema, 0, 0, 0) == SQLITE_OK;
@@ -337,7 +409,7 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
             sourceRead = readTitleSource(
                 m_source, m_columns, [&builder](const TitleEntry &entry) { builder.add(entry); },
                 &summary, &readError);
-            ok = sourceRead && !builder.failed();
+            ok = sourceRead && builder.finish();
         }
         if (!sourceRead)
             *error = "source: " + readError;
@@ -351,7 +423,7 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
             // Written last: an index without it was not finished.
             { "format", indexFormat } };
         sqlite3_stmt *insert = 0;
-        ok = sqlite3_exec(db, indexes, 0, 0, 0) == SQLITE_OK
+        ok = sqlite3_exec(db, sortedRows().c_str(), 0, 0, 0) == SQLITE_OK
             && sqlite3_prepare_v2(db, "INSERT INTO meta VALUES(?, ?)", -1, &insert, 0) == SQLITE_OK;
         for (std::size_t i = 0; ok && i < sizeof meta / sizeof meta[0]; ++i) {
             bindText(insert, 1, meta[i][0]);

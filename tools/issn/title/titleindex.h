@@ -62,10 +62,14 @@ public:
     bool open(const std::string &path, const TitleColumns &columns, std::string *error);
 
     std::vector<KeyHit> keyHits(const std::string &key) const;
+    // The most serials a word is read for: the serials of a word that
+    // more carry are not kept, only how many they are (a word as common
+    // as that tells no serial apart).
+    static const int mostPosted = 200;
     // How many serials carry the word (0 for none).
     long long wordCount(const std::string &word) const;
-    // The serials that carry the word, at most limit of them: read from
-    // the words' index alone.
+    // The serials that carry the word, in the order of the source, at most
+    // limit of them; none where more than mostPosted carry it.
     std::vector<long long> serialsWithWord(const std::string &word, int limit) const;
     // The key of the serial's title (titleKey().full), empty for none.
     std::string serialKey(long long id) const;

@@ -1,15 +1,20 @@
 #include "title/titleindex.h"
 #include "title/titlekey.h"
+#include "title/titlerows.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <deque>
+#include <mutex>
+#include <new>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -84,15 +89,22 @@ void bindText(sqlite3_stmt *statement, int at, const std::string &text)
     sqlite3_bind_text(statement, at, text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+// The text bound as it stands, not copied: it must be kept until the
+// statement has been stepped.
+void bindKept(sqlite3_stmt *statement, int at, const std::string &text)
+{
+    sqlite3_bind_text(statement, at, text.data(), int(text.size()), SQLITE_STATIC);
+}
+
 // The statements of one build, made once and reset after each row.
-class Builder
+class RowWriter
 {
 public:
-    explicit Builder(sqlite3 *db)
+    explicit RowWriter(sqlite3 *db)
         : m_db(db)
     {
     }
-    ~Builder()
+    ~RowWriter()
     {
         sqlite3_finalize(m_serial);
         sqlite3_finalize(m_key);
@@ -106,113 +118,49 @@ public:
             && make("INSERT INTO newword VALUES(?,?)", &m_word)
             && make("INSERT INTO newcount VALUES(?,?)", &m_count);
     }
+    void write(const SerialRows &rows)
+    {
+        const long long id = ++m_id;
+        sqlite3_bind_int64(m_serial, 1, id);
+        bindKept(m_serial, 2, rows.title);
+        bindKept(m_serial, 3, rows.key);
+        bindKept(m_serial, 4, rows.issns);
+        bindKept(m_serial, 5, rows.digits);
+        bindKept(m_serial, 6, rows.publisher);
+        bindKept(m_serial, 7, rows.publisherKey);
+        sqlite3_bind_int(m_serial, 8, rows.firstYear);
+        sqlite3_bind_int(m_serial, 9, rows.lastYear);
+        bindKept(m_serial, 10, rows.relation);
+        bindKept(m_serial, 11, rows.where);
+        step(m_serial);
+        for (std::size_t i = 0; i < rows.keys.size(); ++i) {
+            bindKept(m_key, 1, rows.keys[i].first);
+            sqlite3_bind_int(m_key, 2, int(rows.keys[i].second));
+            sqlite3_bind_int64(m_key, 3, id);
+            step(m_key);
+        }
+        for (std::size_t i = 0; i < rows.words.size(); ++i) {
+            bindKept(m_word, 1, rows.words[i]);
+            sqlite3_bind_int64(m_word, 2, id);
+            step(m_word);
+        }
+    }
     // The serials of common words counted but not written: written as
     // counts once every serial is in. False where a row could not be
     // written.
-    bool finish()
+    bool finish(const RowMaker::Tally &tally)
     {
-        for (Tally::const_iterator it = m_tally.begin(); it != m_tally.end(); ++it) {
+        for (RowMaker::Tally::const_iterator it = tally.begin(); it != tally.end(); ++it) {
             if (it->second.counted == 0)
                 continue;
-            bindText(m_count, 1, it->first);
+            bindKept(m_count, 1, it->first);
             sqlite3_bind_int64(m_count, 2, it->second.counted);
             step(m_count);
         }
         return !m_failed;
     }
-    void add(const TitleEntry &entry)
-    {
-        const long long id = ++m_id;
-        std::vector<std::string> digits;
-        const std::string written[] = { entry.print, entry.online, entry.link };
-        for (std::size_t i = 0; i < 3; ++i)
-            addDigits(written[i], &digits);
-        std::string issns = entry.print;
-        if (!entry.online.empty())
-            issns += (issns.empty() ? "" : "; ") + entry.online;
-        std::string allDigits;
-        for (std::size_t i = 0; i < digits.size(); ++i)
-            allDigits += (i ? " " : "") + digits[i];
-        const TitleKey key = titleKey(entry.title, entry.skip);
-        sqlite3_bind_int64(m_serial, 1, id);
-        bindText(m_serial, 2, entry.title);
-        bindText(m_serial, 3, key.full);
-        bindText(m_serial, 4, issns);
-        bindText(m_serial, 5, allDigits);
-        bindText(m_serial, 6, entry.publisher);
-        bindText(m_serial, 7, publisherKey(entry.publisher));
-        sqlite3_bind_int(m_serial, 8, entry.firstYear);
-        sqlite3_bind_int(m_serial, 9, entry.lastYear);
-        bindText(m_serial, 10, entry.relation);
-        bindText(m_serial, 11, entry.where);
-        step(m_serial);
-        m_words.clear();
-        m_keys.clear();
-        addKeys(key, id);
-        // A nonfiling count that is wrong would hide the title as written.
-        if (entry.skip > 0)
-            addKeys(titleKey(entry.title), id);
-        for (std::size_t i = 0; i < entry.variants.size(); ++i)
-            addKeys(titleKey(entry.variants[i]), id);
-        std::sort(m_words.begin(), m_words.end());
-        m_words.erase(std::unique(m_words.begin(), m_words.end()), m_words.end());
-        for (std::size_t i = 0; i < m_words.size(); ++i)
-            addWord(m_words[i], id);
-    }
-    bool failed() const { return m_failed; }
 
 private:
-    static void addDigits(const std::string &written, std::vector<std::string> *digits)
-    {
-        std::size_t begin = 0;
-        while (begin < written.size()) {
-            std::size_t end = written.find_first_of(";,|", begin);
-            if (end == std::string::npos)
-                end = written.size();
-            const std::string one = issnDigits(written.substr(begin, end - begin));
-            if (!one.empty() && std::find(digits->begin(), digits->end(), one) == digits->end())
-                digits->push_back(one);
-            begin = end + 1;
-        }
-    }
-    void addKeys(const TitleKey &key, long long id)
-    {
-        if (key.full.empty())
-            return;
-        addKey(key.full, KeyKind::Title, id);
-        if (key.main != key.full)
-            addKey(key.main, KeyKind::MainTitle, id);
-        if (key.latin != key.full && !key.latin.empty())
-            addKey(key.latin, KeyKind::Latin, id);
-        m_words.insert(m_words.end(), key.words.begin(), key.words.end());
-    }
-    // A word of the serial, written in newword until more than
-    // TitleIndex::mostPosted serials are known to carry it (its serials are
-    // not kept then), and only counted after.
-    void addWord(const std::string &word, long long id)
-    {
-        Tally::iterator seen = m_tally.find(word);
-        if (seen == m_tally.end() && m_tally.size() < talliedWords)
-            seen = m_tally.insert(std::make_pair(word, Count())).first;
-        if (seen != m_tally.end() && seen->second.written > TitleIndex::mostPosted) {
-            ++seen->second.counted;
-            return;
-        }
-        if (seen != m_tally.end())
-            ++seen->second.written;
-        bindText(m_word, 1, word);
-        sqlite3_bind_int64(m_word, 2, id);
-        step(m_word);
-    }
-    void addKey(const std::string &text, KeyKind kind, long long id)
-    {
-        if (!m_keys.insert(text + char('0' + int(kind))).second)
-            return;
-        bindText(m_key, 1, text);
-        sqlite3_bind_int(m_key, 2, int(kind));
-        sqlite3_bind_int64(m_key, 3, id);
-        step(m_key);
-    }
     bool make(const char *sql, sqlite3_stmt **statement)
     {
         return sqlite3_prepare_v2(m_db, sql, -1, statement, 0) == SQLITE_OK;
@@ -228,25 +176,110 @@ private:
     sqlite3_stmt *m_serial = 0;
     sqlite3_stmt *m_key = 0;
     sqlite3_stmt *m_word = 0;
+    sqlite3_stmt *m_count = 0;
     long long m_id = 0;
     bool m_failed = false;
-    sqlite3_stmt *m_count = 0;
-    std::vector<std::string> m_words; // of the serial being added
-    std::set<std::string> m_keys;
-    // The serials of a word written in newword and those only counted.
-    struct Count
-    {
-        long long written = 0;
-        long long counted = 0;
-    };
-    typedef std::unordered_map<std::string, Count> Tally;
-    // The words tallied are the first ones met, at most talliedWords of
-    // them, so that a build's memory does not grow with the list: a list's
-    // common words are met early, and a word not tallied is written as any
-    // other.
-    static const std::size_t talliedWords = 65536;
-    Tally m_tally;
 };
+
+// Serials' rows handed from the thread that reads the source and makes
+// them to the one that writes them, in batches, a few at most waiting (so
+// that the memory of a build does not grow with its list). A batch written
+// is handed back to be filled again, its strings' memory and all, rather
+// than made anew on one thread and freed on the other.
+class RowQueue
+{
+public:
+    typedef std::vector<SerialRows> Batch;
+    static const std::size_t batchSize = 256;
+
+    void push(Batch *batch)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this]() { return m_batches.size() < mostWaiting; });
+        m_batches.push_back(Batch());
+        m_batches.back().swap(*batch);
+        // A batch written before, to be filled again.
+        if (!m_spare.empty()) {
+            batch->swap(m_spare.front());
+            m_spare.pop_front();
+        }
+        m_changed.notify_all();
+    }
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    // The next batch (the one written before handed back); false once
+    // every batch is taken and the queue closed.
+    bool pop(Batch *batch)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!batch->empty() && m_spare.empty()) {
+            m_spare.push_back(Batch());
+            m_spare.back().swap(*batch);
+        }
+        batch->clear();
+        m_changed.wait(lock, [this]() { return !m_batches.empty() || m_closed; });
+        if (m_batches.empty())
+            return false;
+        batch->swap(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+private:
+    static const std::size_t mostWaiting = 8;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch> m_batches;
+    std::deque<Batch> m_spare;
+    bool m_closed = false;
+};
+
+// Reads the source, making each serial's rows, on a thread of its own,
+// while the calling thread writes them: false, with *error, where the
+// source cannot be read, or a row not written.
+bool writeSource(const std::string &path, const TitleColumns &columns, RowWriter *writer,
+    TitleSourceSummary *summary, bool *sourceRead, std::string *error)
+{
+    RowQueue queue;
+    RowMaker maker;
+    std::thread reader([&]() {
+        RowQueue::Batch batch;
+        std::size_t filled = 0;
+        try {
+            *sourceRead = readTitleSource(
+                path, columns,
+                [&](const TitleEntry &entry) {
+                    if (filled == batch.size())
+                        batch.push_back(SerialRows());
+                    maker.make(entry, &batch[filled++]);
+                    if (filled == RowQueue::batchSize) {
+                        queue.push(&batch);
+                        filled = 0;
+                    }
+                },
+                summary, error);
+            batch.resize(filled);
+            if (!batch.empty())
+                queue.push(&batch);
+        } catch (const std::bad_alloc &) {
+            *sourceRead = false;
+            *error = "out of memory";
+        }
+        queue.close();
+    });
+    RowQueue::Batch batch;
+    while (queue.pop(&batch)) {
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            writer->write(batch[i]);
+    }
+    reader.join();
+    return *sourceRead && writer->finish(maker.tally());
+}
 
 std::string metaValue(sqlite3 *db, const char *name, bool *found)
 {
@@ -401,16 +434,12 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
         && sqlite3_exec(db, schema, 0, 0, 0) == SQLITE_OK;
     bool sourceRead = true;
     if (ok) {
-        Builder builder(db);
-        ok = builder.prepare();
+        RowWriter writer(db);
+        ok = writer.prepare();
         TitleSourceSummary summary;
         std::string readError;
-        if (ok) {
-            sourceRead = readTitleSource(
-                m_source, m_columns, [&builder](const TitleEntry &entry) { builder.add(entry); },
-                &summary, &readError);
-            ok = sourceRead && builder.finish();
-        }
+        if (ok)
+            ok = writeSource(m_source, m_columns, &writer, &summary, &sourceRead, &readError);
         if (!sourceRead)
             *error = "source: " + readError;
         m_summary = summary;

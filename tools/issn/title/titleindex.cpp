@@ -427,8 +427,8 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
                // bounded, so that a build's memory is the same for any
                // length of list.
                "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-               " PRAGMA cache_size=-16384; PRAGMA temp_store=FILE;"
-               " PRAGMA temp.journal_mode=OFF; PRAGMA temp.cache_size=-4096; BEGIN;",
+               " PRAGMA cache_size=-8192; PRAGMA temp_store=FILE;"
+               " PRAGMA temp.journal_mode=OFF; PRAGMA temp.cache_size=-2048; BEGIN;",
                0, 0, 0)
             == SQLITE_OK
         && sqlite3_exec(db, schema, 0, 0, 0) == SQLITE_OK;

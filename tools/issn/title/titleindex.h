@@ -1,8 +1,9 @@
 // The index of one title source, kept in SQLite: the serials as the
 // source names them, and B-tree tables of their normalised title keys and
-// of their words (with how many serials carry each): every candidate comes
-// from a key looked up or from a title's rarest words, each a B-tree range,
-// so no full-text index (FTS5) is kept. It is built the first time the
+// of their words (how many serials carry each, and which, for the words
+// few serials carry): every candidate comes from a key looked up or from a
+// title's rarest words, each a B-tree range, so no full-text index (FTS5)
+// is kept. It is built the first time the
 // source is used, beside it (SOURCE.titleindex)
 // or, where that folder cannot be written, in $XDG_CACHE_HOME/issn/:
 // written whole under a name of its own and renamed into place, so that

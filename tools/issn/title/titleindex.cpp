@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <new>
 #include <string>
@@ -267,8 +268,12 @@ bool writeSource(const std::string &path, const TitleColumns &columns, RowWriter
             if (!batch.empty())
                 queue.push(&batch);
         } catch (const std::bad_alloc &) {
+            // Not let out of this thread, where nothing would catch it.
             *sourceRead = false;
             *error = "out of memory";
+        } catch (const std::exception &failure) {
+            *sourceRead = false;
+            *error = failure.what();
         }
         queue.close();
     });

@@ -1,11 +1,12 @@
 // issn title's figures, printed, never asserted: how fast a source's index
 // is built (titles a second from KBART and CSV, 100,000 and 1,000,000
-// serials, the peak memory of each build), how fast 10,000 title queries
-// are answered against 1,000,000 serials on one thread (most of them not in
-// the source, as real lists' are), and how well: over title lists made the
-// way real ones differ, of the queries whose serial is in the source how
-// many are a right match and how many have it first among the candidates,
-// and of all queries how many are a wrong match.
+// serials, the peak memory of each build, the size of its index), how fast
+// 10,000 title queries are answered against 1,000,000 serials on one
+// thread (most of them not in the source, as real lists' are), and how
+// well: over title lists made the way real ones differ, of the queries
+// whose serial is in the source how many are a right match and how many
+// have it first among the candidates, and of all queries how many are a
+// wrong match.
 //   title_bench [--quick] [--queries] [FOLDER]
 // FOLDER: where the lists are written (/tmp); --quick: 100,000 serials
 // only; --queries: the queries alone, against the lists of an earlier run.
@@ -201,8 +202,13 @@ void buildOne(const std::string &path, const char *count, const char *kind)
     const double took = seconds(start);
     if (!ok)
         std::fprintf(stderr, "cannot build %s: %s\n", path.c_str(), error.c_str());
-    std::printf("build %-5s %8s serials: %6.2f s, %8.0f titles/s, peak memory %.1f MiB\n", kind,
-        count, took, std::strtod(count, 0) / took, peakMemory());
+    struct stat source, built;
+    const double sourceMb = ::stat(path.c_str(), &source) == 0 ? double(source.st_size) / 1e6 : 0.0;
+    const double indexMb
+        = ok && ::stat(index.indexPath().c_str(), &built) == 0 ? double(built.st_size) / 1e6 : 0.0;
+    std::printf("build %-5s %8s serials: %6.2f s, %8.0f titles/s, peak memory %.1f MiB;"
+                " index %.0f MB of a list of %.0f MB\n",
+        kind, count, took, std::strtod(count, 0) / took, peakMemory(), indexMb, sourceMb);
     std::fflush(stdout);
     _exit(ok ? 0 : 1);
 }

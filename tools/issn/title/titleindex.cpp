@@ -1,35 +1,63 @@
 #include "title/titleindex.h"
 #include "title/titlekey.h"
+#include "title/titlerows.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <new>
+#include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
 // Changed whenever what is written changes, so that an older index is
 // built again rather than read wrongly.
-const char *const indexFormat = "issn title index 2";
+const char *const indexFormat = "issn title index 3";
 
-const char *const schema = "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
-                           "CREATE TABLE serial(id INTEGER PRIMARY KEY, title TEXT, key TEXT,"
-                           " issns TEXT, digits TEXT, publisher TEXT, pubkey TEXT, first INTEGER,"
-                           " last INTEGER, relation TEXT, place TEXT);"
-                           "CREATE TABLE titlekey(key TEXT, kind INTEGER, serial INTEGER);"
-                           "CREATE TABLE word(word TEXT, serial INTEGER);";
-// Made once every row is in: an index made over sorted rows at the end is
-// written in one pass, rather than kept in order row by row.
-const char *const indexes
-    = "CREATE INDEX titlekey_key ON titlekey(key, kind, serial);"
-      "CREATE INDEX word_word ON word(word, serial);"
+// The keys and words are B-trees of their own (WITHOUT ROWID), not rows
+// beside an index that holds each of them again.
+const char *const schema
+    = "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
+      "CREATE TABLE serial(id INTEGER PRIMARY KEY, title TEXT, key TEXT,"
+      " issns TEXT, digits TEXT, publisher TEXT, pubkey TEXT, first INTEGER,"
+      " last INTEGER, relation TEXT, place TEXT);"
+      "CREATE TABLE titlekey(key TEXT, kind INTEGER, serial INTEGER,"
+      " PRIMARY KEY(key, kind, serial)) WITHOUT ROWID;"
+      "CREATE TABLE word(word TEXT, serial INTEGER, PRIMARY KEY(word, serial)) WITHOUT ROWID;"
       "CREATE TABLE wordcount(word TEXT PRIMARY KEY, n INTEGER) WITHOUT ROWID;"
-      "INSERT INTO wordcount SELECT word, count(*) FROM word GROUP BY word;";
+      // Rows in the order of the source, in the temporary database (a file
+      // of its own, gone when the build ends).
+      "CREATE TEMP TABLE newkey(key TEXT, kind INTEGER, serial INTEGER);"
+      "CREATE TEMP TABLE newword(word TEXT, serial INTEGER);"
+      // Serials of a common word counted, not written in newword.
+      "CREATE TEMP TABLE newcount(word TEXT, n INTEGER);";
+// Once every row is in: the keys and words sorted (SQLite's sorter, in
+// bounded memory and temporary files) and written in order, each B-tree in
+// one pass rather than kept in order row by row; a word's serials kept
+// only where it is carried by no more than TitleIndex::mostPosted.
+std::string sortedRows()
+{
+    return "INSERT INTO titlekey SELECT key, kind, serial FROM newkey ORDER BY key, kind, serial;"
+           "DROP TABLE newkey;"
+           "INSERT INTO wordcount SELECT word, sum(n) FROM (SELECT word, 1 AS n FROM newword"
+           " UNION ALL SELECT word, n FROM newcount) GROUP BY word;"
+           "INSERT INTO word SELECT word, serial FROM newword WHERE (SELECT n FROM wordcount"
+           " WHERE wordcount.word = newword.word) <= "
+        + std::to_string(TitleIndex::mostPosted)
+        + " ORDER BY word, serial;"
+          "DROP TABLE newword; DROP TABLE newcount;";
+}
 
 // Where the index of the source at path may be: beside it, then in the
 // cache folder.
@@ -62,103 +90,78 @@ void bindText(sqlite3_stmt *statement, int at, const std::string &text)
     sqlite3_bind_text(statement, at, text.data(), int(text.size()), SQLITE_TRANSIENT);
 }
 
+// The text bound as it stands, not copied: it must be kept until the
+// statement has been stepped.
+void bindKept(sqlite3_stmt *statement, int at, const std::string &text)
+{
+    sqlite3_bind_text(statement, at, text.data(), int(text.size()), SQLITE_STATIC);
+}
+
 // The statements of one build, made once and reset after each row.
-class Builder
+class RowWriter
 {
 public:
-    explicit Builder(sqlite3 *db)
+    explicit RowWriter(sqlite3 *db)
         : m_db(db)
     {
     }
-    ~Builder()
+    ~RowWriter()
     {
         sqlite3_finalize(m_serial);
         sqlite3_finalize(m_key);
         sqlite3_finalize(m_word);
+        sqlite3_finalize(m_count);
     }
     bool prepare()
     {
         return make("INSERT INTO serial VALUES(?,?,?,?,?,?,?,?,?,?,?)", &m_serial)
-            && make("INSERT INTO titlekey VALUES(?,?,?)", &m_key)
-            && make("INSERT INTO word VALUES(?,?)", &m_word);
+            && make("INSERT INTO newkey VALUES(?,?,?)", &m_key)
+            && make("INSERT INTO newword VALUES(?,?)", &m_word)
+            && make("INSERT INTO newcount VALUES(?,?)", &m_count);
     }
-    void add(const TitleEntry &entry)
+    void write(const SerialRows &rows)
     {
         const long long id = ++m_id;
-        std::vector<std::string> digits;
-        const std::string written[] = { entry.print, entry.online, entry.link };
-        for (std::size_t i = 0; i < 3; ++i)
-            addDigits(written[i], &digits);
-        std::string issns = entry.print;
-        if (!entry.online.empty())
-            issns += (issns.empty() ? "" : "; ") + entry.online;
-        std::string allDigits;
-        for (std::size_t i = 0; i < digits.size(); ++i)
-            allDigits += (i ? " " : "") + digits[i];
-        const TitleKey key = titleKey(entry.title, entry.skip);
         sqlite3_bind_int64(m_serial, 1, id);
-        bindText(m_serial, 2, entry.title);
-        bindText(m_serial, 3, key.full);
-        bindText(m_serial, 4, issns);
-        bindText(m_serial, 5, allDigits);
-        bindText(m_serial, 6, entry.publisher);
-        bindText(m_serial, 7, publisherKey(entry.publisher));
-        sqlite3_bind_int(m_serial, 8, entry.firstYear);
-        sqlite3_bind_int(m_serial, 9, entry.lastYear);
-        bindText(m_serial, 10, entry.relation);
-        bindText(m_serial, 11, entry.where);
+        bindKept(m_serial, 2, rows.title);
+        bindKept(m_serial, 3, rows.key);
+        bindKept(m_serial, 4, rows.issns);
+        bindKept(m_serial, 5, rows.digits);
+        bindKept(m_serial, 6, rows.publisher);
+        bindKept(m_serial, 7, rows.publisherKey);
+        sqlite3_bind_int(m_serial, 8, rows.firstYear);
+        sqlite3_bind_int(m_serial, 9, rows.lastYear);
+        bindKept(m_serial, 10, rows.relation);
+        bindKept(m_serial, 11, rows.where);
         step(m_serial);
-        m_words.clear();
-        m_keys.clear();
-        addKeys(key, id);
-        // A nonfiling count that is wrong would hide the title as written.
-        if (entry.skip > 0)
-            addKeys(titleKey(entry.title), id);
-        for (std::size_t i = 0; i < entry.variants.size(); ++i)
-            addKeys(titleKey(entry.variants[i]), id);
-        for (std::set<std::string>::const_iterator word = m_words.begin(); word != m_words.end();
-             ++word) {
-            bindText(m_word, 1, *word);
+        for (std::size_t i = 0; i < rows.keys.size(); ++i) {
+            bindKept(m_key, 1, rows.keys[i].first);
+            sqlite3_bind_int(m_key, 2, int(rows.keys[i].second));
+            sqlite3_bind_int64(m_key, 3, id);
+            step(m_key);
+        }
+        for (std::size_t i = 0; i < rows.words.size(); ++i) {
+            bindKept(m_word, 1, rows.words[i]);
             sqlite3_bind_int64(m_word, 2, id);
             step(m_word);
         }
     }
-    bool failed() const { return m_failed; }
+    // The serials of common words counted but not written: written as
+    // counts once every serial is in. False where a row could not be
+    // written.
+    bool finish(const RowMaker::Tally &tally)
+    {
+        for (RowMaker::Tally::const_iterator it = tally.begin(); it != tally.end(); ++it) {
+            if (it->second.counted == 0)
+                continue;
+            bindKept(m_count, 1, it->first);
+            sqlite3_bind_int64(m_count, 2, it->second.counted);
+            step(m_count);
+        }
+        return !m_failed;
+    }
 
 private:
-    static void addDigits(const std::string &written, std::vector<std::string> *digits)
-    {
-        std::size_t begin = 0;
-        while (begin < written.size()) {
-            std::size_t end = written.find_first_of(";,|", begin);
-            if (end == std::string::npos)
-                end = written.size();
-            const std::string one = issnDigits(written.substr(begin, end - begin));
-            if (!one.empty() && std::find(digits->begin(), digits->end(), one) == digits->end())
-                digits->push_back(one);
-            begin = end + 1;
-        }
-    }
-    void addKeys(const TitleKey &key, long long id)
-    {
-        if (key.full.empty())
-            return;
-        addKey(key.full, KeyKind::Title, id);
-        if (key.main != key.full)
-            addKey(key.main, KeyKind::MainTitle, id);
-        if (key.latin != key.full && !key.latin.empty())
-            addKey(key.latin, KeyKind::Latin, id);
-        m_words.insert(key.words.begin(), key.words.end());
-    }
-    void addKey(const std::string &text, KeyKind kind, long long id)
-    {
-        if (!m_keys.insert(text + char('0' + int(kind))).second)
-            return;
-        bindText(m_key, 1, text);
-        sqlite3_bind_int(m_key, 2, int(kind));
-        sqlite3_bind_int64(m_key, 3, id);
-        step(m_key);
-    }
     bool make(const char *sql, sqlite3_stmt **statement)
     {
         return sqlite3_prepare_v2(m_db, sql, -1, statement, 0) == SQLITE_OK;
@@ -174,11 +177,114 @@ private:
     sqlite3_stmt *m_serial = 0;
     sqlite3_stmt *m_key = 0;
     sqlite3_stmt *m_word = 0;
+    sqlite3_stmt *m_count = 0;
     long long m_id = 0;
     bool m_failed = false;
-    std::set<std::string> m_words; // of the serial being added
-    std::set<std::string> m_keys;
 };
+
+// Serials' rows handed from the thread that reads the source and makes
+// them to the one that writes them, in batches, a few at most waiting (so
+// that the memory of a build does not grow with its list). A batch written
+// is handed back to be filled again, its strings' memory and all, rather
+// than made anew on one thread and freed on the other.
+class RowQueue
+{
+public:
+    typedef std::vector<SerialRows> Batch;
+    static const std::size_t batchSize = 256;
+
+    void push(Batch *batch)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this]() { return m_batches.size() < mostWaiting; });
+        m_batches.push_back(Batch());
+        m_batches.back().swap(*batch);
+        // A batch written before, to be filled again.
+        if (!m_spare.empty()) {
+            batch->swap(m_spare.front());
+            m_spare.pop_front();
+        }
+        m_changed.notify_all();
+    }
+    void close()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+    // The next batch (the one written before handed back); false once
+    // every batch is taken and the queue closed.
+    bool pop(Batch *batch)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!batch->empty() && m_spare.empty()) {
+            m_spare.push_back(Batch());
+            m_spare.back().swap(*batch);
+        }
+        batch->clear();
+        m_changed.wait(lock, [this]() { return !m_batches.empty() || m_closed; });
+        if (m_batches.empty())
+            return false;
+        batch->swap(m_batches.front());
+        m_batches.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+private:
+    static const std::size_t mostWaiting = 8;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Batch> m_batches;
+    std::deque<Batch> m_spare;
+    bool m_closed = false;
+};
+
+// Reads the source, making each serial's rows, on a thread of its own,
+// while the calling thread writes them: false, with *error, where the
+// source cannot be read, or a row not written.
+bool writeSource(const std::string &path, const TitleColumns &columns, RowWriter *writer,
+    TitleSourceSummary *summary, bool *sourceRead, std::string *error)
+{
+    RowQueue queue;
+    RowMaker maker;
+    std::thread reader([&]() {
+        RowQueue::Batch batch;
+        std::size_t filled = 0;
+        try {
+            *sourceRead = readTitleSource(
+                path, columns,
+                [&](const TitleEntry &entry) {
+                    if (filled == batch.size())
+                        batch.push_back(SerialRows());
+                    maker.make(entry, &batch[filled++]);
+                    if (filled == RowQueue::batchSize) {
+                        queue.push(&batch);
+                        filled = 0;
+                    }
+                },
+                summary, error);
+            batch.resize(filled);
+            if (!batch.empty())
+                queue.push(&batch);
+        } catch (const std::bad_alloc &) {
+            // Not let out of this thread, where nothing would catch it.
+            *sourceRead = false;
+            *error = "out of memory";
+        } catch (const std::exception &failure) {
+            *sourceRead = false;
+            *error = failure.what();
+        }
+        queue.close();
+    });
+    RowQueue::Batch batch;
+    while (queue.pop(&batch)) {
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            writer->write(batch[i]);
+    }
+    reader.join();
+    return *sourceRead && writer->finish(maker.tally());
+}
 
 std::string metaValue(sqlite3 *db, const char *name, bool *found)
 {
@@ -321,24 +427,24 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
         = sqlite3_open_v2(temporary.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, 0)
             == SQLITE_OK
         && sqlite3_exec(db,
+               // No journal: a build that fails is a temporary file
+               // removed, never one renamed into place. The caches are
+               // bounded, so that a build's memory is the same for any
+               // length of list.
                "PRAGMA page_size=16384; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-               " PRAGMA cache_size=-65536;"
-               " PRAGMA temp_store=FILE; BEGIN;",
+               " PRAGMA cache_size=-8192; PRAGMA temp_store=FILE;"
+               " PRAGMA temp.journal_mode=OFF; PRAGMA temp.cache_size=-2048; BEGIN;",
                0, 0, 0)
             == SQLITE_OK
         && sqlite3_exec(db, schema, 0, 0, 0) == SQLITE_OK;
     bool sourceRead = true;
     if (ok) {
-        Builder builder(db);
-        ok = builder.prepare();
+        RowWriter writer(db);
+        ok = writer.prepare();
         TitleSourceSummary summary;
         std::string readError;
-        if (ok) {
-            sourceRead = readTitleSource(
-                m_source, m_columns, [&builder](const TitleEntry &entry) { builder.add(entry); },
-                &summary, &readError);
-            ok = sourceRead && !builder.failed();
-        }
+        if (ok)
+            ok = writeSource(m_source, m_columns, &writer, &summary, &sourceRead, &readError);
         if (!sourceRead)
             *error = "source: " + readError;
         m_summary = summary;
@@ -351,7 +457,7 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
             // Written last: an index without it was not finished.
             { "format", indexFormat } };
         sqlite3_stmt *insert = 0;
-        ok = sqlite3_exec(db, indexes, 0, 0, 0) == SQLITE_OK
+        ok = sqlite3_exec(db, sortedRows().c_str(), 0, 0, 0) == SQLITE_OK
             && sqlite3_prepare_v2(db, "INSERT INTO meta VALUES(?, ?)", -1, &insert, 0) == SQLITE_OK;
         for (std::size_t i = 0; ok && i < sizeof meta / sizeof meta[0]; ++i) {
             bindText(insert, 1, meta[i][0]);

@@ -1,8 +1,9 @@
 // The index of one title source, kept in SQLite: the serials as the
 // source names them, and B-tree tables of their normalised title keys and
-// of their words (with how many serials carry each): every candidate comes
-// from a key looked up or from a title's rarest words, each a B-tree range,
-// so no full-text index (FTS5) is kept. It is built the first time the
+// of their words (how many serials carry each, and which, for the words
+// few serials carry): every candidate comes from a key looked up or from a
+// title's rarest words, each a B-tree range, so no full-text index (FTS5)
+// is kept. It is built the first time the
 // source is used, beside it (SOURCE.titleindex)
 // or, where that folder cannot be written, in $XDG_CACHE_HOME/issn/:
 // written whole under a name of its own and renamed into place, so that
@@ -62,10 +63,14 @@ public:
     bool open(const std::string &path, const TitleColumns &columns, std::string *error);
 
     std::vector<KeyHit> keyHits(const std::string &key) const;
+    // The most serials a word is read for: the serials of a word that
+    // more carry are not kept, only how many they are (a word as common
+    // as that tells no serial apart).
+    static const int mostPosted = 200;
     // How many serials carry the word (0 for none).
     long long wordCount(const std::string &word) const;
-    // The serials that carry the word, at most limit of them: read from
-    // the words' index alone.
+    // The serials that carry the word, in the order of the source, at most
+    // limit of them; none where more than mostPosted carry it.
     std::vector<long long> serialsWithWord(const std::string &word, int limit) const;
     // The key of the serial's title (titleKey().full), empty for none.
     std::string serialKey(long long id) const;

@@ -103,13 +103,13 @@ void toAscii(icu::UnicodeString *text)
     }
 }
 
-// wordsOf() of a text of ASCII alone.
-std::vector<std::string> asciiWords(const icu::UnicodeString &text)
+// wordsOf() of a text of ASCII alone, its length characters read by at(i).
+template <class At> std::vector<std::string> asciiWords(int32_t length, At at)
 {
     std::vector<std::string> words;
     std::string word;
-    for (int32_t i = 0; i <= text.length(); ++i) {
-        const char c = i < text.length() ? char(text.charAt(i)) : ' ';
+    for (int32_t i = 0; i <= length; ++i) {
+        const char c = i < length ? at(i) : ' ';
         if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
             word += c;
             continue;
@@ -128,6 +128,20 @@ std::vector<std::string> asciiWords(const icu::UnicodeString &text)
     return words;
 }
 
+std::vector<std::string> asciiWords(const std::string &text, std::size_t from, std::size_t to)
+{
+    const char *begin = text.data() + from;
+    return asciiWords(int32_t(to - from), [begin](int32_t i) { return begin[i]; });
+}
+
+bool isAscii(const std::string &text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((unsigned char)text[i] >= 0x80)
+            return false;
+    return true;
+}
+
 // The words of a text, folded, decomposed and without marks; '&' a word
 // "and"; every other character that is not a letter or digit a break.
 std::vector<std::string> wordsOf(const icu::UnicodeString &text)
@@ -139,7 +153,7 @@ std::vector<std::string> wordsOf(const icu::UnicodeString &text)
     for (int32_t i = 0; i < text.length() && ascii; ++i)
         ascii = text.charAt(i) < 0x80;
     if (ascii)
-        return asciiWords(text);
+        return asciiWords(text.length(), [&text](int32_t i) { return char(text.charAt(i)); });
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *nfkd = icu::Normalizer2::getNFKDInstance(status);
     icu::UnicodeString folded(text);
@@ -190,38 +204,92 @@ std::string joined(const std::vector<std::string> &words, std::size_t from = 0)
 }
 
 // The words of a title, its initial article dropped.
-std::vector<std::string> titleWords(const icu::UnicodeString &title, bool dropArticle)
+std::vector<std::string> withoutArticle(std::vector<std::string> words, bool dropArticle)
 {
-    std::vector<std::string> words = wordsOf(title);
     if (dropArticle && words.size() > 1 && isOneOf(words[0], initialArticles))
         words.erase(words.begin());
     return words;
 }
 
+std::vector<std::string> titleWords(const icu::UnicodeString &title, bool dropArticle)
+{
+    return withoutArticle(wordsOf(title), dropArticle);
+}
+
 // Where the main title ends: the first ':', ' - ', ' = ', ' / ', a dash
 // between spaces, or a qualifier in parentheses ("Economist (London)",
 // "(English Edition)"); the length where there is none.
-int32_t mainTitleEnd(const icu::UnicodeString &title)
+template <class At, class IsSpace> int32_t mainTitleEnd(int32_t length, At at, IsSpace isSpace)
 {
-    for (int32_t i = 0; i < title.length(); ++i) {
-        const UChar c = title.charAt(i);
+    for (int32_t i = 0; i < length; ++i) {
+        const UChar c = at(i);
         if (c == ':')
             return i;
-        const bool spacedBefore = i > 0 && u_isWhitespace(title.char32At(i - 1));
-        const bool spacedAfter = i + 1 < title.length() && u_isWhitespace(title.char32At(i + 1));
+        const bool spacedBefore = i > 0 && isSpace(i - 1);
+        const bool spacedAfter = i + 1 < length && isSpace(i + 1);
         if (c == '(' && spacedBefore)
             return i;
         if (spacedBefore && spacedAfter
             && (c == '=' || c == '/' || c == '-' || c == 0x2013 || c == 0x2014))
             return i;
     }
-    return title.length();
+    return length;
+}
+
+int32_t mainTitleEnd(const icu::UnicodeString &title)
+{
+    return mainTitleEnd(
+        title.length(), [&title](int32_t i) { return title.charAt(i); },
+        [&title](int32_t i) { return u_isWhitespace(title.char32At(i)) != 0; });
+}
+
+// Which ASCII characters ICU takes for white space, asked once.
+struct AsciiSpaces
+{
+    bool space[0x80];
+    AsciiSpaces()
+    {
+        for (int c = 0; c < 0x80; ++c)
+            space[c] = u_isWhitespace(c) != 0;
+    }
+};
+
+int32_t asciiMainTitleEnd(const std::string &title, std::size_t from)
+{
+    static const AsciiSpaces spaces;
+    const char *begin = title.data() + from;
+    return mainTitleEnd(
+        int32_t(title.size() - from), [begin](int32_t i) { return UChar(begin[i]); },
+        [begin](int32_t i) { return spaces.space[int(begin[i])]; });
+}
+
+// titleKey() of a title of ASCII alone, most titles of any list, made
+// without ICU's strings: its characters are its bytes, and it is Latin.
+TitleKey asciiTitleKey(const std::string &title, int skip)
+{
+    std::size_t from = 0;
+    if (skip > 0 && std::size_t(skip) < title.size())
+        from = std::size_t(skip);
+    const bool findArticle = skip <= 0;
+    TitleKey key;
+    key.words = withoutArticle(asciiWords(title, from, title.size()), findArticle);
+    key.full = joined(key.words);
+    const int32_t mainEnd = asciiMainTitleEnd(title, from);
+    key.main = std::size_t(mainEnd) < title.size() - from && mainEnd > 0
+        ? joined(withoutArticle(asciiWords(title, from, from + mainEnd), findArticle))
+        : key.full;
+    if (key.main.empty())
+        key.main = key.full;
+    key.latin = key.full;
+    return key;
 }
 
 } // namespace
 
 TitleKey titleKey(const std::string &title, int skip)
 {
+    if (isAscii(title))
+        return asciiTitleKey(title, skip);
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(title);
     if (skip > 0 && skip < text.countChar32())
         text.remove(0, text.moveIndex32(0, skip));
@@ -247,7 +315,9 @@ TitleKey titleKey(const std::string &title, int skip)
 
 std::string publisherKey(const std::string &publisher)
 {
-    const std::vector<std::string> words = wordsOf(icu::UnicodeString::fromUTF8(publisher));
+    const std::vector<std::string> words = isAscii(publisher)
+        ? asciiWords(publisher, 0, publisher.size())
+        : wordsOf(icu::UnicodeString::fromUTF8(publisher));
     std::vector<std::string> kept;
     for (std::size_t i = 0; i < words.size(); ++i)
         if (words[i].size() > 1 && !isOneOf(words[i], companyWords))

@@ -24,7 +24,7 @@ struct Found
 // A word carried by more serials than this brings no candidates: it is
 // too common ("journal", "of") to tell titles apart, and reading its
 // serials would take the time of many queries.
-const long long commonWord = 200;
+const long long commonWord = TitleIndex::mostPosted;
 // The rarest words of a text that bring candidates, and how many of the
 // serials they bring are compared with it.
 const std::size_t rareWords = 3;

@@ -894,6 +894,12 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
     if (command == FixCommand || command == LinkCommand || command == MarcCommand
         || command == KbartCommand)
         return outcomeMeanings[outcome].word;
+    // title: one serial sure, candidates, none (title/titleanswer.h).
+    if (command == TitleCommand)
+        return outcome == Valid   ? "match"
+            : outcome == Several  ? "candidates"
+            : outcome == NoResult ? "none"
+                                  : 0;
     if (outcome != Valid && outcome != NoResult)
         return 0;
     const bool yes = outcome == Valid;
@@ -910,7 +916,8 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
     case KbartCommand:
     case LinkCommand:
     case ServeCommand:
-    case InfoCommand: break;
+    case InfoCommand:
+    case TitleCommand: break;
     }
     return yes ? "answered" : "none";
 }
@@ -1082,7 +1089,8 @@ Answer answer(CommandKind command, const DADValidatorPlugin &validator, const Ex
     case MarcCommand:
     case KbartCommand:
     case ServeCommand:
-    case InfoCommand: break;
+    case InfoCommand:
+    case TitleCommand: break;
     }
     return Answer(QString(), NoResult);
 }

@@ -25,7 +25,8 @@ enum CommandKind {
     KbartCommand,
     LinkCommand,
     ServeCommand,
-    InfoCommand
+    InfoCommand,
+    TitleCommand // issn title: answered by the title step (app/titlestep.h), not here
 };
 
 class IssnLTable;
@@ -147,6 +148,11 @@ struct AnswerDetails : QSharedData
     std::vector<FoundNumber> found;
     int missingLink = -1;
     bool registerProblem = false;
+    // title: the serial's title as its source writes it, the score (0 to
+    // 100), and the candidates ("ISSNS = TITLE (SCORE)", apart by " | ").
+    QString title;
+    int score = -1;
+    QString candidates;
 };
 
 struct Answer
@@ -216,6 +222,17 @@ struct Answer
     // marc with a table: a finding that is a problem.
     bool registerProblem() const { return given().registerProblem; }
     void setRegisterProblem(bool problem) { details().registerProblem = problem; }
+    // title: what the serial named is called, how sure, and the others.
+    const QString &title() const { return given().title; }
+    int score() const { return given().score; }
+    const QString &candidates() const { return given().candidates; }
+    void setTitle(const QString &title, int score, const QString &candidates)
+    {
+        AnswerDetails &d = details();
+        d.title = title;
+        d.score = score;
+        d.candidates = candidates;
+    }
 
 private:
     AnswerDetails &details()

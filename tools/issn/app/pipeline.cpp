@@ -19,6 +19,9 @@
 #include "write/linewriter.h"
 #include "write/outputfile.h"
 #include "write/recordwriter.h"
+#if defined(ISSN_HAVE_TITLE)
+#include "app/titlestep.h"
+#endif
 #if defined(ISSN_HAVE_MARC)
 #include "answer/marcfixplan.h"
 #include "answer/marcregister.h"
@@ -68,6 +71,8 @@ LineWriter::Config lineWriterConfig(const Invocation &invocation)
     config.withRegister = invocation.tsv && !invocation.tablePath.isNull()
         && (command == FixCommand || command == CheckCommand);
     config.withDetail = invocation.tsv && (command == FromEanCommand || command == FixCommand);
+    if (invocation.tsv && command == TitleCommand)
+        config.titleColumns = newColumns(command, invocation.reasons);
     return config;
 }
 
@@ -120,6 +125,9 @@ public:
         , m_notes(invocation, m_out)
         , m_tally(invocation)
         , m_explainer(validator)
+#if defined(ISSN_HAVE_TITLE)
+        , m_titles(m_invocation, validator)
+#endif
     {
 #if defined(ISSN_HAVE_MARC)
         if (invocation.command == MarcCommand && !invocation.fixPath.isNull()) {
@@ -158,6 +166,10 @@ public:
     {
         if (!m_invocation.tablePath.isNull() && !loadTable())
             return 2;
+#if defined(ISSN_HAVE_TITLE)
+        if (m_invocation.command == TitleCommand && !m_titles.load(m_notes))
+            return 2;
+#endif
         QList<Input> inputs = m_invocation.inputs;
         if (inputs.isEmpty()) {
             const Input standardInput = { Input::StandardInput, QString() };
@@ -432,6 +444,7 @@ private:
         const bool records = !std::is_same<Sink, LineWriter>::value;
         Answer result = item.kind == Item::NoAnswer       ? Answer(QString(), NoResult)
             : records && (item.subfield || item.kbartRow) ? answerInRecord(item)
+            : m_invocation.command == TitleCommand        ? answerTitle(item)
             : m_invocation.command != FixCommand          ? ::answer(
                            m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text)
             : records ? fixCell(item.text)
@@ -444,7 +457,8 @@ private:
         // --reasons: explain's words for the cell beside the answer. explain
         // words what fix made of the text, so fix's own answer is worded
         // rather than made again; the explainer keeps what it asked.
-        if (m_invocation.reasons && item.kind == Item::Text) {
+        if (m_invocation.reasons && item.kind == Item::Text
+            && m_invocation.command != TitleCommand) {
             if (m_invocation.command != FixCommand)
                 result.setReason(::answer(
                     ExplainCommand, m_validator, m_explainer, m_invocation.output, item.text)
@@ -495,6 +509,18 @@ private:
                 m_validator, m_invocation.output, m_explainer, item.subfield->role, item.text);
         return answerKbartIdentifier(m_validator, m_invocation.output, m_explainer, item.text,
             item.kbartRow->publication == KbartPublication::Monograph);
+    }
+
+    // title's answer, which gives its own reasons. Out of the input loop,
+    // as answerInRecord() is.
+    __attribute__((noinline)) Answer answerTitle(const Item &item) const
+    {
+#if defined(ISSN_HAVE_TITLE)
+        return m_titles.answer(item);
+#else
+        (void)item;
+        return Answer(QString(), NoResult);
+#endif
     }
 
     // A text given on the command line.
@@ -610,6 +636,9 @@ private:
     Notes m_notes;
     Tally m_tally;
     Explainer m_explainer;
+#if defined(ISSN_HAVE_TITLE)
+    TitleStep m_titles;
+#endif
     std::unique_ptr<Writer> m_writer;
     // m_writer, where lines are read and written, or CSV and TSV records:
     // of a final class, its calls are made directly, for every line or cell.

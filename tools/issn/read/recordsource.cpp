@@ -81,6 +81,9 @@ void RecordSource::keepAnsweredFields()
     std::size_t last = 0;
     for (std::size_t i = 0; i < m_layout.columns.size(); ++i)
         last = std::max(last, m_layout.columns[i] + 1);
+    // title reads a record's ISSN, publisher and year columns besides.
+    if (m_invocation.command == TitleCommand)
+        last = std::max(last, m_layout.width);
     m_records.keepFields(last);
 }
 

@@ -161,6 +161,15 @@ bool haveServe()
 #endif
 }
 
+bool haveTitle()
+{
+#if defined(ISSN_HAVE_TITLE)
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool haveMarc()
 {
 #if defined(ISSN_HAVE_MARC)
@@ -646,6 +655,50 @@ QString serveHelp()
                                              "it cannot serve.\n"));
 }
 
+QString titleHelp()
+{
+    return QString::fromLatin1(
+               "Usage: issn --titles SOURCE [--titles SOURCE...] [--title-column NAME]\n"
+               "            [--issn-column NAME...] [--table FILE] [--tsv [--reasons]]\n"
+               "            title [TEXT...]\n"
+               "Answers each text, a serial's title, with the serial the title lists name\n"
+               "by it: its ISSNs as the source gives them (print first, then online, apart\n"
+               "by '; '). A SOURCE is a KBART title list, a CSV or TSV file with a header\n"
+               "(the title column found by its usual name: publication_title, Journal,\n"
+               "Source Title, Title, ...; the ISSN columns as print_identifier, ISSN,\n"
+               "Print-ISSN, online_identifier, eISSN, E-ISSN, ...), or MARC serial records\n"
+               "(245, with 222, 210, 246 and 130 as other titles, 022 $a and 776 $x the\n"
+               "ISSNs, 780 and 785 earlier and later titles). Its index is built the first\n"
+               "time it is used, beside it (SOURCE.titleindex) or in $XDG_CACHE_HOME/issn/,\n"
+               "and built again when the source changes or the index is damaged.\n"
+               "Titles are compared with case, accents and other marks, punctuation (': '\n"
+               "or ' - '), an initial article and '&' for 'and' set aside; a title in\n"
+               "another script also as ICU writes it in Latin letters. Outcomes:\n"
+               "  match       the same title, and one serial of the sources carries it (or\n"
+               "              the record's ISSN, publisher or year names one of several)\n"
+               "  candidates  serials whose titles are like it, the likeliest first: a\n"
+               "              title several serials carry, one with or without a subtitle,\n"
+               "              a qualifier, a misspelt word, words more or less\n"
+               "  none        no title of the sources is like it\n"
+               "With --tsv: text, ISSNs, title, score (100: the same title) and outcome;\n"
+               "--reasons adds the candidates ('ISSNS = TITLE (SCORE)', apart by ' | ')\n"
+               "and why. With --csv or --tsv-in the new columns are NAME_issn, NAME_title,\n"
+               "NAME_score and NAME_outcome (--reasons: NAME_candidates, NAME_reason); a\n"
+               "record's ISSN, publisher and year columns (by their usual names) narrow\n"
+               "its match. With --table, ISSNs of one ISSN-L are one serial.\n"
+               "  --titles SOURCE      a title list to match in (given again for more)\n"
+               "  --title-column NAME  the sources' title column\n"
+               "  --issn-column NAME   a column of their ISSNs (again for more; the first\n"
+               "                       print, the others online)\n"
+               "Exit status 0 when every text had a match, 1 when some did not, 2 when a\n"
+               "source could not be read.\n"
+               "Example:\n"
+               "  issn --titles Provider_Global_All_2026-12-01.txt --tsv title 'The Lancet'\n")
+        + (haveTitle() ? QString()
+                       : QString::fromLatin1("This issn was built without ICU and SQLite: "
+                                             "it has no title.\n"));
+}
+
 QString infoHelp()
 {
     return QString::fromLatin1(
@@ -677,6 +730,8 @@ const CommandRow commandRows[] = {
         0, linkHelp },
     { "serve", ServeCommand, "a reconciliation service (OpenRefine) and a JSON API over HTTP",
         haveServe, "libcpp-httplib-dev", serveHelp },
+    { "title", TitleCommand, "the ISSNs of a serial known by its title, from title lists\n(--titles)",
+        haveTitle, "ICU or SQLite", titleHelp },
     { "info", InfoCommand, "which plug-in answers, and what it says about itself", 0, 0, infoHelp },
 };
 const std::size_t commandRowCount = sizeof commandRows / sizeof commandRows[0];

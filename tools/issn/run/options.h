@@ -82,6 +82,11 @@ struct Invocation
     // default place; null for none.
     QString tablePath;
     bool tableGiven = false; // named by --table or $ISSN_L_TABLE: it must load
+    // title: --titles, the title lists matched in; --title-column and
+    // --issn-column, their columns where not found by their usual names.
+    QStringList titleSources;
+    QString titleColumn;
+    QStringList issnColumns;
     // serve: where it listens; port 0 for one the system chooses.
     QString listenAddress = QString::fromLatin1("127.0.0.1");
     int port = 8765;
@@ -96,6 +101,8 @@ QString defaultTableFolder();
 
 // Whether this build reads MARC records (it was built with YAZ).
 bool haveMarc();
+// Whether this build has issn title (it was built with ICU and SQLite).
+bool haveTitle();
 // Whether this build has issn serve (it was built with cpp-httplib).
 bool haveServe();
 

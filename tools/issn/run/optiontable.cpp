@@ -138,6 +138,29 @@ bool takePort(const QString *value, const QString &, Invocation *invocation, QSt
     return true;
 }
 
+// issn title's sources and how their columns are named.
+bool takeTitles(const QString *value, const QString &, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(error,
+            QString::fromLatin1("--titles needs a title list: a KBART file, a CSV or TSV "
+                                "file with a header, or MARC serial records"));
+    invocation->titleSources << *value;
+    return true;
+}
+
+bool takeTitleColumn(
+    const QString *value, const QString &name, Invocation *invocation, QString *error)
+{
+    if (!value || value->isEmpty())
+        return refused(error, name + QLatin1String(" needs the name of a column of the header"));
+    if (name == QLatin1String("--title-column"))
+        invocation->titleColumn = *value;
+    else
+        invocation->issnColumns << *value;
+    return true;
+}
+
 bool takeListen(const QString *value, const QString &, Invocation *invocation, QString *error)
 {
     if (!value || value->isEmpty())
@@ -295,6 +318,33 @@ bool servesOverHttpOnly(Invocation *invocation, QString *error)
     return true;
 }
 
+// title's reasons go with its --tsv rows as well as with records.
+bool reasonsWithRecordsOrTitleRows(Invocation *invocation, QString *error)
+{
+    if (!invocation->reasons || invocation->format != Invocation::Lines
+        || (invocation->command == TitleCommand && invocation->tsv))
+        return true;
+    *error = QString::fromLatin1("--column, --name, --reasons, --encoding, --no-header, "
+                                 "--no-quotes and --delimiter go with --csv or --tsv-in");
+    return false;
+}
+
+bool titleHasSources(Invocation *invocation, QString *error)
+{
+    if (invocation->command != TitleCommand)
+        return true;
+    if (!haveTitle()) {
+        *error = QString::fromLatin1("this issn was built without title (it needs ICU and "
+                                     "SQLite: libicu-dev, libsqlite3-dev)");
+        return false;
+    }
+    if (invocation->titleSources.isEmpty()) {
+        *error = QString::fromLatin1("title needs --titles SOURCE: a title list to match in");
+        return false;
+    }
+    return true;
+}
+
 bool infoTakesNoTexts(Invocation *invocation, QString *error)
 {
     if (invocation->command != InfoCommand || invocation->inputs.isEmpty())
@@ -426,6 +476,11 @@ const OptionRow optionRows[] = {
     { "--bad", 0, "BAD", commandBit(MarcCommand), 0, 0, takeOutputFile, NotOnPage, 0, false },
     { "--port", 0, "N", commandBit(ServeCommand), 0, 0, takePort, NotOnPage, 0, false },
     { "--listen", 0, "ADDRESS", commandBit(ServeCommand), 0, 0, takeListen, NotOnPage, 0, false },
+    { "--titles", 0, "SOURCE", commandBit(TitleCommand), 0, 0, takeTitles, NotOnPage, 0, false },
+    { "--title-column", 0, "NAME", commandBit(TitleCommand), 0, 0, takeTitleColumn, NotOnPage, 0,
+        false },
+    { "--issn-column", 0, "NAME", commandBit(TitleCommand), 0, 0, takeTitleColumn, NotOnPage, 0,
+        false },
 };
 const std::size_t optionRowCount = sizeof optionRows / sizeof optionRows[0];
 
@@ -461,11 +516,11 @@ const OptionRule optionRules[] = {
     { OptionRule::GoesWithItsCommands, "--csv --tsv-in", 0,
         "--csv and --tsv-in go with a command's answers, not with --tsv or info", 0 },
     { OptionRule::NeedsOneOf,
-        "--column --name --reasons --encoding --no-header --no-quotes --delimiter",
-        "--csv --tsv-in",
+        "--column --name --encoding --no-header --no-quotes --delimiter", "--csv --tsv-in",
         "--column, --name, --reasons, --encoding, --no-header, --no-quotes and --delimiter go "
         "with --csv or --tsv-in",
         0 },
+    { OptionRule::Step, 0, 0, 0, reasonsWithRecordsOrTitleRows },
     { OptionRule::GoesWithItsCommands, "--no-correct", 0, "--no-correct goes with the fix command",
         0 },
     { OptionRule::GoesWithItsCommands, "--ocr --assume-complete --assume-zero", 0,
@@ -481,6 +536,9 @@ const OptionRule optionRules[] = {
     { OptionRule::Step, 0, 0, 0, tableFound },
     { OptionRule::Step, 0, 0, 0, listensOnlyToServe },
     { OptionRule::Step, 0, 0, 0, servesOverHttpOnly },
+    { OptionRule::Step, 0, 0, 0, titleHasSources },
+    { OptionRule::GoesWithItsCommands, "--titles --title-column --issn-column", 0,
+        "--titles, --title-column and --issn-column go with the title command", 0 },
     { OptionRule::Step, 0, 0, 0, infoTakesNoTexts },
 };
 const std::size_t optionRuleCount = sizeof optionRules / sizeof optionRules[0];

@@ -1,5 +1,7 @@
 #include "write/linewriter.h"
 
+#include "write/newcell.h"
+
 #include <cstring>
 #include <string>
 
@@ -12,6 +14,10 @@ LineWriter::LineWriter(const Config &config, OutputWriter &out)
 void LineWriter::writeRow(const Item &item, const Answer &answer)
 {
     ++m_texts;
+    if (!m_config.titleColumns.empty()) {
+        writeTitleRow(item, answer);
+        return;
+    }
     if (m_config.find) {
         writeFoundRows(answer);
         return;
@@ -50,6 +56,21 @@ void LineWriter::writeRow(const Item &item, const Answer &answer)
     }
     *out++ = '\n';
     m_out.commit(out);
+}
+
+// title --tsv: the text, then title's new columns (run/newcolumns.h).
+void LineWriter::writeTitleRow(const Item &item, const Answer &answer)
+{
+    const QByteArray text = item.text.toUtf8();
+    std::string row;
+    appendTsvEscaped(&row, text.constData(), std::size_t(text.size()));
+    for (std::size_t i = 0; i < m_config.titleColumns.size(); ++i) {
+        const std::string field = newCell(m_config.titleColumns[i].value, TitleCommand, answer);
+        row += '\t';
+        appendTsvEscaped(&row, field.data(), field.size());
+    }
+    row += '\n';
+    m_out.append(row.data(), row.size());
 }
 
 // "line, as written, ISSN, valid|invalid" for every number found; for one

@@ -6,9 +6,12 @@
 #define ISSN_TOOL_LINEWRITER_H
 
 #include "io/linestream.h"
+#include "run/newcolumns.h"
 #include "run/stages.h"
 
 #include <QtCore/QByteArray>
+
+#include <vector>
 
 class LineWriter final : public Writer
 {
@@ -20,6 +23,7 @@ public:
         bool withOutcome = false; // fix --tsv
         bool withRegister = false; // check and fix --tsv with a table
         bool withDetail = false; // from-ean --tsv
+        std::vector<NewColumn> titleColumns; // title --tsv: its new columns, after the text
     };
     LineWriter(const Config &config, OutputWriter &out);
 
@@ -45,6 +49,7 @@ private:
     // With --tsv: the input as read, the answer, and what --tsv adds.
     void writeRow(const Item &item, const Answer &answer);
     void writeFoundRows(const Answer &answer);
+    void writeTitleRow(const Item &item, const Answer &answer);
 
     const Config m_config;
     OutputWriter &m_out;

@@ -2,6 +2,7 @@
 
 #include "io/records.h"
 #include "io/utf8.h"
+#include "write/newcell.h"
 
 #include <cstring>
 
@@ -55,22 +56,8 @@ void RecordWriter::beginRecord(const Item &item)
 // A cell's new fields, in the order of the header's new names.
 void RecordWriter::answer(const Item &, const Answer &answer)
 {
-    for (std::size_t i = 0; i < m_newColumns.size(); ++i) {
-        switch (m_newColumns[i].value) {
-        case NewColumn::Answer: m_cells.push_back(utf8(shownText(answer))); break;
-        case NewColumn::Outcome: m_cells.push_back(outcomeWord(m_command, answer.outcome)); break;
-        case NewColumn::Reason: m_cells.push_back(utf8(answer.reason())); break;
-        case NewColumn::Candidates: m_cells.push_back(candidates(answer)); break;
-        }
-    }
-}
-
-// Candidates of an ambiguous text, the ISSNs of one with several.
-std::string RecordWriter::candidates(const Answer &answer)
-{
-    return answer.outcome == Ambiguous || answer.outcome == Several
-        ? utf8(answer.detail().split(QLatin1Char(' ')).join(QLatin1String("; ")))
-        : std::string();
+    for (std::size_t i = 0; i < m_newColumns.size(); ++i)
+        m_cells.push_back(newCell(m_newColumns[i].value, m_command, answer));
 }
 
 void RecordWriter::endRecord(const Item &item, const RecordEnd &)

@@ -1,6 +1,7 @@
 // Writer of records: every record written back whole, every byte as read,
 // with new last fields for each column answered: the answer, with fix its
-// outcome, with --reasons the reason and the candidates. The header gets
+// outcome, with --reasons the reason and the candidates; title's its own
+// (run/newcolumns.h). The header gets
 // the new columns' names. A record shorter than the header is padded so
 // that the new fields stand under their names; a blank line, the pieces of
 // a record past --max-line, and a record whose quote is still open at the
@@ -46,7 +47,6 @@ private:
     }
     void appendUndecoded(const Record &record);
     void appendField(const std::string &field);
-    static std::string candidates(const Answer &answer);
 
     OutputWriter &m_out;
     CommandKind m_command;

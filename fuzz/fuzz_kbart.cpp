@@ -10,10 +10,10 @@
 // the same ISSN still. A row (or header) that is not UTF-8 is read as
 // Windows-1252 and written in UTF-8: so converted, it is what is compared.
 #include "app/pipeline.h"
+#include "cli/options.h"
 #include "fuzzedvalidator.h"
 #include "fuzzfiles.h"
 #include "io/utf8.h"
-#include "run/options.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QString>

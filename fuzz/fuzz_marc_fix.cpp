@@ -15,11 +15,11 @@
 // indicators and every other subfield of the fields with ISSNs.
 #include "answer/issnfinder.h"
 #include "app/pipeline.h"
+#include "cli/options.h"
 #include "fuzzedvalidator.h"
 #include "fuzzfiles.h"
 #include "marc/iso2709.h"
 #include "marc/marcrecords.h"
-#include "run/options.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QString>

@@ -9,11 +9,11 @@
 // subfield as written and the line end; a split 022 adds lines of one $a
 // after its own.
 #include "app/pipeline.h"
+#include "cli/options.h"
 #include "fuzzedvalidator.h"
 #include "fuzzfiles.h"
 #include "marc/issnsubfields.h"
 #include "marc/marcrecords.h"
-#include "run/options.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QString>

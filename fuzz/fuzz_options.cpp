@@ -3,8 +3,8 @@
 // leak or hang: an invocation refused says why on one line; one taken
 // names only options of the table, once each as they were given, and
 // parses again to the same; each command's help is there.
-#include "run/options.h"
-#include "run/optiontable.h"
+#include "cli/options.h"
+#include "cli/optiontable.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

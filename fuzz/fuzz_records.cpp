@@ -11,10 +11,10 @@
 // - two inputs written in one run are read back as the records each input
 //   gives alone, in order, each beginning with every byte it had.
 #include "app/pipeline.h"
-#include "io/records.h"
-#include "read/recordsource.h"
-#include "run/options.h"
-#include "write/recordwriter.h"
+#include "cli/options.h"
+#include "csv/csvrecords.h"
+#include "csv/csvsource.h"
+#include "csv/csvwriter.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,12 +27,12 @@
 namespace {
 
 // The input handed out in reads of the sizes the cuts choose.
-class CutInput : public RecordReader
+class CutInput : public CsvReader
 {
 public:
     CutInput(const std::string &input, std::uint32_t cuts, char delimiter, Quoting quoting,
         std::size_t limit, const std::string &encoding)
-        : RecordReader(-1, 0, delimiter, quoting, limit, encoding)
+        : CsvReader(-1, 0, delimiter, quoting, limit, encoding)
         , m_input(input)
         , m_cuts(cuts | 1)
     {
@@ -93,7 +93,7 @@ Reading readAll(const std::string &input, std::uint32_t cuts, const Settings &se
     CutInput reader(
         input, cuts, settings.delimiter, settings.quoting, settings.limit, settings.encoding);
     Reading reading;
-    Record record;
+    CsvRecord record;
     bool inPieces = false;
     while (reader.next(&record)) {
         if (!record.piece && record.fieldCount == 0)
@@ -134,7 +134,7 @@ Reading readAll(const std::string &input, std::uint32_t cuts, const Settings &se
 std::string writeAll(
     const std::vector<std::string> &inputs, std::uint32_t cuts, const Settings &settings)
 {
-    RecordWriter::Config config;
+    CsvWriter::Config config;
     config.command = CheckCommand;
     config.delimiter = settings.delimiter;
     config.quoting = settings.quoting == Quoting::Csv;
@@ -144,8 +144,8 @@ std::string writeAll(
         std::abort();
     {
         OutputWriter out(fd);
-        RecordWriter writer(config, out);
-        RecordLayout layout;
+        CsvWriter writer(config, out);
+        CsvLayout layout;
         layout.known = true;
         layout.columns.push_back(0);
         layout.newNames.push_back("new");
@@ -154,7 +154,7 @@ std::string writeAll(
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             CutInput records(inputs[i], cuts, settings.delimiter, settings.quoting, settings.limit,
                 settings.encoding);
-            Record record;
+            CsvRecord record;
             while (records.next(&record)) {
                 if (layout.encoding.empty())
                     layout.encoding = records.encoding();

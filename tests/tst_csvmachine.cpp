@@ -3,7 +3,7 @@
 // time. Each record is written out as "line:field|field;ending" with ";stray"
 // where a quote was read as written and ";open" where the input ended inside
 // quotes.
-#include "io/csvmachine.h"
+#include "csv/csvmachine.h"
 
 #include <QtCore/QStringList>
 #include <QtTest/QtTest>

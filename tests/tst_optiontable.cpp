@@ -3,9 +3,9 @@
 // option, and the bash completion offers each option to the commands it
 // goes with and waits for the value of one that takes a value; and the
 // invocations the rules refuse, each with the first rule it breaks.
-#include "run/optiontable.h"
+#include "cli/optiontable.h"
 
-#include "run/options.h"
+#include "cli/options.h"
 
 #include <qtcompat.h>
 

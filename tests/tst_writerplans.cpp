@@ -11,9 +11,9 @@
 #include "kbart/kbart.h"
 #include "kbart/kbartcheck.h"
 #if defined(ISSN_WITH_MARC)
-#include "answer/marcfixplan.h"
+#include "marc/marcfixplan.h"
 #endif
-#include "io/records.h"
+#include "csv/csvrecords.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QPluginLoader>
@@ -36,7 +36,7 @@ const char registerTable[] = "ISSN\tISSN-L\n"
 // date_first_issue_online, date_last_issue_online, publication_type.
 struct ListRow
 {
-    Record record;
+    CsvRecord record;
     KbartRow row;
 
     ListRow(const QByteArray &written, unsigned long long line)

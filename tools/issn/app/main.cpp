@@ -3,8 +3,8 @@
 // only, about ISSNs given as arguments or read from standard input.
 #include "app/pipeline.h"
 #include "app/pluginlocator.h"
+#include "cli/options.h"
 #include "io/toolmodule.h"
-#include "run/options.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>

@@ -1,9 +1,11 @@
 #include "app/pipeline.h"
-#include "run/stages.h"
+#include "stages/stages.h"
 
 #include "answer/fixanswer.h"
 #include "answer/issnltable.h"
 #include "app/progress.h"
+#include "csv/csvsource.h"
+#include "csv/csvwriter.h"
 #include "io/interruption.h"
 #include "io/linestream.h"
 #include "kbart/kbart.h"
@@ -12,23 +14,21 @@
 #include "kbart/kbartwriter.h"
 #include "marc/marcrecords.h"
 #include "read/linesource.h"
-#include "read/recordsource.h"
-#include "run/newcolumns.h"
-#include "run/notes.h"
-#include "run/tally.h"
+#include "report/notes.h"
+#include "report/tally.h"
+#include "stages/newcolumns.h"
 #include "write/linewriter.h"
 #include "write/outputfile.h"
-#include "write/recordwriter.h"
 #if defined(ISSN_HAVE_TITLE)
 #include "app/titlestep.h"
 #endif
 #if defined(ISSN_HAVE_MARC)
-#include "answer/marcfixplan.h"
-#include "answer/marcregister.h"
 #include "marc/marc8.h"
-#include "read/marcsource.h"
-#include "write/marcfixwriter.h"
-#include "write/marcwriter.h"
+#include "marc/marcfixplan.h"
+#include "marc/marcfixwriter.h"
+#include "marc/marcregister.h"
+#include "marc/marcsource.h"
+#include "marc/marcwriter.h"
 #endif
 
 #include <QtCore/QFile>
@@ -76,9 +76,9 @@ LineWriter::Config lineWriterConfig(const Invocation &invocation)
     return config;
 }
 
-RecordWriter::Config recordWriterConfig(const Invocation &invocation)
+CsvWriter::Config recordWriterConfig(const Invocation &invocation)
 {
-    RecordWriter::Config config;
+    CsvWriter::Config config;
     config.command = invocation.command;
     config.delimiter = recordDelimiter(invocation);
     config.quoting = invocation.format == Invocation::CSVRecords && !invocation.noQuotes;
@@ -151,7 +151,7 @@ public:
         m_kbartRules.fixCorrect = invocation.fixCorrect;
         m_kbartRules.fixing = !invocation.fixPath.isNull();
         if (!m_writer && invocation.format != Invocation::Lines) {
-            m_recordWriter = new RecordWriter(recordWriterConfig(invocation), m_out);
+            m_recordWriter = new CsvWriter(recordWriterConfig(invocation), m_out);
             m_writer.reset(m_recordWriter);
         }
         if (!m_writer) {
@@ -307,7 +307,7 @@ private:
     }
 
     // The items of one input, answered and written. Of the reader's and the
-    // writer's own class: with LineSource and LineWriter, or RecordWriter,
+    // writer's own class: with LineSource and LineWriter, or CsvWriter,
     // which are final, their calls are made directly (and inline where they
     // are), as they are made for every line or cell.
     // False where the input could not be read to its end.
@@ -348,7 +348,7 @@ private:
 #endif
         if (m_invocation.command == KbartCommand)
             return new KbartSource(fd, input, m_invocation, m_out, m_tally, m_notes);
-        return new RecordSource(fd, input, m_invocation, m_out, m_tally, m_notes, m_layout);
+        return new CsvSource(fd, input, m_invocation, m_out, m_tally, m_notes, m_layout);
     }
 
     // The answer step for one item, its answer written and counted, and the
@@ -643,8 +643,8 @@ private:
     // m_writer, where lines are read and written, or CSV and TSV records:
     // of a final class, its calls are made directly, for every line or cell.
     LineWriter *m_lineWriter = 0;
-    RecordWriter *m_recordWriter = 0;
-    RecordLayout m_layout; // the header all the record inputs share
+    CsvWriter *m_recordWriter = 0;
+    CsvLayout m_layout; // the header all the record inputs share
     // kbart: the answers of the row's identifiers, kept until its end; the
     // rules of its check, its list's rows so far, and what it found.
     Answer m_rowAnswers[KbartCellCount]

@@ -6,7 +6,7 @@
 #ifndef ISSN_TOOL_PIPELINE_H
 #define ISSN_TOOL_PIPELINE_H
 
-#include "run/options.h"
+#include "cli/options.h"
 
 #include <dadvalidatorplugin.h>
 

@@ -1,7 +1,7 @@
 #include "app/titlestep.h"
 
 #include "answer/fixanswer.h"
-#include "io/records.h"
+#include "csv/csvrecords.h"
 
 #include <QtCore/QFile>
 

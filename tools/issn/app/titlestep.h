@@ -6,9 +6,9 @@
 #ifndef ISSN_TOOL_TITLESTEP_H
 #define ISSN_TOOL_TITLESTEP_H
 
-#include "run/notes.h"
-#include "run/options.h"
-#include "run/stages.h"
+#include "cli/options.h"
+#include "report/notes.h"
+#include "stages/stages.h"
 #include "title/titlematcher.h"
 
 #include <dadvalidatorplugin.h>
@@ -37,7 +37,7 @@ private:
     std::vector<std::unique_ptr<TitleIndex>> m_indexes;
     std::unique_ptr<TitleMatcher> m_matcher;
     // The record layout whose property columns were found, and those.
-    mutable const RecordLayout *m_layout = 0;
+    mutable const CsvLayout *m_layout = 0;
     mutable TitlePropertyColumns m_columns;
 };
 

@@ -2,7 +2,7 @@
 
 #include "answer/answers.h"
 #include "answer/issnltable.h"
-#include "io/records.h"
+#include "csv/csvrecords.h"
 #include "io/utf8.h"
 #include "kbart/kbart.h"
 
@@ -55,7 +55,7 @@ public:
 
     void run()
     {
-        const Record &record = *m_row.record;
+        const CsvRecord &record = *m_row.record;
         ++m_counts.rows;
         const bool monograph = m_row.publication == KbartPublication::Monograph;
         ++(monograph ? m_counts.monographs : m_counts.serials);
@@ -73,7 +73,7 @@ public:
 
 private:
     // publication_type, and the row's fields against the header's.
-    void checkShape(const Record &record)
+    void checkShape(const CsvRecord &record)
     {
         const KbartField &type = m_row.fields[KbartTypeField];
         const std::string typeFinding = kbartPublicationFinding(type.data, type.size);

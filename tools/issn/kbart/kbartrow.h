@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-struct Record;
+struct CsvRecord;
 
 // A field of a row where the row's bytes hold it (no quoting in KBART:
 // the bytes between two tabs), or none where the row is too short or the
@@ -32,7 +32,7 @@ enum KbartFieldKind {
 
 struct KbartRow
 {
-    const Record *record = 0; // every byte of the row as read
+    const CsvRecord *record = 0; // every byte of the row as read
     const KbartColumns *columns = 0; // of its input's header
     KbartField fields[KbartFieldCount]; // in record's bytes; none in the header row
     std::size_t width = 0; // the header's fields

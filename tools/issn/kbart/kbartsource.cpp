@@ -1,5 +1,5 @@
 #include "kbart/kbartsource.h"
-#include "read/recorditem.h"
+#include "csv/csvitem.h"
 
 #include "io/utf8.h"
 
@@ -64,7 +64,7 @@ bool KbartSource::readRow(Item *item)
         }
         return false;
     }
-    startRecordItem(m_record, item);
+    startCsvItem(m_record, item);
     item->kbartRow = &m_row;
     m_row.headerFindings = 0;
     if (m_record.piece || m_record.tooLong) {
@@ -113,7 +113,7 @@ bool KbartSource::readRow(Item *item)
 void KbartSource::readAsWindows1252(Item *item)
 {
     m_record.raw = strayBytesAsWindows1252(m_record.raw);
-    startRecordItem(m_record, item);
+    startCsvItem(m_record, item);
     item->kbartRow = &m_row;
     if (m_tally.notUtf8++ < namedNotUtf8)
         item->note = "not UTF-8: read as Windows-1252; the practice asks for UTF-8"
@@ -129,7 +129,7 @@ void KbartSource::readHeaderAsWindows1252(Item *item)
     m_record.raw = strayBytesAsWindows1252(m_record.raw);
     for (std::size_t i = 0; i < m_record.fields.size(); ++i)
         m_record.fields[i] = strayBytesAsWindows1252(m_record.fields[i]);
-    startRecordItem(m_record, item);
+    startCsvItem(m_record, item);
     item->kbartRow = &m_row;
     m_notes.note(Notes::place(m_input, m_record.line)
         + ": the header is not UTF-8: read as Windows-1252; the practice asks for UTF-8"

@@ -7,12 +7,12 @@
 #ifndef ISSN_TOOL_KBARTSOURCE_H
 #define ISSN_TOOL_KBARTSOURCE_H
 
-#include "io/records.h"
+#include "cli/options.h"
+#include "csv/csvrecords.h"
 #include "kbart/kbart.h"
 #include "kbart/kbartrow.h"
 #include "read/textdecoder.h"
-#include "run/options.h"
-#include "run/stages.h"
+#include "stages/stages.h"
 
 #include <string>
 #include <vector>
@@ -35,13 +35,13 @@ private:
     void readAsWindows1252(Item *item);
     void readHeaderAsWindows1252(Item *item);
 
-    RecordReader m_records;
+    CsvReader m_records;
     QString m_input;
     const Invocation &m_invocation;
     Tally &m_tally;
     Notes &m_notes;
     TextDecoder m_decoder;
-    Record m_record;
+    CsvRecord m_record;
     KbartColumns m_columns;
     std::vector<KbartHeaderFinding> m_headerFindings;
     KbartRow m_row;

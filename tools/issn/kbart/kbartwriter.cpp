@@ -1,7 +1,7 @@
 #include "kbart/kbartwriter.h"
 
+#include "csv/csvrecords.h"
 #include "io/interruption.h"
-#include "io/records.h"
 #include "io/utf8.h"
 #include "write/outputfile.h"
 
@@ -71,7 +71,7 @@ void KbartWriter::writeMended(const Item &item, const KbartRowCheck &check)
 {
     if (!openOut())
         return;
-    const Record &record = *item.record;
+    const CsvRecord &record = *item.record;
     const KbartField *fields = item.kbartRow->fields;
     // The two identifiers in the order they stand in the row.
     KbartCell order[KbartCellCount] = { KbartPrintCell, KbartOnlineCell };
@@ -96,7 +96,7 @@ void KbartWriter::writeMended(const Item &item, const KbartRowCheck &check)
         ++m_counts.mendedRows;
 }
 
-void KbartWriter::copyRow(const Record &record)
+void KbartWriter::copyRow(const CsvRecord &record)
 {
     writeOut(record.raw.data(), record.raw.size());
     writeOut(record.ending.data(), record.ending.size());

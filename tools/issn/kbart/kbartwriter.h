@@ -8,8 +8,8 @@
 
 #include "io/linestream.h"
 #include "kbart/kbartfound.h"
-#include "run/notes.h"
-#include "run/stages.h"
+#include "report/notes.h"
+#include "stages/stages.h"
 #include "write/outputfile.h"
 
 #include <string>
@@ -36,7 +36,7 @@ public:
 private:
     void writeHeader(const Item &item);
     void writeMended(const Item &item, const KbartRowCheck &check);
-    void copyRow(const Record &record);
+    void copyRow(const CsvRecord &record);
     void reportRow(const Item &item, const KbartReportRow &row);
     bool openOut();
     void writeOut(const char *data, std::size_t size);

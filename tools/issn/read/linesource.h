@@ -4,10 +4,10 @@
 #ifndef ISSN_TOOL_LINESOURCE_H
 #define ISSN_TOOL_LINESOURCE_H
 
+#include "cli/options.h"
 #include "io/linestream.h"
 #include "read/textdecoder.h"
-#include "run/options.h"
-#include "run/stages.h"
+#include "stages/stages.h"
 
 class LineSource final : public Reader
 {

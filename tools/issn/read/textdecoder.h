@@ -5,8 +5,8 @@
 #define ISSN_TOOL_TEXTDECODER_H
 
 #include "io/utf8.h"
-#include "run/notes.h"
-#include "run/tally.h"
+#include "report/notes.h"
+#include "report/tally.h"
 
 #include <QtCore/QString>
 

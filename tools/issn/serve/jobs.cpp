@@ -1,6 +1,6 @@
 #include "serve/jobs.h"
 
-#include "run/optiontable.h"
+#include "cli/optiontable.h"
 
 #include <cerrno>
 #include <csignal>

@@ -7,7 +7,7 @@
 //   ISSN: the issn program, which answers uploaded files; PLUGIN: the
 //   plug-in issn loaded; ARGUMENTS: issn's own, "serve" among them.
 #include "app/pluginlocator.h"
-#include "run/options.h"
+#include "cli/options.h"
 #include "serve/server.h"
 
 #include <QtCore/QCoreApplication>

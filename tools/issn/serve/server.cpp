@@ -1,7 +1,7 @@
 #include "serve/server.h"
 
 #include "answer/issnltable.h"
-#include "run/optiontable.h"
+#include "cli/optiontable.h"
 #include "serve/access.h"
 #include "serve/connection.h"
 #include "serve/jobs.h"

@@ -4,7 +4,7 @@
 #ifndef ISSN_TOOL_SERVER_H
 #define ISSN_TOOL_SERVER_H
 
-#include "run/options.h"
+#include "cli/options.h"
 
 #include <dadvalidatorplugin.h>
 

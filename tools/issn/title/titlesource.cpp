@@ -1,7 +1,7 @@
 #include "title/titlesource.h"
 #include "title/titlemarc.h"
 
-#include "io/records.h"
+#include "csv/csvrecords.h"
 
 #include <cctype>
 #include <cerrno>
@@ -131,14 +131,14 @@ bool findLayout(const std::vector<std::string> &header, const TitleColumns &colu
     return true;
 }
 
-std::string cell(const Record &record, int column)
+std::string cell(const CsvRecord &record, int column)
 {
     return column >= 0 && std::size_t(column) < record.fields.size()
         ? trimmed(record.fields[std::size_t(column)])
         : std::string();
 }
 
-std::string cells(const Record &record, const std::vector<int> &columns)
+std::string cells(const CsvRecord &record, const std::vector<int> &columns)
 {
     std::string text;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -153,9 +153,9 @@ bool readTable(int fd, bool tabs, const TitleColumns &columns,
     const std::function<void(const TitleEntry &)> &each, TitleSourceSummary *summary,
     std::string *error)
 {
-    RecordReader reader(
+    CsvReader reader(
         fd, 0, tabs ? '\t' : ',', tabs ? Quoting::Spreadsheet : Quoting::Csv, std::size_t(1) << 20);
-    Record record;
+    CsvRecord record;
     TableLayout layout;
     bool header = true;
     TitleEntry entry;

@@ -6,8 +6,8 @@
 #define ISSN_TOOL_LINEWRITER_H
 
 #include "io/linestream.h"
-#include "run/newcolumns.h"
-#include "run/stages.h"
+#include "stages/newcolumns.h"
+#include "stages/stages.h"
 
 #include <QtCore/QByteArray>
 

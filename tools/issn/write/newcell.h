@@ -5,8 +5,8 @@
 #define ISSN_TOOL_NEWCELL_H
 
 #include "io/utf8.h"
-#include "run/newcolumns.h"
-#include "run/stages.h"
+#include "stages/newcolumns.h"
+#include "stages/stages.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 #ifndef ISSN_TOOL_OUTPUTFILE_H
 #define ISSN_TOOL_OUTPUTFILE_H
 
+#include "cli/options.h"
 #include "io/linestream.h"
-#include "run/options.h"
 
 #include <QtCore/QString>
 

@@ -129,7 +129,8 @@ bool obeys(const OptionRule &rule, Invocation *invocation, QString *error)
         }
         break;
     case OptionRule::NeedsOneOf:
-        broken = givenAny(rule.options, *invocation) && !givenAny(rule.others, *invocation);
+        broken = givenAny(rule.options, *invocation) && !givenAny(rule.others, *invocation)
+            && !(rule.step && rule.step(invocation, 0));
         break;
     case OptionRule::ExcludesEach:
         broken = givenAny(rule.options, *invocation) && givenAny(rule.others, *invocation);

@@ -318,15 +318,10 @@ bool servesOverHttpOnly(Invocation *invocation, QString *error)
     return true;
 }
 
-// title's reasons go with its --tsv rows as well as with records.
-bool reasonsWithRecordsOrTitleRows(Invocation *invocation, QString *error)
+// title's --tsv rows take --reasons as records do.
+bool titleRows(Invocation *invocation, QString *)
 {
-    if (!invocation->reasons || invocation->format != Invocation::Lines
-        || (invocation->command == TitleCommand && invocation->tsv))
-        return true;
-    *error = QString::fromLatin1("--column, --name, --reasons, --encoding, --no-header, "
-                                 "--no-quotes and --delimiter go with --csv or --tsv-in");
-    return false;
+    return invocation->command == TitleCommand && invocation->tsv;
 }
 
 bool titleHasSources(Invocation *invocation, QString *error)
@@ -520,7 +515,10 @@ const OptionRule optionRules[] = {
         "--column, --name, --reasons, --encoding, --no-header, --no-quotes and --delimiter go "
         "with --csv or --tsv-in",
         0 },
-    { OptionRule::Step, 0, 0, 0, reasonsWithRecordsOrTitleRows },
+    { OptionRule::NeedsOneOf, "--reasons", "--csv --tsv-in",
+        "--column, --name, --reasons, --encoding, --no-header, --no-quotes and --delimiter go "
+        "with --csv or --tsv-in",
+        titleRows },
     { OptionRule::GoesWithItsCommands, "--no-correct", 0, "--no-correct goes with the fix command",
         0 },
     { OptionRule::GoesWithItsCommands, "--ocr --assume-complete --assume-zero", 0,

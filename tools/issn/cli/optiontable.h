@@ -96,7 +96,9 @@ struct OptionRule
     const char *options; // the options it is about, apart by blanks
     const char *others; // NeedsOneOf and ExcludesEach: the other options
     const char *message; // the error where it is broken
-    bool (*step)(Invocation *invocation, QString *error); // Step only
+    // Step: the check. NeedsOneOf: null, or the invocations it spares
+    // (true for one the rule does not hold for; error null).
+    bool (*step)(Invocation *invocation, QString *error);
 };
 extern const OptionRule optionRules[];
 extern const std::size_t optionRuleCount;

@@ -268,29 +268,15 @@ const char *titleOutcomeWord(TitleOutcome outcome)
                                               : "none";
 }
 
-TitleAnswer TitleMatcher::match(const TitleQuery &query) const
+namespace {
+
+// Entries whose ISSNs are one serial's (directly or through another
+// entry) are one group.
+std::vector<Group> groupsOf(const std::vector<TitleSerial> &serials, const IssnLTable *table)
 {
-    TitleAnswer answer;
-    const TitleKey key = titleKey(query.title);
-    if (key.full.empty()) {
-        answer.reason = "no words to look for";
-        return answer;
-    }
-    Search search(m_sources, key);
-    const std::vector<Found> found = search.run();
-    std::vector<TitleSerial> serials(found.size());
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const std::pair<std::size_t, long long> at(found[i].source, found[i].id);
-        if (search.serials.count(at))
-            serials[i] = search.serials[at];
-        else
-            m_sources[found[i].source]->serial(found[i].id, &serials[i]);
-    }
-    // Entries whose ISSNs are one serial's (directly or through another
-    // entry) are one group.
     std::vector<Group> groups;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        const std::vector<std::string> ids = identities(serials[i], m_table);
+    for (std::size_t i = 0; i < serials.size(); ++i) {
+        const std::vector<std::string> ids = identities(serials[i], table);
         std::size_t into = groups.size();
         for (std::size_t g = 0; g < groups.size(); ++g) {
             if (!shareAny(ids, groups[g].ids))
@@ -312,55 +298,58 @@ TitleAnswer TitleMatcher::match(const TitleQuery &query) const
         groups[into].members.push_back(i);
         groups[into].ids.insert(groups[into].ids.end(), ids.begin(), ids.end());
     }
+    return groups;
+}
+
+// The identities of the ISSNs the record gives beside its title.
+std::vector<std::string> queryIdentities(const TitleQuery &query, const IssnLTable *table)
+{
     std::vector<std::string> queryIds;
     for (std::size_t i = 0; i < query.issns.size(); ++i) {
         TitleSerial asked;
         asked.digits.push_back(query.issns[i]);
-        const std::vector<std::string> ids = identities(asked, m_table);
+        const std::vector<std::string> ids = identities(asked, table);
         queryIds.insert(queryIds.end(), ids.begin(), ids.end());
     }
-    std::vector<std::size_t> same;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        Group &group = groups[g];
-        std::size_t best = group.members[0];
-        for (std::size_t m = 0; m < group.members.size(); ++m) {
-            const std::size_t i = group.members[m];
-            if (found[i].score > found[best].score)
-                best = i;
-            judge(&group, serials[i], query, queryIds);
-        }
-        group.best.serial = serials[best];
-        group.best.source = m_sources[found[best].source];
-        group.best.score = found[best].score;
-        group.best.basis = found[best].basis;
-        group.best.sameTitle = found[best].same;
-        group.best.fitsRecord = group.fits();
-        if (group.best.sameTitle)
-            same.push_back(g);
-    }
-    std::size_t matched = groups.size();
+    return queryIds;
+}
+
+// Which group carries the title itself, as the sources write it: the one
+// group that does and fits the record, or the one the record's properties
+// tell apart from the others; groups.size() for none, with why.
+std::size_t matchedGroup(
+    const std::vector<Group> &groups, const std::vector<std::size_t> &same, std::string *reason)
+{
     if (same.size() == 1 && groups[same[0]].fits()) {
-        matched = same[0];
-        answer.reason = "the same title as the source's, one serial of the sources carries it";
-    } else if (same.size() == 1) {
-        answer.reason = "the same title as the source's, but the record's "
-            + against(groups[same[0]]) + " is not this serial's";
-    } else if (same.size() > 1) {
-        std::vector<std::size_t> told;
-        for (std::size_t i = 0; i < same.size(); ++i)
-            if (groups[same[i]].toldApart())
-                told.push_back(same[i]);
-        if (told.size() == 1) {
-            matched = told[0];
-            answer.reason = std::to_string(same.size())
-                + " serials of the sources carry this title; the record's "
-                + toldBy(groups[matched]) + " names one";
-        } else {
-            answer.reason = std::to_string(same.size())
-                + " serials of the sources carry this title; nothing in the record tells them "
-                  "apart";
-        }
+        *reason = "the same title as the source's, one serial of the sources carries it";
+        return same[0];
     }
+    if (same.size() == 1) {
+        *reason = "the same title as the source's, but the record's " + against(groups[same[0]])
+            + " is not this serial's";
+        return groups.size();
+    }
+    if (same.empty())
+        return groups.size();
+    std::vector<std::size_t> told;
+    for (std::size_t i = 0; i < same.size(); ++i)
+        if (groups[same[i]].toldApart())
+            told.push_back(same[i]);
+    if (told.size() == 1) {
+        *reason = std::to_string(same.size())
+            + " serials of the sources carry this title; the record's " + toldBy(groups[told[0]])
+            + " names one";
+        return told[0];
+    }
+    *reason = std::to_string(same.size())
+        + " serials of the sources carry this title; nothing in the record tells them apart";
+    return groups.size();
+}
+
+// The groups in the order they are offered: the match first, then those
+// the record fits, those it tells apart, the best scores.
+std::vector<std::size_t> rankedGroups(const std::vector<Group> &groups, std::size_t matched)
+{
     std::vector<std::size_t> order;
     for (std::size_t g = 0; g < groups.size(); ++g)
         order.push_back(g);
@@ -373,6 +362,72 @@ TitleAnswer TitleMatcher::match(const TitleQuery &query) const
             return groups[a].toldApart();
         return groups[a].best.score > groups[b].best.score;
     });
+    return order;
+}
+
+// The serials of what the search found, from what it read already or
+// from their sources.
+std::vector<TitleSerial> serialsFound(
+    const std::vector<const TitleIndex *> &sources, Search &search, const std::vector<Found> &found)
+{
+    std::vector<TitleSerial> serials(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const std::pair<std::size_t, long long> at(found[i].source, found[i].id);
+        if (search.serials.count(at))
+            serials[i] = search.serials[at];
+        else
+            sources[found[i].source]->serial(found[i].id, &serials[i]);
+    }
+    return serials;
+}
+
+// Each group judged against the record, its best entry its candidate; the
+// groups whose best entry carries the title itself.
+std::vector<std::size_t> judgeGroups(std::vector<Group> *groups, const std::vector<Found> &found,
+    const std::vector<TitleSerial> &serials, const TitleQuery &query,
+    const std::vector<const TitleIndex *> &sources, const IssnLTable *table)
+{
+    const std::vector<std::string> queryIds = queryIdentities(query, table);
+    std::vector<std::size_t> same;
+    for (std::size_t g = 0; g < groups->size(); ++g) {
+        Group &group = (*groups)[g];
+        std::size_t best = group.members[0];
+        for (std::size_t m = 0; m < group.members.size(); ++m) {
+            const std::size_t i = group.members[m];
+            if (found[i].score > found[best].score)
+                best = i;
+            judge(&group, serials[i], query, queryIds);
+        }
+        group.best.serial = serials[best];
+        group.best.source = sources[found[best].source];
+        group.best.score = found[best].score;
+        group.best.basis = found[best].basis;
+        group.best.sameTitle = found[best].same;
+        group.best.fitsRecord = group.fits();
+        if (group.best.sameTitle)
+            same.push_back(g);
+    }
+    return same;
+}
+
+} // namespace
+
+TitleAnswer TitleMatcher::match(const TitleQuery &query) const
+{
+    TitleAnswer answer;
+    const TitleKey key = titleKey(query.title);
+    if (key.full.empty()) {
+        answer.reason = "no words to look for";
+        return answer;
+    }
+    Search search(m_sources, key);
+    const std::vector<Found> found = search.run();
+    const std::vector<TitleSerial> serials = serialsFound(m_sources, search, found);
+    std::vector<Group> groups = groupsOf(serials, m_table);
+    const std::vector<std::size_t> same
+        = judgeGroups(&groups, found, serials, query, m_sources, m_table);
+    const std::size_t matched = matchedGroup(groups, same, &answer.reason);
+    const std::vector<std::size_t> order = rankedGroups(groups, matched);
     for (std::size_t i = 0; i < order.size() && i < listed; ++i)
         answer.candidates.push_back(groups[order[i]].best);
     if (matched < groups.size())

@@ -894,14 +894,9 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
     if (command == FixCommand || command == LinkCommand || command == MarcCommand
         || command == KbartCommand)
         return outcomeMeanings[outcome].word;
-    // title: one serial sure, candidates, none (title/titleanswer.h).
-    if (command == TitleCommand)
-        return outcome == Valid   ? "match"
-            : outcome == Several  ? "candidates"
-            : outcome == NoResult ? "none"
-                                  : 0;
+    // title: one serial sure (valid: "match"), candidates (several), none.
     if (outcome != Valid && outcome != NoResult)
-        return 0;
+        return command == TitleCommand && outcome == Several ? "candidates" : 0;
     const bool yes = outcome == Valid;
     switch (command) {
     case CheckCommand:
@@ -911,13 +906,13 @@ const char *outcomeWord(CommandKind command, Outcome outcome)
     case StripCommand: return yes ? "kept" : "empty";
     case EanCommand:
     case FromEanCommand: return yes ? "converted" : "none";
+    case TitleCommand: return yes ? "match" : "none";
     case FixCommand:
     case MarcCommand:
     case KbartCommand:
     case LinkCommand:
     case ServeCommand:
-    case InfoCommand:
-    case TitleCommand: break;
+    case InfoCommand: break;
     }
     return yes ? "answered" : "none";
 }

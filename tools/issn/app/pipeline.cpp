@@ -281,9 +281,14 @@ private:
         m_lastInput = input;
         const Tally before = m_tally;
         bool whole = true;
-        if (m_lineWriter) {
+        if (m_lineWriter && m_invocation.command != TitleCommand) {
             LineSource reader(fd, input, m_invocation, m_out, m_tally, m_notes);
             whole = readItems(reader, *m_lineWriter, input, size);
+        } else if (m_lineWriter) {
+            // title's lines through the loop of the general writer, so that
+            // the one over lines, line after line, never asks about titles.
+            LineSource reader(fd, input, m_invocation, m_out, m_tally, m_notes);
+            whole = readItems(reader, *m_writer, input, size);
         } else if (m_recordWriter) {
             std::unique_ptr<Reader> reader(makeReader(fd, input));
             whole = readItems(*reader, *m_recordWriter, input, size);
@@ -442,11 +447,11 @@ private:
     __attribute__((always_inline)) inline void answerText(const Item &item, Sink &writer)
     {
         const bool records = !std::is_same<Sink, LineWriter>::value;
-        Answer result = item.kind == Item::NoAnswer       ? Answer(QString(), NoResult)
-            : records && (item.subfield || item.kbartRow) ? answerInRecord(item)
-            : m_invocation.command == TitleCommand        ? answerTitle(item)
-            : m_invocation.command != FixCommand          ? ::answer(
-                           m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text)
+        Answer result = item.kind == Item::NoAnswer           ? Answer(QString(), NoResult)
+            : records && (item.subfield || item.kbartRow)     ? answerInRecord(item)
+            : records && m_invocation.command == TitleCommand ? answerTitle(item)
+            : m_invocation.command != FixCommand              ? ::answer(
+                               m_invocation.command, m_validator, m_explainer, m_invocation.output, item.text)
             : records ? fixCell(item.text)
                       : fixAnswer(m_validator, m_invocation.output, item.text);
 #if defined(ISSN_HAVE_MARC)

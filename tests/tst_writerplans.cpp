@@ -393,8 +393,8 @@ void tst_WriterPlans::marcFixSplitsMarc8Bytes()
 }
 
 // A .mrk record's 022 $a, whose text writes with mnemonics what its value
-// holds: split from the text, so that its mnemonics stay, but only where
-// the text's parts keep each qualifier the value's parts do.
+// holds: split from the text, so that its mnemonics stay, a qualifier
+// holding one kept whole.
 void tst_WriterPlans::marcFixSplitsMrkText_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -405,9 +405,14 @@ void tst_WriterPlans::marcFixSplitsMrkText_data()
         << QByteArray("0028-0836 (print) {dollar}= 1476-4687 (online)")
         << QByteArray("0028-0836 (print) $= 1476-4687 (online)")
         << (QStringList() << u("0028-0836 (print)") << u("1476-4687 (online)"));
-    QTest::newRow("a mnemonic in a qualifier: not split, the qualifier not lost")
+    QTest::newRow("a mnemonic in a qualifier, kept as written")
         << QByteArray("0028-0836 (Impr{acute}e) = 1476-4687 (en ligne)")
-        << QByteArray("0028-0836 (Impr\xc3\xa9) = 1476-4687 (en ligne)") << QStringList();
+        << QByteArray("0028-0836 (Impr\xc3\xa9) = 1476-4687 (en ligne)")
+        << (QStringList() << u("0028-0836 (Impr{acute}e)") << u("1476-4687 (en ligne)"));
+    QTest::newRow("a code point and a dollar between the numbers")
+        << QByteArray("0028-0836 (imprim{u00E9}) {dollar} 1476-4687")
+        << QByteArray("0028-0836 (imprim\xc3\xa9) $ 1476-4687")
+        << (QStringList() << u("0028-0836 (imprim{u00E9})") << u("1476-4687"));
 }
 
 void tst_WriterPlans::marcFixSplitsMrkText()

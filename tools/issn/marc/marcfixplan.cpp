@@ -218,9 +218,21 @@ void splitWritten(const MarcFixRules &rules, const MrkSplice &splice, Change *ch
     if (!splice.holds(subfield))
         return;
     change->bytes = splice.text(subfield);
-    if (change->bytes != subfield.value)
-        change->byteParts
-            = keepingQualifiers(change->parts, splitIssnValue(*rules.validator, change->bytes));
+    if (change->bytes == subfield.value)
+        return;
+    // Split where the mnemonics stand as letters, so that a qualifier
+    // holding one ("(Impr{acute}e)") is read as one; its parts are then
+    // cut from the text as written.
+    std::string masked = change->bytes;
+    for (std::size_t open = masked.find('{'); open != std::string::npos;
+         open = masked.find('{', open + 1)) {
+        const std::size_t close = masked.find('}', open);
+        if (close == std::string::npos)
+            break;
+        masked.replace(open, close + 1 - open, close + 1 - open, 'm');
+    }
+    change->byteParts = keepingQualifiers(
+        change->parts, splitIssnValue(*rules.validator, masked, &change->bytes));
 }
 
 } // namespace
@@ -292,7 +304,7 @@ void planMarcFix(const MarcRecord &record, const std::vector<Answer> &answers,
 // (as Latin-1), so that positions are byte offsets whatever the encoding:
 // the number's characters are ASCII in MARC-8 and UTF-8 alike.
 std::vector<std::string> splitIssnValue(
-    const DADValidatorPlugin &validator, const std::string &value)
+    const DADValidatorPlugin &validator, const std::string &value, const std::string *text)
 {
     const QList<WrittenNumber> numbers
         = writtenNumbers(QString::fromLatin1(value.data(), int(value.size())), NumberReading::Cell);
@@ -327,7 +339,9 @@ std::vector<std::string> splitIssnValue(
         if (close < next) {
             const std::string numbered = value.substr(begin, close + 1 - begin);
             if (qualifierAt(numbered) == std::size_t(written.size()))
-                kept = numbered.substr(std::size_t(written.size()));
+                kept = (text ? *text : value)
+                           .substr(begin + std::size_t(written.size()),
+                               close + 1 - begin - std::size_t(written.size()));
         }
         parts.push_back(issn + kept);
     }

@@ -47,8 +47,10 @@ void completeMarcFixPlan(const MarcRecord &record, const std::string *bytes,
     const MarcFixRules &rules, MarcFixPlan *plan);
 
 // The values an 022 $a of several ISSNs is split into (MarcFixChange::parts);
-// empty where it is not split.
+// empty where it is not split. With text, the value as written of which
+// value is a copy of the same length (its mnemonics masked), each part's
+// qualifier is cut from text.
 std::vector<std::string> splitIssnValue(
-    const DADValidatorPlugin &validator, const std::string &value);
+    const DADValidatorPlugin &validator, const std::string &value, const std::string *text = 0);
 
 #endif // ISSN_TOOL_MARCFIXPLAN_H

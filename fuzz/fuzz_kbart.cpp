@@ -27,10 +27,10 @@
 namespace {
 
 const DADValidatorPlugin *validator = 0;
-QString input;
-QString mended;
-QString again;
-QString table;
+const QString &input = fuzzFiles().input;
+const QString &mended = fuzzFiles().mended;
+const QString &again = fuzzFiles().again;
+const QString &table = fuzzFiles().table;
 
 Invocation fixing(const QString &in, const QString &out, bool withTable)
 {
@@ -156,27 +156,12 @@ void checkOnlyIdentifiersChanged(const QByteArray &list, const QByteArray &after
     }
 }
 
-void removeFiles()
-{
-    QFile::remove(input);
-    QFile::remove(mended);
-    QFile::remove(again);
-    QFile::remove(table);
-    QFile::remove(table + QLatin1String(".index"));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     validator = loadFuzzedValidator();
-    const QString prefix = QString::fromLatin1("/tmp/issn-fuzz-kbart-%1").arg(getpid());
-    input = prefix + QLatin1String(".in");
-    mended = prefix + QLatin1String(".out");
-    again = prefix + QLatin1String(".again");
-    table = prefix + QLatin1String(".ISSN-to-ISSN-L.txt");
-    std::atexit(removeFiles);
-    writeFuzzTable(table);
+    makeFuzzFiles("kbart", ".in", ".out");
     silenceStandardOutput();
     return 0;
 }

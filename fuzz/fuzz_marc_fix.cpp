@@ -37,9 +37,9 @@
 namespace {
 
 const DADValidatorPlugin *validator = 0;
-QString input;
-QString mended;
-QString table;
+const QString &input = fuzzFiles().input;
+const QString &mended = fuzzFiles().mended;
+const QString &table = fuzzFiles().table;
 
 Invocation fixing(const QString &in, const QString &out, bool withTable)
 {
@@ -216,25 +216,12 @@ void checkMended(const QString &in, const QString &out)
     }
 }
 
-void removeFiles()
-{
-    QFile::remove(input);
-    QFile::remove(mended);
-    QFile::remove(table);
-    QFile::remove(table + QLatin1String(".index"));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     validator = loadFuzzedValidator();
-    const QString prefix = QString::fromLatin1("/tmp/issn-fuzz-marc-fix-%1").arg(getpid());
-    input = prefix + QLatin1String(".in");
-    mended = prefix + QLatin1String(".out");
-    table = prefix + QLatin1String(".ISSN-to-ISSN-L.txt");
-    std::atexit(removeFiles);
-    writeFuzzTable(table);
+    makeFuzzFiles("marc-fix", ".in", ".out");
     silenceStandardOutput();
     return 0;
 }

@@ -30,9 +30,9 @@
 namespace {
 
 const DADValidatorPlugin *validator = 0;
-QString input;
-QString mended;
-QString table;
+const QString &input = fuzzFiles().input;
+const QString &mended = fuzzFiles().mended;
+const QString &table = fuzzFiles().table;
 
 Invocation fixing(bool withTable)
 {
@@ -217,25 +217,12 @@ void checkMended()
     }
 }
 
-void removeFiles()
-{
-    QFile::remove(input);
-    QFile::remove(mended);
-    QFile::remove(table);
-    QFile::remove(table + QLatin1String(".index"));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     validator = loadFuzzedValidator();
-    const QString prefix = QString::fromLatin1("/tmp/issn-fuzz-mrk-%1").arg(getpid());
-    input = prefix + QLatin1String(".mrk");
-    mended = prefix + QLatin1String(".out.mrk");
-    table = prefix + QLatin1String(".ISSN-to-ISSN-L.txt");
-    std::atexit(removeFiles);
-    writeFuzzTable(table);
+    makeFuzzFiles("mrk", ".mrk", ".out.mrk");
     silenceStandardOutput();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ftw.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +39,17 @@ void checkKey(const TitleKey &key, const std::string &title)
     }
 }
 
+int removeEntry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return std::remove(path);
+}
+
+// The process's folder and all in it (the list, its index, the cache).
+void removeFolder()
+{
+    nftw(folder.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -45,6 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     folder = QDir::tempPath().toUtf8().constData() + std::string("/issn-fuzz-title-")
         + std::to_string(getpid());
     QDir().mkpath(QString::fromUtf8(folder.c_str()));
+    std::atexit(removeFolder);
     setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
     return 0;
 }

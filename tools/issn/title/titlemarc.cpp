@@ -249,8 +249,13 @@ bool readMarcXml(int fd, const std::function<void(const TitleEntry &)> &each,
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("record")) {
             handRecord(fields, ++number, each, summary);
             fields.clear();
+            inField = false;
             continue;
         }
+        // A subfield belongs to the data field it stands in, and to none
+        // after that field's end.
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("datafield"))
+            inField = false;
         if (token != QXmlStreamReader::StartElement)
             continue;
         const QXmlStreamAttributes attributes = xml.attributes();
@@ -269,7 +274,7 @@ bool readMarcXml(int fd, const std::function<void(const TitleEntry &)> &each,
             field.indicator2 = ind2.size() == 1 ? ind2[0] : ' ';
             fields.push_back(field);
             inField = true;
-        } else if (xml.name() == QLatin1String("subfield") && inField) {
+        } else if (xml.name() == QLatin1String("subfield") && inField && !fields.empty()) {
             const std::string code = utf8(attributes.value(QLatin1String("code")).toString());
             const std::string value = utf8(xml.readElementText());
             fields.back().subfields.push_back(std::make_pair(code.empty() ? ' ' : code[0], value));

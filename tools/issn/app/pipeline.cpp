@@ -486,15 +486,20 @@ private:
         // A correction may name another serial: in a file of lines the
         // first few are named where they happen, the rest counted.
         if (result.outcome == Corrected && item.line && m_invocation.format == Invocation::Lines
-            && !item.kbartRow && m_correctionsNamed < namedCorrections) {
-            ++m_correctionsNamed;
-            m_notes.note(Notes::place(*item.input, item.line) + ": '"
-                + item.text.toUtf8().constData() + "': check character replaced, giving "
-                + shownText(result).toUtf8().constData()
-                + (m_correctionsNamed == namedCorrections
-                        ? " (further corrections are only counted)"
-                        : ""));
-        }
+            && !item.kbartRow && m_correctionsNamed < namedCorrections)
+            nameCorrection(item, result);
+    }
+
+    // Out of the input loop, as the note's words are made only for the
+    // first few corrections: the compiler's room for inlining is kept for
+    // what runs for every item.
+    __attribute__((noinline)) void nameCorrection(const Item &item, const Answer &result)
+    {
+        ++m_correctionsNamed;
+        m_notes.note(Notes::place(*item.input, item.line) + ": '" + item.text.toUtf8().constData()
+            + "': check character replaced, giving " + shownText(result).toUtf8().constData()
+            + (m_correctionsNamed == namedCorrections ? " (further corrections are only counted)"
+                                                      : ""));
     }
 
     // fix's answer for a record's cell, out of the loops over records, so

@@ -6,7 +6,7 @@
 
 #include "answer/answertypes.h"
 #include "io/linestream.h"
-#include "kbart/kbarttypes.h"
+#include "stages/kbartcounts.h"
 
 #include <QtCore/QString>
 

@@ -12,6 +12,7 @@
 #include "kbart/kbartcheck.h"
 #if defined(ISSN_WITH_MARC)
 #include "marc/marcfixplan.h"
+#include "marc/subfieldmeaning.h"
 #endif
 #include "csv/csvrecords.h"
 
@@ -326,8 +327,9 @@ void tst_WriterPlans::marcFix()
     }
     std::vector<Answer> answers;
     for (const IssnSubfield &subfield : record.subfields)
-        answers.push_back(answerSubfield(*m_validator, m_settings, *m_explainer, subfield.role,
-            QString::fromUtf8(subfield.value.data(), int(subfield.value.size()))));
+        answers.push_back(
+            answerSubfield(*m_validator, m_settings, *m_explainer, subfieldMeaning(subfield.role),
+                QString::fromUtf8(subfield.value.data(), int(subfield.value.size()))));
     MarcFixRules rules;
     rules.validator = m_validator;
     rules.settings = &m_settings;
@@ -370,7 +372,7 @@ void tst_WriterPlans::marcFixSplitsMarc8Bytes()
     record.subfields.push_back(
         IssnSubfield("022", 3, 'a', IssnRole::Issn, value.data(), value.size(), 0, 0));
     const std::vector<Answer> answers(1,
-        answerSubfield(*m_validator, m_settings, *m_explainer, IssnRole::Issn,
+        answerSubfield(*m_validator, m_settings, *m_explainer, subfieldMeaning(IssnRole::Issn),
             QString::fromUtf8(value.data(), int(value.size()))));
     MarcFixRules rules;
     rules.validator = m_validator;
@@ -433,7 +435,7 @@ void tst_WriterPlans::marcFixSplitsMrkText()
     subfield.fieldEnd = subfield.textEnd + 1;
     record.subfields.push_back(subfield);
     const std::vector<Answer> answers(1,
-        answerSubfield(*m_validator, m_settings, *m_explainer, IssnRole::Issn,
+        answerSubfield(*m_validator, m_settings, *m_explainer, subfieldMeaning(IssnRole::Issn),
             QString::fromUtf8(value.constData(), value.size())));
     MarcFixRules rules;
     rules.validator = m_validator;

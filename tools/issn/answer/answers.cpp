@@ -840,7 +840,7 @@ QString fixReason(const Answer &answer, const Explainer &explainer, const QStrin
 }
 
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
-    const Explainer &explainer, IssnRole role, const QString &written)
+    const Explainer &explainer, const FieldMeaning &meaning, const QString &written)
 {
     // Cataloguing practice ends a series' ISSN with ISBD punctuation
     // ("1798-7105 ;"): it is dropped before the plug-in is asked.
@@ -851,11 +851,11 @@ Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings 
     const QString &value = punctuation.isEmpty() ? written : withoutPunctuation;
     PluginAnswers asked(validator, value);
     Answer fixed = fix(asked, settings);
-    const char *known = knownWrong(role);
+    const char *known = meaning.knownWrong;
     // A known-wrong number is a problem only when it is no ISSN at all.
     if (known ? fixed.outcome == NoResult : fixed.outcome != Valid)
         fixed.setProblem(true);
-    fixed.failing = fixed.problem() && decidesStatus(role);
+    fixed.failing = fixed.problem() && meaning.decidesStatus;
     if (fixed.outcome != Valid && fixed.reason().isEmpty())
         fixed.setReason(explainer.explain(asked));
     if (known)

@@ -7,7 +7,6 @@
 
 #include "answer/answertypes.h"
 #include "answer/explanation.h"
-#include "marc/issnsubfields.h"
 
 #include <dadvalidatorplugin.h>
 
@@ -41,13 +40,23 @@ std::string isbdPunctuationOf(const std::string &value);
 // after them allowed.
 std::size_t qualifierAt(const std::string &value);
 
-// A MARC subfield that carries an ISSN (its role: 022 $a, ...): fix's
-// answer and explain's reason, with what the subfield's meaning adds ($y,
-// $z and $m hold numbers known to be wrong) and whether it decides the
-// exit status. explainer words the reasons (and keeps what it asked of the
+// What a field that carries an ISSN says of the number it holds (MARC's
+// marc/issnsubfields.h knows it of each subfield).
+struct FieldMeaning
+{
+    // For a field of numbers known to be wrong or cancelled ($y, $z, $m):
+    // the words saying so ("cancelled ISSN (022 $z)"); else null.
+    const char *knownWrong = 0;
+    bool decidesStatus = true; // a problem in it makes the exit status 1
+};
+
+// A MARC subfield that carries an ISSN: fix's answer and explain's reason,
+// with what the subfield's meaning adds (a number known to be wrong is a
+// problem only when it is no ISSN at all) and whether it decides the exit
+// status. explainer words the reasons (and keeps what it asked of the
 // plug-in).
 Answer answerSubfield(const DADValidatorPlugin &validator, const OutputSettings &settings,
-    const Explainer &explainer, IssnRole role, const QString &value);
+    const Explainer &explainer, const FieldMeaning &meaning, const QString &value);
 
 // Every number written in running text as an ISSN is, with the plug-in's
 // answer, and those the text says are something else (answer/issnfinder.h).

@@ -13,6 +13,7 @@
 #include "kbart/kbartsource.h"
 #include "kbart/kbartwriter.h"
 #include "marc/marcrecords.h"
+#include "marc/subfieldmeaning.h"
 #include "read/linesource.h"
 #include "report/notes.h"
 #include "report/tally.h"
@@ -515,8 +516,8 @@ private:
     __attribute__((noinline)) Answer answerInRecord(const Item &item) const
     {
         if (item.subfield)
-            return answerSubfield(
-                m_validator, m_invocation.output, m_explainer, item.subfield->role, item.text);
+            return answerSubfield(m_validator, m_invocation.output, m_explainer,
+                subfieldMeaning(item.subfield->role), item.text);
         return answerKbartIdentifier(m_validator, m_invocation.output, m_explainer, item.text,
             item.kbartRow->publication == KbartPublication::Monograph);
     }

@@ -79,30 +79,3 @@ bool mayHoldIssn(const char *tag)
     return (tag[0] == '0' && tag[1] == '2' && (tag[2] == '2' || tag[2] == '3')) || tag[0] == '4'
         || tag[0] == '7' || tag[0] == '8';
 }
-
-bool decidesStatus(IssnRole role)
-{
-    switch (role) {
-    case IssnRole::Issn:
-    case IssnRole::Link:
-    case IssnRole::Cluster:
-    case IssnRole::SeriesEntry:
-    case IssnRole::OtherForm:
-    case IssnRole::EarlierTitle:
-    case IssnRole::LaterTitle:
-    case IssnRole::Linking: return true;
-    default: return false;
-    }
-}
-
-const char *knownWrong(IssnRole role)
-{
-    switch (role) {
-    case IssnRole::IncorrectIssn: return "incorrect ISSN (022 $y), recorded as wrong";
-    case IssnRole::CancelledIssn: return "cancelled ISSN (022 $z)";
-    case IssnRole::CancelledLink: return "cancelled ISSN-L (022 $m)";
-    case IssnRole::IncorrectCluster: return "incorrect cluster ISSN (023 $y), recorded as wrong";
-    case IssnRole::CancelledCluster: return "cancelled cluster ISSN (023 $z)";
-    default: return 0;
-    }
-}

@@ -38,13 +38,41 @@ char subfieldCode(IssnRole role);
 // read past their directory entry.
 bool mayHoldIssn(const char *tag);
 
+// The two below are inline: the answer step asks them of every subfield it
+// answers, and a call apart cost each such answer the saving and restoring
+// of the registers of its caller (bench/instruction_figures.py, marc ISO
+// 2709).
+
 // Whether a problem in it makes the exit status 1: 022 $a and $l, 023 $a,
 // the series entries' and linking entries' $x; not 490 $x, transcribed as
 // printed, nor the numbers known to be wrong.
-bool decidesStatus(IssnRole role);
+inline bool decidesStatus(IssnRole role)
+{
+    switch (role) {
+    case IssnRole::Issn:
+    case IssnRole::Link:
+    case IssnRole::Cluster:
+    case IssnRole::SeriesEntry:
+    case IssnRole::OtherForm:
+    case IssnRole::EarlierTitle:
+    case IssnRole::LaterTitle:
+    case IssnRole::Linking: return true;
+    default: return false;
+    }
+}
 
 // For $y, $z and $m, which hold numbers known to be wrong or cancelled:
 // what the row says of it ("cancelled ISSN (022 $z)"); else null.
-const char *knownWrong(IssnRole role);
+inline const char *knownWrong(IssnRole role)
+{
+    switch (role) {
+    case IssnRole::IncorrectIssn: return "incorrect ISSN (022 $y), recorded as wrong";
+    case IssnRole::CancelledIssn: return "cancelled ISSN (022 $z)";
+    case IssnRole::CancelledLink: return "cancelled ISSN-L (022 $m)";
+    case IssnRole::IncorrectCluster: return "incorrect cluster ISSN (023 $y), recorded as wrong";
+    case IssnRole::CancelledCluster: return "cancelled cluster ISSN (023 $z)";
+    default: return 0;
+    }
+}
 
 #endif // ISSN_TOOL_ISSNSUBFIELDS_H

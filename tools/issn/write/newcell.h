@@ -10,6 +10,20 @@
 
 #include <string>
 
+// The candidates of an answer's detail, apart there by a space, as the
+// column lists them: apart by "; ".
+inline std::string listedApart(const std::string &spaced)
+{
+    std::string listed;
+    for (char c : spaced) {
+        if (c == ' ')
+            listed += "; ";
+        else
+            listed += c;
+    }
+    return listed;
+}
+
 inline std::string newCell(NewColumn::Value value, CommandKind command, const Answer &answer)
 {
     switch (value) {
@@ -19,7 +33,7 @@ inline std::string newCell(NewColumn::Value value, CommandKind command, const An
     case NewColumn::Candidates:
         // Candidates of an ambiguous text, the ISSNs of one with several.
         return answer.outcome == Ambiguous || answer.outcome == Several
-            ? utf8(answer.detail().split(QLatin1Char(' ')).join(QLatin1String("; ")))
+            ? listedApart(utf8(answer.detail()))
             : std::string();
     case NewColumn::Title: return utf8(answer.title());
     case NewColumn::Score:

@@ -20,6 +20,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <pthread.h>
@@ -679,6 +680,9 @@ private:
                     option.parameter
                         + " needs the register's ISSN-L table: start issn serve with --table FILE");
         }
+        const std::string other = optionNotOnPage(request);
+        if (!other.empty())
+            return refuse(response, 400, other);
         std::string error;
         if (!Jobs::check(job, &error))
             return refuse(response, 400, error);
@@ -717,6 +721,39 @@ private:
             { { "status", result.status }, { "statusWords", statusWords(result.status) },
                 { "summary", result.summary }, { "notes", result.notes }, { "counts", counts },
                 { "files", files } });
+    }
+
+    // Why the request's first parameter that names an option of the
+    // command line which the page does not offer (titles=FILE, table=FILE,
+    // plugin=...) is refused, or empty: such a parameter is never passed
+    // over. The server's own way of reading (ocr=1) is taken where the
+    // server reads so, since every run is given it.
+    std::string optionNotOnPage(const httplib::Request &request) const
+    {
+        static const char *const ownFields[] = { "command", "format", "column", "name", "fix" };
+        for (auto param = request.params.begin(); param != request.params.end(); ++param) {
+            const std::string &name = param->first;
+            if (std::find(std::begin(ownFields), std::end(ownFields), name) != std::end(ownFields)
+                || !optionNamed(("--" + name).c_str()))
+                continue;
+            bool offered = false;
+            for (const RunOption &option : runOptions())
+                offered = offered || option.parameter == name;
+            const std::vector<std::string> reading = readingOptions(m_invocation);
+            const bool read
+                = std::find(reading.begin(), reading.end(), "--" + name) != reading.end();
+            if (offered || read)
+                continue;
+            if (optionNamed(("--" + name).c_str())->page == ServerReading)
+                return name
+                    + " is the server's way of reading numbers, given to every run it "
+                      "goes with: start issn serve with --"
+                    + name;
+            return name
+                + " is an option of the command line that a run is not given: GET /api/options "
+                  "lists those it is";
+        }
+        return std::string();
     }
 
     // A title run's form, its parts written to the run's folder as they

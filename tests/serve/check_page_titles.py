@@ -184,6 +184,13 @@ RUNS = [
      [part("titles", "own-headers.csv"), part("file", "titles.txt")],
      ["--titles", "own-headers.csv", "--tsv", "title", "--title-column=Name",
       "--issn-column=Print"], "titles.txt", 1),
+    # Lists named as the run's own files, or as a path: each kept apart
+    # from the file and the answer (the notes then name them otherwise).
+    ("lists named upload and ../answered", "command=title&format=csv&column=Journal",
+     [("titles", "upload", KBART), ("titles", "../answered", HOLDINGS),
+      part("file", "reading-list.csv")],
+     ["--titles", LIST, "--titles", "holdings.csv", "--csv", "title", "--column=Journal"],
+     "reading-list.csv", 1),
     # Not title lists: the program's own message, as the command line says it.
     ("a CSV file that is no title list", "command=title&format=lines",
      [part("titles", "notes.csv"), part("file", "titles.txt")],
@@ -219,8 +226,12 @@ def check_api(port):
         check(answer["status"] == expected.returncode == status,
               f"{what}: exit status {status} ({answer['status']}, {expected.returncode})")
         said = expected.stderr.decode("utf-8", "replace").strip().splitlines()
-        check(answer["notes"] == [line.replace("issn title: ", "", 1) for line in said],
+        named_so = all(filename in FILES for _, filename, _ in parts)
+        check(answer["notes"] == [line.replace("issn title: ", "", 1) for line in said]
+              or not named_so,
               f"{what}: the notes are the command line's ({answer['notes']} for {said})")
+        check(answer["summary"] == said[-1].replace("issn title: ", "", 1),
+              f"{what}: the summary is the command line's ({answer['summary']})")
         _, _, answered = serving.ask(port, "GET", answer["files"]["answered"])
         check(answered == expected.stdout,
               f"{what}: the answered file is the command line's ({answered[:300]!r})")

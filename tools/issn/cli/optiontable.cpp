@@ -472,10 +472,10 @@ const OptionRow optionRows[] = {
     { "--port", 0, "N", commandBit(ServeCommand), 0, 0, takePort, NotOnPage, 0, false },
     { "--listen", 0, "ADDRESS", commandBit(ServeCommand), 0, 0, takeListen, NotOnPage, 0, false },
     { "--titles", 0, "SOURCE", commandBit(TitleCommand), 0, 0, takeTitles, NotOnPage, 0, false },
-    { "--title-column", 0, "NAME", commandBit(TitleCommand), 0, 0, takeTitleColumn, NotOnPage, 0,
-        false },
-    { "--issn-column", 0, "NAME", commandBit(TitleCommand), 0, 0, takeTitleColumn, NotOnPage, 0,
-        false },
+    { "--title-column", 0, "NAME", commandBit(TitleCommand), 0, 0, takeTitleColumn, PageText,
+        "The title lists' title column (--title-column), where not a usual name", false },
+    { "--issn-column", 0, "NAME", commandBit(TitleCommand), 0, 0, takeTitleColumn, PageText,
+        "The title lists' ISSN column (--issn-column), where not a usual name", false },
 };
 const std::size_t optionRowCount = sizeof optionRows / sizeof optionRows[0];
 

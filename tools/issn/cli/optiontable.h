@@ -50,6 +50,7 @@ enum PageControl {
     PageDelimiter, // a choice of the delimiters the server offers
     PageEncoding, // a choice of the encodings the server offers
     PageTick, // a box to tick: the option, no value
+    PageText, // a line of text to type: a column's name
     // Not a control: the server's own way of reading (issn serve --ocr),
     // given to every run whose command it goes with, and told on the page.
     ServerReading,

@@ -82,7 +82,7 @@ std::string randomId()
 // The commands of a run on lines or records (--csv, --tsv-in), and those
 // that read files of their own.
 const CommandSet lineCommands = commandBit(CheckCommand) | commandBit(FixCommand)
-    | commandBit(ExplainCommand) | commandBit(LinkCommand);
+    | commandBit(ExplainCommand) | commandBit(LinkCommand) | commandBit(TitleCommand);
 const CommandSet fileCommands = commandBit(MarcCommand) | commandBit(KbartCommand);
 
 // The kinds of file an option goes with: marc and kbart where it goes with
@@ -117,9 +117,9 @@ std::string commandOf(const OptionRow &row)
 
 std::vector<RunOption> makeRunOptions()
 {
-    static const char *const types[] = { "delimiter", "encoding", "flag" };
+    static const char *const types[] = { "delimiter", "encoding", "flag", "text" };
     std::vector<RunOption> options;
-    for (int control = PageDelimiter; control <= PageTick; ++control) {
+    for (int control = PageDelimiter; control <= PageText; ++control) {
         for (std::size_t i = 0; i < optionRowCount; ++i) {
             const OptionRow &row = optionRows[i];
             if (row.page != control)
@@ -149,6 +149,38 @@ bool isPlainValue(const std::string &value)
             return false;
     }
     return true;
+}
+
+// A column's name typed for a text option: no control character, no more
+// than a long header's name.
+bool isColumnName(const std::string &value)
+{
+    if (value.empty() || value.size() > 200)
+        return false;
+    for (char c : value) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+bool takesValue(const RunOption &option, const std::string &value)
+{
+    if (option.type == "flag")
+        return value == "1";
+    if (option.type == "text")
+        return isColumnName(value);
+    return isPlainValue(value);
+}
+
+// Every mention of the run's folder taken out of its notes: a note names
+// a title list by its name alone, as the form gave it.
+void withoutFolder(std::string *note, const std::string &folder)
+{
+    const std::string prefix = folder + "/";
+    for (std::size_t at; (at = note->find(prefix)) != std::string::npos;)
+        note->erase(at, prefix.size());
 }
 
 // The kind of the command so named (a run's command, which check() took).
@@ -234,13 +266,15 @@ bool waitBounded(pid_t child, int *status, bool *late)
 
 // What the run said: its notes without the command's prefix, the last of
 // them its summary, and its counts.
-void readResult(const RunFiles &files, const JobRequest &request, JobResult *result)
+void readResult(
+    const RunFiles &files, const JobRequest &request, const std::string &folder, JobResult *result)
 {
     result->notes = linesOf(files.notes);
     const std::string prefix = "issn " + request.command + ": ";
     for (std::string &note : result->notes) {
         if (note.compare(0, prefix.size(), prefix) == 0)
             note.erase(0, prefix.size());
+        withoutFolder(&note, folder);
     }
     result->summary = result->notes.empty() ? std::string() : result->notes.back();
     std::ifstream counts(files.counts.c_str(), std::ios::binary);
@@ -248,6 +282,48 @@ void readResult(const RunFiles &files, const JobRequest &request, JobResult *res
 }
 
 } // namespace
+
+const char *const titlesMissing
+    = "title needs one or more title lists (KBART, CSV or TSV with a header, MARC serial "
+      "records): send a form (multipart/form-data) with each list as a part named titles and "
+      "the file to answer as a part named file (curl -F titles=@LIST -F file=@FILE)";
+
+std::string Jobs::titleListName(const std::string &given, const std::vector<std::string> &taken)
+{
+    static const char *const runFiles[]
+        = { "upload", "answered", "report", "mended", "notes", "counts.json", 0 };
+    // The name after the last '/' or '\\' (a browser may send a path).
+    const std::size_t slash = given.find_last_of("/\\");
+    std::string name;
+    for (char c : given.substr(slash == std::string::npos ? 0 : slash + 1)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+            || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (plain && name.size() < 120)
+            name += c;
+    }
+    // An index is written beside its list as LIST.titleindex: no list is
+    // given a name of that form.
+    const auto free = [&](const std::string &candidate) {
+        if (candidate.empty() || candidate[0] == '.' || isOneOf(candidate, runFiles)
+            || candidate.find(".titleindex") != std::string::npos)
+            return false;
+        for (const std::string &earlier : taken) {
+            if (earlier == candidate)
+                return false;
+        }
+        return true;
+    };
+    if (free(name))
+        return name;
+    if (name.find(".titleindex") != std::string::npos)
+        name.clear();
+    for (std::size_t number = taken.size() + 1;; ++number) {
+        const std::string numbered
+            = "list-" + std::to_string(number) + (name.empty() || name[0] == '.' ? "" : "-") + name;
+        if (free(numbered))
+            return numbered;
+    }
+}
 
 const std::vector<RunOption> &runOptions()
 {
@@ -289,10 +365,11 @@ Jobs::~Jobs()
 
 bool Jobs::check(const JobRequest &request, std::string *error)
 {
-    static const char *const commands[] = { "check", "fix", "explain", "link", "marc", "kbart", 0 };
+    static const char *const commands[]
+        = { "check", "fix", "explain", "link", "title", "marc", "kbart", 0 };
     static const char *const formats[] = { "lines", "csv", "tsv", 0 };
     if (!isOneOf(request.command, commands)) {
-        *error = "command must be check, fix, explain, link, marc or kbart";
+        *error = "command must be check, fix, explain, link, title, marc or kbart";
         return false;
     }
     const bool records = request.command == "marc" || request.command == "kbart";
@@ -322,7 +399,7 @@ bool Jobs::check(const JobRequest &request, std::string *error)
             *error = asked.first + " goes with " + found->kinds + ", not with " + kind;
             return false;
         }
-        if (found->type == "flag" ? asked.second != "1" : !isPlainValue(asked.second)) {
+        if (!takesValue(*found, asked.second)) {
             *error = asked.first + "=" + asked.second + " is not a value it takes";
             return false;
         }
@@ -414,10 +491,17 @@ std::vector<std::string> Jobs::arguments(const JobRequest &request, const std::s
         arguments.push_back("--table");
         arguments.push_back(m_table);
     }
+    // "--titles=FILE": the lists' files are the run's own, named by it.
+    for (const std::string &list : request.titles)
+        arguments.push_back("--titles=" + folder + "/" + list);
     if (format == "csv" && !records)
         arguments.push_back("--csv");
     if (format == "tsv" && !records)
         arguments.push_back("--tsv-in");
+    // A line's title answered with its outcome, never its ISSNs alone:
+    // the likeliest candidate's ISSNs are not a match.
+    if (format == "lines" && request.command == "title")
+        arguments.push_back("--tsv");
     arguments.push_back(request.command);
     // The server's ways of reading, to the commands they go with.
     const CommandSet command = commandBit(commandNamed(request.command));
@@ -465,6 +549,10 @@ bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std:
 {
     if (!check(request, error))
         return false;
+    if (request.command == "title" && request.titles.empty()) {
+        *error = titlesMissing;
+        return false;
+    }
     if (!slot.close()) {
         *error = "the upload could not be kept";
         return false;
@@ -480,7 +568,13 @@ bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std:
     bool late = false;
     const bool ran = child > 0 && waitBounded(child, &status, &late);
     keep(id);
+    // What was sent goes once it is answered: the upload, the title lists
+    // and the indexes built of them.
     ::unlink(files.upload.c_str());
+    for (const std::string &list : request.titles) {
+        ::unlink((folder + "/" + list).c_str());
+        ::unlink((folder + "/" + list + ".titleindex").c_str());
+    }
     if (!ran) {
         *error = std::string("the run could not be started: ") + std::strerror(errno);
         return false;
@@ -491,7 +585,7 @@ bool Jobs::run(JobSlot &slot, const JobRequest &request, JobResult *result, std:
     }
     result->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result->id = id;
-    readResult(files, request, result);
+    readResult(files, request, folder, result);
     result->files.push_back(records ? "report" : "answered");
     struct stat mended;
     if (records && request.fix && ::stat((folder + "/mended").c_str(), &mended) == 0)
@@ -551,6 +645,16 @@ bool JobSlot::write(const char *data, std::size_t size)
 bool JobSlot::pastUpload() const
 {
     return m_written > Jobs::maxUpload;
+}
+
+bool JobSlot::open(const std::string &name)
+{
+    if (!m_file || std::fclose(m_file) != 0) {
+        m_file = 0;
+        return false;
+    }
+    m_file = std::fopen((m_jobs.m_root + "/" + m_id + "/" + name).c_str(), "wb");
+    return m_file != 0;
 }
 
 bool JobSlot::close()

@@ -26,13 +26,15 @@ struct RunOption
     std::string option; // --delimiter
     std::string kinds; // what it goes with: "csv tsv", "marc kbart", "marc"
     std::string command; // the command of lines and records it goes with, or empty for any
-    std::string type; // "flag", "delimiter" or "encoding"
+    std::string type; // "flag", "delimiter", "encoding" or "text"
     std::string label; // the page's words for it
     bool needsFix; // goes with --fix only
     bool needsTable; // goes with the server's register table only
 };
 
 const std::vector<RunOption> &runOptions();
+// Why a title run without a title list is refused.
+extern const char *const titlesMissing;
 // The delimiters and encodings the page offers (any other is taken too,
 // where the program takes it): [value, words] pairs, ending in two nulls.
 extern const char *const offeredDelimiters[];
@@ -41,11 +43,14 @@ extern const char *const offeredEncodings[];
 // What is asked of an upload, as the request's parameters say it.
 struct JobRequest
 {
-    std::string command; // check, fix, explain, link, marc or kbart
+    std::string command; // check, fix, explain, link, title, marc or kbart
     std::string format; // lines, csv or tsv (marc and kbart read their own)
     std::vector<std::string> columns; // --column, for csv and tsv
     std::vector<std::string> names; // --name, the new columns' names, column by column
     bool fix = false; // marc and kbart: --fix, the mended file kept
+    // title: the title lists' files in the run's folder (JobSlot::open),
+    // each given as --titles.
+    std::vector<std::string> titles;
     // The runOptions asked for, by parameter: "1" for a flag.
     std::map<std::string, std::string> options;
 };
@@ -88,6 +93,10 @@ public:
     bool pastUpload() const; // full, past Jobs::maxUpload
     // The upload's file closed: false where it was not written whole.
     bool close();
+    // A form's part: what follows is written to the file so named in the
+    // run's folder, the file before it closed. False where it cannot be
+    // opened, or was not written whole.
+    bool open(const std::string &name);
     const std::string &id() const { return m_id; }
 
 private:
@@ -131,6 +140,14 @@ public:
     static const std::uint64_t maxOnDisk = std::uint64_t(2) << 30; // all uploads at a time
     static const std::size_t kept = 16; // runs whose files stay to be downloaded
     static const unsigned maxSeconds = 600; // a run past this is stopped
+    static const std::size_t maxTitleLists = 32; // title lists of one run
+
+    // A title list's file name in the run's folder, from the name the form
+    // gives it: its own letters, digits, '.', '-' and '_' (what a note
+    // names it by), numbered where it would be another file of the run or
+    // an earlier list's, or where nothing of it is left.
+    static std::string titleListName(
+        const std::string &given, const std::vector<std::string> &taken);
 
 private:
     friend class JobSlot;

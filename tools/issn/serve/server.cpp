@@ -20,6 +20,7 @@
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <pthread.h>
@@ -650,12 +651,17 @@ private:
     void runJob(const httplib::Request &request, httplib::Response &response,
         const httplib::ContentReader &reader)
     {
-        if (request.is_multipart_form_data())
+        JobRequest job;
+        job.command = request.get_param_value("command");
+        // title's lists come with the file, as the parts of a form; any
+        // other file is the body itself.
+        const bool title = job.command == "title";
+        if (title && !request.is_multipart_form_data())
+            return refuse(response, 400, titlesMissing);
+        if (!title && request.is_multipart_form_data())
             return refuse(response, 415,
                 "send the file as the request's body itself (curl --data-binary @FILE), "
                 "not as a form");
-        JobRequest job;
-        job.command = request.get_param_value("command");
         job.format = request.get_param_value("format");
         for (std::size_t i = 0; i < request.get_param_value_count("column"); ++i)
             job.columns.push_back(request.get_param_value("column", i));
@@ -674,6 +680,9 @@ private:
                     option.parameter
                         + " needs the register's ISSN-L table: start issn serve with --table FILE");
         }
+        const std::string other = optionNotOnPage(request);
+        if (!other.empty())
+            return refuse(response, 400, other);
         std::string error;
         if (!Jobs::check(job, &error))
             return refuse(response, 400, error);
@@ -682,8 +691,12 @@ private:
         JobSlot slot(m_jobs, declared);
         if (!slot.refusal().empty())
             return refuse(response, slot.isBusy() ? 503 : 500, slot.refusal());
-        const bool whole
-            = reader([&](const char *data, std::size_t size) { return slot.write(data, size); });
+        std::string formError;
+        const auto write
+            = [&](const char *data, std::size_t size) { return slot.write(data, size); };
+        const bool whole = title ? readForm(reader, slot, &job, &formError) : reader(write);
+        if (!formError.empty())
+            return refuse(response, 400, formError);
         if (slot.pastUpload())
             return tooLarge(response, Jobs::maxUpload);
         if (slot.full())
@@ -692,6 +705,8 @@ private:
                     + " MiB of the disk, as much as uploads may");
         if (!whole)
             return refuse(response, 400, "the file was not received whole");
+        if (title && job.titles.empty())
+            return refuse(response, 400, titlesMissing);
         JobResult result;
         if (!m_jobs.run(slot, job, &result, &error))
             return sendError(
@@ -706,6 +721,71 @@ private:
             { { "status", result.status }, { "statusWords", statusWords(result.status) },
                 { "summary", result.summary }, { "notes", result.notes }, { "counts", counts },
                 { "files", files } });
+    }
+
+    // Why the request's first parameter that names an option of the
+    // command line which the page does not offer (titles=FILE, table=FILE,
+    // plugin=...) is refused, or empty: such a parameter is never passed
+    // over. The server's own way of reading (ocr=1) is taken where the
+    // server reads so, since every run is given it.
+    std::string optionNotOnPage(const httplib::Request &request) const
+    {
+        static const char *const ownFields[] = { "command", "format", "column", "name", "fix" };
+        for (auto param = request.params.begin(); param != request.params.end(); ++param) {
+            const std::string &name = param->first;
+            if (std::find(std::begin(ownFields), std::end(ownFields), name) != std::end(ownFields)
+                || !optionNamed(("--" + name).c_str()))
+                continue;
+            bool offered = false;
+            for (const RunOption &option : runOptions())
+                offered = offered || option.parameter == name;
+            const std::vector<std::string> reading = readingOptions(m_invocation);
+            const bool read
+                = std::find(reading.begin(), reading.end(), "--" + name) != reading.end();
+            if (offered || read)
+                continue;
+            if (optionNamed(("--" + name).c_str())->page == ServerReading)
+                return name
+                    + " is the server's way of reading numbers, given to every run it "
+                      "goes with: start issn serve with --"
+                    + name;
+            return name
+                + " is an option of the command line that a run is not given: GET /api/options "
+                  "lists those it is";
+        }
+        return std::string();
+    }
+
+    // A title run's form, its parts written to the run's folder as they
+    // come: each part named titles a title list, the one named file the
+    // file to answer. False where it was not read whole or a part is not
+    // taken (*error then says why).
+    static bool readForm(
+        const httplib::ContentReader &reader, JobSlot &slot, JobRequest *job, std::string *error)
+    {
+        bool file = false;
+        const bool whole = reader(
+            [&](const httplib::MultipartFormData &part) {
+                if (part.name == "file" && !file) {
+                    file = true;
+                    return slot.open("upload");
+                }
+                if (part.name == "titles" && job->titles.size() < Jobs::maxTitleLists) {
+                    job->titles.push_back(Jobs::titleListName(part.filename, job->titles));
+                    return slot.open(job->titles.back());
+                }
+                *error = part.name == "file" ? "the form holds one file to answer, not two"
+                    : part.name == "titles"
+                    ? "at most " + std::to_string(Jobs::maxTitleLists) + " title lists a run"
+                    : "the form's parts are titles (a title list, one or more) and file (the "
+                      "file to answer), not '"
+                        + part.name.substr(0, 64) + "'";
+                return false;
+            },
+            [&](const char *data, std::size_t size) { return slot.write(data, size); });
+        if (whole && error->empty() && !file)
+            *error = "the form has no part named file: the file whose titles are to be answered";
+        return whole && error->empty();
     }
 
     // The exit status as the man page says it.
@@ -751,7 +831,7 @@ private:
                 { "registered", m_table.pairs } };
         return { { "options", options }, { "delimiters", choices(offeredDelimiters) },
             { "encodings", choices(offeredEncodings) }, { "table", table },
-            { "reading", readingOptions(m_invocation) } };
+            { "reading", readingOptions(m_invocation) }, { "title", haveTitle() } };
     }
 
     // A run's file, sent as it is read from the disk, not held whole: opened

@@ -3,12 +3,14 @@
 // changed, sent whole to /api/run with the options the server offers
 // (/api/options), and what came back shown: the exit status and every
 // note in words, the counts the server gives as JSON as a table and a
-// chart, the problem rows filtered, in pages, downloadable as CSV.
+// chart, the problem rows filtered, in pages, downloadable as CSV. Titles
+// are answered from the title lists chosen beside the file, sent with it
+// as a form.
 'use strict';
 
 const $ = (id) => document.getElementById(id);
 const pageSize = 50;
-let offered = { options: [], delimiters: [], encodings: [], table: null, reading: [] };
+let offered = { options: [], delimiters: [], encodings: [], table: null, reading: [], title: false };
 let chosen = null;
 let problems = { columns: [], rows: [], explain: undefined };
 let shownRows = [];
@@ -154,7 +156,14 @@ function showOptions(kind) {
     row.className = 'row';
     const label = document.createElement('label');
     label.htmlFor = id;
-    if (option.type === 'flag') {
+    if (option.type === 'text') {
+      label.textContent = option.label;
+      const input = document.createElement('input');
+      input.type = 'text';
+      input.id = id;
+      input.value = kept[id] || '';
+      row.append(label, input);
+    } else if (option.type === 'flag') {
       const input = document.createElement('input');
       input.type = 'checkbox';
       input.id = id;
@@ -204,7 +213,8 @@ function showColumns() {
   box.textContent = '';
   if (!(kind === 'csv' || kind === 'tsv')) return;
   const header = headerOf(kind);
-  const guess = header.some((n) => /issn/i.test(n));
+  const wanted = $('command').value === 'title' ? /title|journal|source|serial|revue|zeitschrift/i : /issn/i;
+  const guess = header.some((n) => wanted.test(n));
   header.forEach((name, i) => {
     const label = document.createElement('label');
     const input = document.createElement('input');
@@ -214,17 +224,33 @@ function showColumns() {
     input.value = once ? name : String(i + 1);
     input.dataset.name = name;
     input.dataset.index = String(i);
-    input.checked = ticked.size ? ticked.has(name) : guess ? /issn/i.test(name) : i === 0;
+    input.checked = ticked.size ? ticked.has(name) : guess ? wanted.test(name) : i === 0;
     label.append(input, ` ${i + 1}: ${name === '' ? '(no name)' : name}`);
     box.append(label);
   });
   chosen.headerLength = header.length;
 }
 
+// What the command asks for: title lists beside the file, and columns of
+// titles rather than of ISSNs.
+function showCommand() {
+  const kind = $('kind').value;
+  const titles = $('command').value === 'title' && !(kind === 'marc' || kind === 'kbart');
+  $('titles-row').hidden = !titles;
+  $('columns-legend').textContent = `Columns holding ${titles ? 'titles' : 'ISSNs'} (by number, as the header reads with the settings above)`;
+}
+
+function showTitles() {
+  const lists = [...$('titles').files];
+  $('titles-chosen').textContent = lists.length
+    ? `Chosen: ${lists.map((f) => f.name).join(', ')}` : 'None chosen yet.';
+}
+
 function showSettings() {
   const kind = $('kind').value;
   const records = kind === 'csv' || kind === 'tsv';
   $('command-row').hidden = kind === 'marc' || kind === 'kbart';
+  showCommand();
   $('mend-row').hidden = !(kind === 'marc' || kind === 'kbart');
   $('columns-row').hidden = !records;
   showOptions(kind);
@@ -260,6 +286,9 @@ function send() {
   if (!chosen) return;
   const kind = $('kind').value;
   const parameters = new URLSearchParams();
+  const lists = [...$('titles').files];
+  const titles = !(kind === 'marc' || kind === 'kbart') && $('command').value === 'title';
+  if (titles && !lists.length) return fail('Choose the title lists to match the titles in.');
   if (kind === 'marc' || kind === 'kbart') {
     parameters.set('command', kind);
     if ($('mend').checked) parameters.set('fix', '1');
@@ -274,13 +303,14 @@ function send() {
       ticked.forEach((c) => parameters.append('name', c.value === c.dataset.name ? c.value
         : `${c.dataset.name || 'column'}_${c.value}`));
     if (kind !== 'lines' && !parameters.has('column'))
-      return fail('Choose the columns that hold ISSNs.');
+      return fail(`Choose the columns that hold ${titles ? 'titles' : 'ISSNs'}.`);
   }
   offeredFor(kind).forEach((option) => {
     const value = optionValue(option.parameter);
     const control = $(`option-${option.parameter}`);
     const plain = (option.type === 'encoding' && value === 'UTF-8')
-      || (option.type === 'delimiter' && value === (kind === 'csv' ? ',' : 'tab'));
+      || (option.type === 'delimiter' && value === (kind === 'csv' ? ',' : 'tab'))
+      || (option.type === 'text' && value.trim() === '');
     if (value && !plain && !(control && control.disabled)) parameters.set(option.parameter, value);
   });
   const request = new XMLHttpRequest();
@@ -305,7 +335,12 @@ function send() {
     if (request.status !== 200) return fail(answer.error || 'The file was refused.');
     show(answer, kind, parameters).catch((e) => fail(`The answer could not be shown: ${e}`));
   };
-  request.send(chosen.file);
+  if (!titles) return request.send(chosen.file);
+  // The lists first, then the file: each part written as it comes.
+  const form = new FormData();
+  lists.forEach((list) => form.append('titles', list, list.name));
+  form.append('file', chosen.file, chosen.file.name);
+  request.send(form);
 }
 
 // [{label, group, count}] of the server's counts: per column (where there
@@ -384,7 +419,7 @@ function drawChart(rows) {
     bar.setAttribute('y', String(y));
     bar.setAttribute('height', String(barHeight));
     bar.setAttribute('width', String(Math.max(1, width)));
-    bar.setAttribute('class', r.label === 'valid' || r.label === 'linked' ? 'bar good' : 'bar');
+    bar.setAttribute('class', ['valid', 'linked', 'match'].includes(r.label) ? 'bar good' : 'bar');
     const value = document.createElementNS(ns, 'text');
     value.setAttribute('x', String(labelWidth + width + 6));
     value.setAttribute('y', String(y + 16));
@@ -411,6 +446,7 @@ async function problemRows(answer, kind, parameters) {
              rows: rows.filter((r) => r.length > 1 && (outcome < 0 || r[outcome] !== 'valid')) };
   }
   const command = parameters.get('command');
+  if (command === 'title') return titleRows(answer, kind, parameters);
   const answered = decode(await fetchBytes(answer.files.answered), 'UTF-8');
   if (kind === 'lines') {
     const texts = decode(new Uint8Array(await chosen.file.arrayBuffer()), 'UTF-8').split(/\r\n|\r|\n/);
@@ -452,6 +488,43 @@ async function problemRows(answer, kind, parameters) {
   const columns = ['line', 'column', 'value', 'answer', 'outcome'];
   if (reasons) columns.push('reason');
   return { columns, rows, outcomeAt: 4, columnAt: 1, explain: reasons ? undefined : 2 };
+}
+
+// A title's problem is any answer but a match: candidates to choose from,
+// or none. Lines come back as title's TSV rows (text, ISSNs, title, score,
+// outcome); records with those columns after their own, for each column.
+async function titleRows(answer, kind, parameters) {
+  const reasons = parameters.get('reasons') === '1';
+  const columns = ['line', 'column', 'text', 'issn', 'title', 'score', 'outcome'];
+  if (reasons) columns.push('candidates', 'reason');
+  const rows = [];
+  if (kind === 'lines') {
+    columns.splice(1, 1); // one text a line: no column
+    const answered = decode(await fetchBytes(answer.files.answered), 'UTF-8');
+    answered.split('\n').forEach((line, i) => {
+      const fields = line.split('\t');
+      if (fields.length < 5 || fields[4] === 'match') return;
+      rows.push([String(i + 1), ...fields.slice(0, 5), ...(reasons ? fields.slice(5, 7) : [])]);
+    });
+    return { columns, rows, outcomeAt: 5, columnAt: -1 };
+  }
+  const encoding = parameters.get('encoding') || chosen.encoding;
+  const separator = delimiterCharacter(parameters.get('delimiter') || (kind === 'csv' ? ',' : 'tab'));
+  const records = parseRecords(decode(await fetchBytes(answer.files.answered), encoding), separator, true);
+  records.shift();
+  const boxes = [...document.querySelectorAll('#columns input:checked')];
+  const width = reasons ? 6 : 4;
+  records.forEach((record) => {
+    if (record.length === 1 && record[0] === '') return; // a blank line, passed through
+    const first = record.length - width * boxes.length;
+    boxes.forEach((box, j) => {
+      const added = record.slice(first + j * width, first + (j + 1) * width);
+      if (added[3] === 'match') return;
+      rows.push([String(record.line), box.dataset.name || box.value, record[Number(box.dataset.index)] || '',
+                 ...added.map((cell) => cell || '')]);
+    });
+  });
+  return { columns, rows, outcomeAt: 6, columnAt: 1 };
 }
 
 function filterChoices(select, values, all) {
@@ -504,7 +577,7 @@ async function addReasons(shown) {
 
 // Columns whose cells hold one code (an ISSN, an outcome): never broken.
 const codeColumns = new Set(['record', 'line', 'column', 'value', 'answer', 'outcome', 'tag',
-  'subfield', 'found', 'fix', 'issn', 'row']);
+  'subfield', 'found', 'fix', 'issn', 'row', 'score']);
 
 async function showPage() {
   shownRows = filtered();
@@ -605,11 +678,23 @@ function showTable() {
   if (offered.reading.length) told.textContent += ` Numbers are read with ${offered.reading.join(' ')}.`;
 }
 
-fetch('/api/options').then((r) => r.json()).then((o) => { offered = o; showTable(); if (chosen) showSettings(); })
+fetch('/api/options').then((r) => r.json()).then((o) => {
+  offered = o;
+  if (!offered.title) $('command-title').remove();
+  showTable();
+  if (chosen) showSettings();
+})
   .catch(() => fail('The server\'s options could not be read.'));
 $('file').addEventListener('change', (event) => choose(event.target.files[0]));
 $('kind').addEventListener('change', showSettings);
-$('command').addEventListener('change', () => showOptions($('kind').value));
+$('command').addEventListener('change', () => {
+  showCommand();
+  showOptions($('kind').value);
+  $('columns').textContent = ''; // the columns guessed again, for ISSNs or titles
+  showColumns();
+});
+$('titles').addEventListener('change', showTitles);
+showTitles();
 $('mend').addEventListener('change', () => showOptions($('kind').value));
 $('answer').addEventListener('click', send);
 $('previous').addEventListener('click', () => { --page; showPage(); });

@@ -147,7 +147,7 @@ QUERIES = [
      {"query": "Meta", "properties": [{"pid": "issn", "v": "applied for"}]},
      [META_MONTREAL + (False,), META_HAMBURG + (False,)]),
     ("the publisher names one", "bare", "title",
-     {"query": "Meta", "properties": [{"pid": "publisher", "v": "Universität Hamburg"}]},
+     {"query": "Meta", "properties": [{"pid": "Publisher", "v": "Universität Hamburg"}]},
      [META_HAMBURG + (True,), META_MONTREAL + (False,)]),
     ("the year, a number, names one", "table", "title",
      {"query": "Meta", "properties": [{"pid": "year", "v": 1960}]},
@@ -266,8 +266,8 @@ def cli_answers(server, rows):
         cells = {"issn": "", "publisher": "", "year": ""}
         for prop in query.get("properties", []):
             value = prop["v"][0] if isinstance(prop["v"], list) else prop["v"]
-            if prop["pid"] in cells:
-                cells[prop["pid"]] = str(value)
+            if prop["pid"].lower() in cells:
+                cells[prop["pid"].lower()] = str(value)
         writer.writerow([query["query"], cells["issn"], cells["publisher"], cells["year"]])
     path = os.path.join(work, f"records-{server}.csv")
     with open(path, "w", encoding="utf-8", newline="") as f:

@@ -237,15 +237,17 @@ SerialQuery serialQueryOf(const nlohmann::json &asked, std::vector<std::string> 
             || !property.count("v"))
             continue;
         const std::string pid = property["pid"].get<std::string>();
+        const std::string name
+            = QString::fromUtf8(pid.data(), int(pid.size())).toLower().toUtf8().constData();
         std::vector<std::string> values;
         addValueText(property["v"], &values);
         if (isIssnProperty(pid))
             query.issns.insert(query.issns.end(), values.begin(), values.end());
-        else if (pid == "publisher" && !values.empty())
+        else if (name == "publisher" && !values.empty())
             query.publisher = values[0];
-        else if (pid == "year" && !values.empty())
+        else if (name == "year" && !values.empty())
             query.year = values[0];
-        else if (pid != "publisher" && pid != "year"
+        else if (name != "publisher" && name != "year"
             && std::find(setAside->begin(), setAside->end(), pid) == setAside->end())
             setAside->push_back(pid);
     }

@@ -200,6 +200,7 @@ PREVIEWS = [
      ["Revue d&#39;économie politique", "also: Revue d&#39;economie politique",
       "0373-2630 (print); 2105-2883 (online)", "holdings.csv, line 2"], ["ISSN-L"]),
     ("table", "0033-6807", ["<title>R&amp;D Management</title>"], ["R&D"]),
+    ("table", "0140-6730", ["0140-6730: not a valid ISSN"], ["The Lancet"]),
     ("bare", "serial:2:4", ["Friends of the Library Newsletter", "no ISSN"], []),
     ("bare", "0028-9604", ["ISSN 0028-9604", "a valid ISSN"], ["from "]),
     ("bare", "serial:2:3", ["not a valid ISSN"], ["Chemical Physics"]),

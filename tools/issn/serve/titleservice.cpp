@@ -188,10 +188,12 @@ std::vector<TitleService::Entry> TitleService::entriesOf(const std::string &id) 
         const std::string digits = issnDigits(id);
         addPlaces(digits, &places);
         // With the register's table, the serials of the other ISSNs of its
-        // ISSN-L are the same serial: an edition listed apart.
+        // ISSN-L are the same serial: an edition listed apart. Only of a
+        // valid ISSN: the register knows a number by its seven digits alone.
         const IssnLTable *table = m_output.table;
+        const bool valid = !digits.empty() && m_validator.isValid(fromUtf8(hyphenated(digits)));
         const int link
-            = table && !digits.empty() ? table->linkOf(std::atoi(digits.substr(0, 7).c_str())) : -1;
+            = table && valid ? table->linkOf(std::atoi(digits.substr(0, 7).c_str())) : -1;
         const std::vector<int> members = link >= 0 ? table->members(link) : std::vector<int>();
         for (std::size_t i = 0; i < members.size(); ++i)
             addPlaces(issnDigits(utf8(issnOfBody(m_validator, members[i], m_output))), &places);

@@ -89,16 +89,24 @@ HOLDINGS = ("Title,ISSN,eISSN,Publisher\r\n"
             "Friends of the Library Newsletter,,,Friends of the Library\r\n")
 # A CSV that is no title list.
 NO_TITLES = "ISSN,Holdings\r\n0028-0836,1990-\r\n"
+# A consortium's list whose columns have no usual names.
+NAMED = ("Zeitschrift,Druck,Online\r\n"
+         "Zeitschrift für Physik,0044-3328,1434-601X\r\n")
 
 work = tempfile.mkdtemp(prefix="check_titles.")
 os.environ["XDG_CACHE_HOME"] = os.path.join(work, "cache")
 KBART_PATH = os.path.join(work, "Provider_Global_AllJournals_2026-12-01.txt")
 HOLDINGS_PATH = os.path.join(work, "holdings.csv")
+NAMED_PATH = os.path.join(work, "konsortium.csv")
 for path, text in [(KBART_PATH, KBART), (HOLDINGS_PATH, HOLDINGS),
-                   (os.path.join(work, "notitles.csv"), NO_TITLES)]:
+                   (os.path.join(work, "notitles.csv"), NO_TITLES), (NAMED_PATH, NAMED)]:
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write(text)
 LISTS = ["--titles", KBART_PATH, "--titles", HOLDINGS_PATH]
+# Each server's arguments: "plain" has no title lists.
+ARGUMENTS = {"table": ["--table", TABLE, *LISTS], "bare": LISTS, "plain": [],
+             "named": ["--titles", NAMED_PATH, "--title-column", "Zeitschrift",
+                       "--issn-column", "Druck", "--issn-column", "Online"]}
 KBART_NAME = os.path.basename(KBART_PATH)
 
 # Each row: what it shows, the arguments, and a part of what it says.
@@ -177,6 +185,9 @@ QUERIES = [
      {"query": "0028-0836", "type": "serial"}, []),
     ("a title typed issn gets no candidate", "bare", "issn",
      {"query": "Nature", "type": "issn"}, []),
+    ("columns named on the command line", "named", "title",
+     {"query": "Zeitschrift fur Physik"},
+     [("0044-3328", "Zeitschrift für Physik (0044-3328; 1434-601X)", True)]),
     ("without title lists a title gets none", "plain", "issn", {"query": "Nature"}, []),
     ("without title lists type serial gets none", "plain", "issn",
      {"query": "Nature", "type": "serial"}, []),
@@ -230,8 +241,7 @@ EXTENSIONS = [
      {"issn-l": "--table", "colour": "title, print-issn"}),
 ]
 
-servers = {"table": serving.start(TOOL, "--table", TABLE, *LISTS),
-           "bare": serving.start(TOOL, *LISTS), "plain": serving.start(TOOL)}
+servers = {}
 
 
 def port_of(server):
@@ -273,8 +283,7 @@ def cli_answers(server, rows):
     path = os.path.join(work, f"records-{server}.csv")
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write(records.getvalue())
-    table = ["--table", TABLE] if server == "table" else []
-    run = subprocess.run([TOOL, *table, *LISTS, "--csv", "--column", "Journal", "--reasons",
+    run = subprocess.run([TOOL, *ARGUMENTS[server], "--csv", "--column", "Journal", "--reasons",
                           "title", path], capture_output=True, text=True, timeout=60)
     answers = []
     for record in csv.DictReader(io.StringIO(run.stdout)):
@@ -293,6 +302,8 @@ def outcome_of(result):
 
 
 try:
+    for name, arguments in ARGUMENTS.items():
+        servers[name] = serving.start(TOOL, *arguments)
     for server, (_, base) in servers.items():
         status, body = ask(server, "GET", "/reconcile")
         manifest = json.loads(body)
@@ -328,7 +339,7 @@ try:
                   f"lists {listed}")
             described = all(c["type"] == [{"id": "serial", "name": "serial (by its title)"}]
                             and c.get("description", "").split(", ")[0]
-                            in (KBART_NAME, "holdings.csv") for c in result)
+                            in (KBART_NAME, "holdings.csv", "konsortium.csv") for c in result)
             check(described, f"{what}: each candidate a serial, its list named")
 
     issn_answers = {}

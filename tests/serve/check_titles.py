@@ -304,7 +304,7 @@ def outcome_of(result):
 try:
     for name, arguments in ARGUMENTS.items():
         servers[name] = serving.start(TOOL, *arguments)
-    for server, (_, base) in servers.items():
+    for server in servers:
         status, body = ask(server, "GET", "/reconcile")
         manifest = json.loads(body)
         types = [t["id"] for t in manifest.get("defaultTypes", [])]

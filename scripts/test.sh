@@ -6,7 +6,8 @@
 #   qt5         Qt 5, x86-64, Release; with the Debian package test
 #   sanitizers  Qt 5 under AddressSanitizer + UndefinedBehaviorSanitizer (clang),
 #               with a short libFuzzer run
-#   tsan        Qt 5 under ThreadSanitizer (clang): the thread and lifecycle tests
+#   tsan        Qt 5 under ThreadSanitizer (clang): the thread and lifecycle tests,
+#               and issn serve answering title queries from many threads
 #   qt6         Qt 6, x86-64
 #   i386        Qt 5, 32-bit x86
 # Usage: scripts/test.sh [CONFIGURATION...]   (default: all of them)
@@ -134,7 +135,7 @@ for configuration in "${configurations[@]}"; do
                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
                 -DISSN_SANITIZE=address,undefined -DISSN_BUILD_FUZZER=ON -DISSN_BUILD_BENCHMARKS=OFF ;;
         tsan)
-            run_configuration tsan "^tst_(threads|lifecycle|lifecycle_default_hints|pluginshell|issnrules)$" \
+            run_configuration tsan "^(tst_(threads|lifecycle|lifecycle_default_hints|pluginshell|issnrules)|serve_titles)$" \
                 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
                 -DISSN_SANITIZE=thread -DISSN_BUILD_BENCHMARKS=OFF ;;
         qt6)

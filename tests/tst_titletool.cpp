@@ -135,7 +135,7 @@ void TitleToolTest::runs_data()
     QTest::newRow("sources for another command")
         << "--titles PACKAGE fix 0028-9604" << QByteArray() << QByteArray()
         << QByteArray("issn: --titles, --title-column and --issn-column go with the title "
-                      "command (see 'issn --help')\n")
+                      "and serve commands (see 'issn --help')\n")
         << 2;
     QTest::newRow("source missing")
         << "--titles missing.txt title Lancet" << QByteArray() << QByteArray()

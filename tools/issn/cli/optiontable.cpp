@@ -182,6 +182,8 @@ bool takeVariant(const QString *value, const QString &, Invocation *invocation, 
 // The commands that read ISSNs as fix does, and so take its ways of reading.
 const CommandSet readingCommands = commandBit(FixCommand) | commandBit(ExplainCommand)
     | commandBit(MarcCommand) | commandBit(KbartCommand) | commandBit(ServeCommand);
+// The commands that match titles in title lists (--titles).
+const CommandSet titleCommands = commandBit(TitleCommand) | commandBit(ServeCommand);
 const CommandSet mendingCommands = commandBit(MarcCommand) | commandBit(KbartCommand);
 const CommandSet allButKbart = everyCommand & ~commandBit(KbartCommand);
 
@@ -326,6 +328,13 @@ bool titleRows(Invocation *invocation, QString *)
 
 bool titleHasSources(Invocation *invocation, QString *error)
 {
+    if (invocation->command == ServeCommand && !invocation->titleSources.isEmpty()
+        && !haveTitle()) {
+        *error
+            = QString::fromLatin1("this issn was built without title (it needs ICU and "
+                                  "SQLite: libicu-dev, libsqlite3-dev): serve takes no --titles");
+        return false;
+    }
     if (invocation->command != TitleCommand)
         return true;
     if (!haveTitle()) {
@@ -471,10 +480,10 @@ const OptionRow optionRows[] = {
     { "--bad", 0, "BAD", commandBit(MarcCommand), 0, 0, takeOutputFile, NotOnPage, 0, false },
     { "--port", 0, "N", commandBit(ServeCommand), 0, 0, takePort, NotOnPage, 0, false },
     { "--listen", 0, "ADDRESS", commandBit(ServeCommand), 0, 0, takeListen, NotOnPage, 0, false },
-    { "--titles", 0, "SOURCE", commandBit(TitleCommand), 0, 0, takeTitles, NotOnPage, 0, false },
-    { "--title-column", 0, "NAME", commandBit(TitleCommand), 0, 0, takeTitleColumn, PageText,
+    { "--titles", 0, "SOURCE", titleCommands, 0, 0, takeTitles, NotOnPage, 0, false },
+    { "--title-column", 0, "NAME", titleCommands, 0, 0, takeTitleColumn, PageText,
         "The title lists' title column (--title-column), where not a usual name", false },
-    { "--issn-column", 0, "NAME", commandBit(TitleCommand), 0, 0, takeTitleColumn, PageText,
+    { "--issn-column", 0, "NAME", titleCommands, 0, 0, takeTitleColumn, PageText,
         "The title lists' ISSN column (--issn-column), where not a usual name", false },
 };
 const std::size_t optionRowCount = sizeof optionRows / sizeof optionRows[0];
@@ -536,7 +545,7 @@ const OptionRule optionRules[] = {
     { OptionRule::Step, 0, 0, 0, servesOverHttpOnly },
     { OptionRule::Step, 0, 0, 0, titleHasSources },
     { OptionRule::GoesWithItsCommands, "--titles --title-column --issn-column", 0,
-        "--titles, --title-column and --issn-column go with the title command", 0 },
+        "--titles, --title-column and --issn-column go with the title and serve commands", 0 },
     { OptionRule::Step, 0, 0, 0, infoTakesNoTexts },
 };
 const std::size_t optionRuleCount = sizeof optionRules / sizeof optionRules[0];

@@ -4,6 +4,7 @@
 #include "answer/explanation.h"
 #include "answer/issnltable.h"
 #include "io/utf8.h"
+#include "serve/serialtitles.h"
 
 #include <QtCore/QStringList>
 
@@ -218,6 +219,41 @@ std::string queryText(const nlohmann::json &asked)
     return joined;
 }
 
+// What a title query asks: its text, and what its properties say of the
+// serial; the ids of the properties a title is not matched by go to
+// *setAside, each once.
+SerialQuery serialQueryOf(const nlohmann::json &asked, std::vector<std::string> *setAside)
+{
+    SerialQuery query;
+    const auto text = asked.find("query");
+    if (text != asked.end() && text->is_string())
+        query.title = text->get<std::string>();
+    const auto properties = asked.find("properties");
+    if (properties == asked.end() || !properties->is_array())
+        return query;
+    for (std::size_t i = 0; i < properties->size(); ++i) {
+        const nlohmann::json &property = (*properties)[i];
+        if (!property.is_object() || !property.count("pid") || !property["pid"].is_string()
+            || !property.count("v"))
+            continue;
+        const std::string pid = property["pid"].get<std::string>();
+        const std::string name
+            = QString::fromUtf8(pid.data(), int(pid.size())).toLower().toUtf8().constData();
+        std::vector<std::string> values;
+        addValueText(property["v"], &values);
+        if (isIssnProperty(pid))
+            query.issns.insert(query.issns.end(), values.begin(), values.end());
+        else if (name == "publisher" && !values.empty())
+            query.publisher = values[0];
+        else if (name == "year" && !values.empty())
+            query.year = values[0];
+        else if (name != "publisher" && name != "year"
+            && std::find(setAside->begin(), setAside->end(), pid) == setAside->end())
+            setAside->push_back(pid);
+    }
+    return query;
+}
+
 // A query's limit: false where it is not a whole number; 0 for none.
 bool limitOf(const nlohmann::json &asked, long long *most)
 {
@@ -271,6 +307,11 @@ nlohmann::json manifest(const Service &service)
                       { "service_path", "/reconcile/properties" } } },
                 { "property_settings", nlohmann::json::array() } } },
     };
+    if (service.titles) {
+        manifest["defaultTypes"].push_back(serialTypes()[0]);
+        // A serial's card has a few lines more than an ISSN's.
+        manifest["preview"]["height"] = 150;
+    }
     return manifest;
 }
 
@@ -303,12 +344,15 @@ bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::
     const Explainer explainer(*service.validator);
     std::vector<std::string> tooLong;
     std::vector<std::string> badLimit;
+    std::vector<std::string> withOthers; // title queries with properties set aside
+    std::vector<std::string> setAside;
     *results = nlohmann::json::object();
     for (auto query = queries.begin(); query != queries.end(); ++query) {
         const nlohmann::json &asked = query.value();
         const auto type = asked.find("type");
-        const bool ours
-            = type == asked.end() || !type->is_string() || type->get<std::string>() == issnType;
+        const bool untyped = type == asked.end() || !type->is_string();
+        const bool ours = untyped || type->get<std::string>() == issnType;
+        const bool serial = !untyped && service.titles && type->get<std::string>() == serialType;
         const std::string text = queryText(asked);
         long long most = 0;
         nlohmann::json candidates = nlohmann::json::array();
@@ -316,10 +360,23 @@ bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::
             tooLong.push_back(query.key());
         else if (!limitOf(asked, &most))
             badLimit.push_back(query.key());
-        else if (ours)
-            candidates = candidatesFor(service, explainer,
-                QString::fromUtf8(text.data(), int(text.size())),
-                most <= 0 ? std::size_t(-1) : std::size_t(most));
+        else {
+            const std::size_t limit = most <= 0 ? std::size_t(-1) : std::size_t(most);
+            if (ours)
+                candidates = candidatesFor(
+                    service, explainer, QString::fromUtf8(text.data(), int(text.size())), limit);
+            // A text of no type that fix reads no ISSN in is a title.
+            if (serial || (untyped && service.titles && candidates.empty())) {
+                std::vector<std::string> aside;
+                candidates = service.titles->candidates(serialQueryOf(asked, &aside), limit);
+                if (!aside.empty())
+                    withOthers.push_back(query.key());
+                for (const std::string &pid : aside) {
+                    if (std::find(setAside.begin(), setAside.end(), pid) == setAside.end())
+                        setAside.push_back(pid);
+                }
+            }
+        }
         (*results)[query.key()] = { { "result", candidates } };
     }
     if (!tooLong.empty())
@@ -328,6 +385,13 @@ bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::
     if (!badLimit.empty())
         notes->push_back(queryList(badLimit, "has", "have")
             + " a limit that is not a whole number: answered with no candidate");
+    if (!withOthers.empty()) {
+        std::string ids;
+        for (std::size_t i = 0; i < setAside.size(); ++i)
+            ids += (i ? ", " : "") + setAside[i];
+        notes->push_back(queryList(withOthers, "has", "have") + " properties a title is not "
+            + "narrowed by (" + ids + "; only issn, publisher and year): set aside");
+    }
     return true;
 }
 
@@ -343,6 +407,8 @@ nlohmann::json proposeProperties(const Service &service, const std::string &type
             properties.push_back({ { "id", "registered" }, { "name", "registered" },
                 { "description", "whether the register's table holds it" } });
         }
+    } else if (type == serialType && service.titles) {
+        properties = service.titles->properties();
     }
     if (limit > 0 && properties.size() > limit)
         properties.erase(properties.begin() + std::ptrdiff_t(limit), properties.end());
@@ -378,7 +444,20 @@ bool extend(const Service &service, const nlohmann::json &query, nlohmann::json 
         *error = std::to_string(ids->size()) + " ids; at most " + std::to_string(maxQueries);
         return false;
     }
-    const nlohmann::json offered = proposeProperties(service, issnType, 0)["properties"];
+    nlohmann::json offered = proposeProperties(service, issnType, 0)["properties"];
+    // With title lists, a serial's properties too (ISSN-L is both's).
+    std::vector<std::string> serialProperties;
+    if (service.titles) {
+        const nlohmann::json more = service.titles->properties();
+        for (std::size_t i = 0; i < more.size(); ++i) {
+            serialProperties.push_back(more[i]["id"].get<std::string>());
+            bool listed = false;
+            for (std::size_t k = 0; k < offered.size(); ++k)
+                listed = listed || offered[k]["id"] == more[i]["id"];
+            if (!listed)
+                offered.push_back(more[i]);
+        }
+    }
     nlohmann::json meta = nlohmann::json::array();
     std::vector<std::string> properties;
     for (std::size_t i = 0; i < asked->size(); ++i) {
@@ -438,6 +517,11 @@ bool extend(const Service &service, const nlohmann::json &query, nlohmann::json 
                 // Version 0.2 has no boolean values: a word.
                 values.push_back({ { "str", table->isRegistered(body) ? "yes" : "no" } });
             }
+            // What the ISSN has no value of, the serial of that id may.
+            if (values.empty() && service.titles
+                && std::find(serialProperties.begin(), serialProperties.end(), properties[p])
+                    != serialProperties.end())
+                service.titles->values(id, properties[p], &values);
             row[properties[p]] = values;
         }
         rows[id] = row;
@@ -448,6 +532,9 @@ bool extend(const Service &service, const nlohmann::json &query, nlohmann::json 
 
 std::string previewCard(const Service &service, const std::string &id)
 {
+    std::string serialCard;
+    if (service.titles && service.titles->card(id, &serialCard))
+        return serialCard;
     const DADValidatorPlugin &validator = *service.validator;
     const QString text = QString::fromUtf8(id.data(), int(id.size()));
     const Explainer explainer(validator);

@@ -17,11 +17,14 @@
 #include <vector>
 
 class IssnLTable;
+class SerialTitles;
 
 struct Service
 {
     const DADValidatorPlugin *validator = 0;
     OutputSettings output; // as fix's; output.table the register's table, or none
+    // The title lists' serials (--titles), or none: the type serial.
+    const SerialTitles *titles = 0;
     // Where the service is reached ("http://127.0.0.1:8765"), for the
     // manifest's preview and property proposal addresses.
     std::string base;
@@ -44,14 +47,17 @@ nlohmann::json manifest(const Service &service);
 
 // The results of a query batch ({"q0": {"query": "0028-9604"}, ...}), keyed
 // as the queries are; a query without text is asked of its ISSN properties
-// ({"pid": "issn", "v": "0028-9604"}). A query that cannot be answered as
-// asked (too long, a limit that is no whole number) gets no candidate, and
+// ({"pid": "issn", "v": "0028-9604"}). With title lists, a query of the type
+// serial, or of no type whose text fix reads no ISSN in, is matched by its
+// title, its properties issn, publisher and year narrowing it (others set
+// aside, *notes saying which). A query that cannot be answered as asked
+// (too long, a limit that is no whole number) gets no candidate, and
 // *notes a line saying why. False, with *error, for a batch that is not one.
 bool reconcile(const Service &service, const nlohmann::json &queries, nlohmann::json *results,
     std::vector<std::string> *notes, std::string *error);
 
-// The properties data extension offers for the type (only the ISSN type
-// has any), the first limit of them (0: all).
+// The properties data extension offers for the type (the ISSN type's, and
+// with title lists the serial type's), the first limit of them (0: all).
 nlohmann::json proposeProperties(
     const Service &service, const std::string &type, std::size_t limit);
 
@@ -63,7 +69,8 @@ nlohmann::json proposeProperties(
 bool extend(const Service &service, const nlohmann::json &query, nlohmann::json *response,
     std::vector<std::string> *notes, std::string *error);
 
-// A small HTML card about one ISSN, for OpenRefine's preview.
+// A small HTML card about one ISSN, for OpenRefine's preview; with title
+// lists, about the serial of the lists whose id it is, where there is one.
 std::string previewCard(const Service &service, const std::string &id);
 
 #endif // ISSN_TOOL_RECONCILIATION_H

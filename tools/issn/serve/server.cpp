@@ -8,6 +8,9 @@
 #include "serve/jsonapi.h"
 #include "serve/jsondepth.h"
 #include "serve/reconciliation.h"
+#ifdef ISSN_HAVE_TITLE
+#include "serve/titleservice.h"
+#endif
 
 #include <httplib.h>
 
@@ -308,6 +311,8 @@ public:
     {
         if (!m_invocation.tablePath.isNull() && !loadTable())
             return 2;
+        if (!m_invocation.titleSources.isEmpty() && !loadTitles())
+            return 2;
         route();
         const std::string address = m_invocation.listenAddress.toUtf8().constData();
         // Said before anything is reached there.
@@ -379,6 +384,36 @@ private:
         say("ISSN-L table '" + std::string(QFile::encodeName(m_invocation.tablePath).constData())
             + "': " + std::to_string(m_table.pairs) + " registered ISSNs");
         return true;
+    }
+
+    // The title lists, their indexes read or built before anything is
+    // served.
+    bool loadTitles()
+    {
+#ifdef ISSN_HAVE_TITLE
+        TitleColumns columns;
+        columns.title = m_invocation.titleColumn.toUtf8().constData();
+        for (int i = 0; i < m_invocation.issnColumns.size(); ++i)
+            columns.issns.push_back(m_invocation.issnColumns.at(i).toUtf8().constData());
+        std::vector<std::string> paths;
+        for (int i = 0; i < m_invocation.titleSources.size(); ++i)
+            paths.push_back(QFile::encodeName(m_invocation.titleSources.at(i)).constData());
+        m_titles.reset(new TitleService(*m_service.validator, m_service.output));
+        std::vector<std::string> said;
+        std::string error;
+        const bool loaded = m_titles->load(paths, columns, &said, &error);
+        for (const std::string &line : said)
+            say(line);
+        if (!loaded) {
+            say(error);
+            return false;
+        }
+        m_service.titles = m_titles.get();
+        return true;
+#else
+        say("this issn was built without title (it needs ICU and SQLite): it takes no --titles");
+        return false;
+#endif
     }
 
     Service serviceFor(const httplib::Request &request) const
@@ -891,6 +926,9 @@ private:
     IssnLTable m_table;
     Jobs m_jobs;
     Service m_service;
+#ifdef ISSN_HAVE_TITLE
+    std::unique_ptr<TitleService> m_titles;
+#endif
     std::string m_base;
     std::unique_ptr<Access> m_access; // once the port is known
     Listener m_server;

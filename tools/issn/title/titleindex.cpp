@@ -23,7 +23,7 @@ namespace {
 
 // Changed whenever what is written changes, so that an older index is
 // built again rather than read wrongly.
-const char *const indexFormat = "issn title index 3";
+const char *const indexFormat = "issn title index 4";
 
 // The keys and words are B-trees of their own (WITHOUT ROWID), not rows
 // beside an index that holds each of them again.
@@ -31,7 +31,7 @@ const char *const schema
     = "CREATE TABLE meta(name TEXT PRIMARY KEY, value TEXT) WITHOUT ROWID;"
       "CREATE TABLE serial(id INTEGER PRIMARY KEY, title TEXT, key TEXT,"
       " issns TEXT, digits TEXT, publisher TEXT, pubkey TEXT, first INTEGER,"
-      " last INTEGER, relation TEXT, place TEXT);"
+      " last INTEGER, relation TEXT, place TEXT, print TEXT, online TEXT, variants TEXT);"
       "CREATE TABLE titlekey(key TEXT, kind INTEGER, serial INTEGER,"
       " PRIMARY KEY(key, kind, serial)) WITHOUT ROWID;"
       "CREATE TABLE word(word TEXT, serial INTEGER, PRIMARY KEY(word, serial)) WITHOUT ROWID;"
@@ -114,7 +114,7 @@ public:
     }
     bool prepare()
     {
-        return make("INSERT INTO serial VALUES(?,?,?,?,?,?,?,?,?,?,?)", &m_serial)
+        return make("INSERT INTO serial VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)", &m_serial)
             && make("INSERT INTO newkey VALUES(?,?,?)", &m_key)
             && make("INSERT INTO newword VALUES(?,?)", &m_word)
             && make("INSERT INTO newcount VALUES(?,?)", &m_count);
@@ -133,6 +133,9 @@ public:
         sqlite3_bind_int(m_serial, 9, rows.lastYear);
         bindKept(m_serial, 10, rows.relation);
         bindKept(m_serial, 11, rows.where);
+        bindKept(m_serial, 12, rows.print);
+        bindKept(m_serial, 13, rows.online);
+        bindKept(m_serial, 14, rows.variants);
         step(m_serial);
         for (std::size_t i = 0; i < rows.keys.size(); ++i) {
             bindKept(m_key, 1, rows.keys[i].first);
@@ -303,6 +306,40 @@ std::string metaValue(sqlite3 *db, const char *name, bool *found)
     return value;
 }
 
+// A serial's columns, in the order readSerial() reads them.
+const char *const serialColumns
+    = "SELECT id, title, key, issns, digits, publisher, pubkey, first, last, relation, place,"
+      " print, online, variants FROM serial";
+
+// Variant titles are kept in one column, each ended by the information
+// separator US (0x1F), which no title the readers hand on holds.
+const char variantEnd = '\x1f';
+
+void readSerial(sqlite3_stmt *statement, TitleSerial *serial)
+{
+    serial->id = sqlite3_column_int64(statement, 0);
+    serial->title = columnString(statement, 1);
+    serial->key = columnString(statement, 2);
+    serial->issns = columnString(statement, 3);
+    serial->digits.clear();
+    const std::string digits = columnString(statement, 4);
+    for (std::size_t at = 0; at + 8 <= digits.size(); at += 9)
+        serial->digits.push_back(digits.substr(at, 8));
+    serial->publisher = columnString(statement, 5);
+    serial->publisherKey = columnString(statement, 6);
+    serial->firstYear = sqlite3_column_int(statement, 7);
+    serial->lastYear = sqlite3_column_int(statement, 8);
+    serial->relation = columnString(statement, 9);
+    serial->where = columnString(statement, 10);
+    serial->print = columnString(statement, 11);
+    serial->online = columnString(statement, 12);
+    serial->variants.clear();
+    const std::string variants = columnString(statement, 13);
+    for (std::size_t begin = 0, end; (end = variants.find(variantEnd, begin)) != std::string::npos;
+         begin = end + 1)
+        serial->variants.push_back(variants.substr(begin, end - begin));
+}
+
 void makeFolderOf(const std::string &place)
 {
     const std::string folder = place.substr(0, place.rfind('/'));
@@ -319,6 +356,7 @@ TitleIndex::~TitleIndex()
     sqlite3_finalize(m_wordSerials);
     sqlite3_finalize(m_serial);
     sqlite3_finalize(m_serialKey);
+    sqlite3_finalize(m_serials);
     sqlite3_close(m_db);
 }
 
@@ -502,9 +540,8 @@ bool TitleIndex::prepare()
         && make("SELECT n FROM wordcount WHERE word = ?", &m_wordCount)
         && make("SELECT serial FROM word WHERE word = ? LIMIT ?", &m_wordSerials)
         && make("SELECT key FROM serial WHERE id = ?", &m_serialKey)
-        && make("SELECT title, key, issns, digits, publisher, pubkey, first, last, relation,"
-                " place FROM serial WHERE id = ?",
-            &m_serial);
+        && make((std::string(serialColumns) + " WHERE id = ?").c_str(), &m_serial)
+        && make(serialColumns, &m_serials);
 }
 
 std::vector<KeyHit> TitleIndex::keyHits(const std::string &key) const
@@ -553,22 +590,34 @@ bool TitleIndex::serial(long long id, TitleSerial *serial) const
 {
     sqlite3_bind_int64(m_serial, 1, id);
     const bool found = sqlite3_step(m_serial) == SQLITE_ROW;
-    if (found) {
-        serial->id = id;
-        serial->title = columnString(m_serial, 0);
-        serial->key = columnString(m_serial, 1);
-        serial->issns = columnString(m_serial, 2);
-        serial->digits.clear();
-        const std::string digits = columnString(m_serial, 3);
-        for (std::size_t at = 0; at + 8 <= digits.size(); at += 9)
-            serial->digits.push_back(digits.substr(at, 8));
-        serial->publisher = columnString(m_serial, 4);
-        serial->publisherKey = columnString(m_serial, 5);
-        serial->firstYear = sqlite3_column_int(m_serial, 6);
-        serial->lastYear = sqlite3_column_int(m_serial, 7);
-        serial->relation = columnString(m_serial, 8);
-        serial->where = columnString(m_serial, 9);
-    }
+    if (found)
+        readSerial(m_serial, serial);
     sqlite3_reset(m_serial);
     return found;
+}
+
+bool TitleIndex::eachSerial(const std::function<void(const TitleSerial &)> &each) const
+{
+    TitleSerial serial;
+    int step;
+    while ((step = sqlite3_step(m_serials)) == SQLITE_ROW) {
+        readSerial(m_serials, &serial);
+        each(serial);
+    }
+    sqlite3_reset(m_serials);
+    return step == SQLITE_DONE;
+}
+
+bool TitleIndex::reopen(const TitleIndex &opened, std::string *error)
+{
+    m_source = opened.m_source;
+    m_columns = opened.m_columns;
+    m_summary = opened.m_summary;
+    if (sqlite3_open_v2(opened.m_indexPath.c_str(), &m_db, SQLITE_OPEN_READONLY, 0) != SQLITE_OK
+        || !prepare()) {
+        *error = sqlite3_errmsg(m_db);
+        return false;
+    }
+    m_indexPath = opened.m_indexPath;
+    return true;
 }

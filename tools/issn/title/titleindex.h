@@ -15,6 +15,7 @@
 
 #include "title/titlesource.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct TitleSerial
     std::string title; // as the source writes it
     std::string key; // titleKey(title).full
     std::string issns; // as written, print first, then online, apart by "; "
+    std::string print; // as written
+    std::string online;
+    std::vector<std::string> variants; // its other titles as written (MARC's 246, ...)
     std::vector<std::string> digits; // each ISSN's eight characters, the ISSN-L's too
     std::string publisher;
     std::string publisherKey;
@@ -75,6 +79,15 @@ public:
     // The key of the serial's title (titleKey().full), empty for none.
     std::string serialKey(long long id) const;
     bool serial(long long id, TitleSerial *serial) const;
+    // Each serial in the order of the source; false where the index could
+    // not be read to its end.
+    bool eachSerial(const std::function<void(const TitleSerial &)> &each) const;
+
+    // A second reader of the index another opened, for another thread (a
+    // connection and its prepared statements serve one thread at a time):
+    // its file opened again as it is, not checked against the source nor
+    // built. False, with *error, where it cannot be opened.
+    bool reopen(const TitleIndex &opened, std::string *error);
 
     const std::string &source() const { return m_source; }
     const std::string &indexPath() const { return m_indexPath; }
@@ -96,6 +109,7 @@ private:
     sqlite3_stmt *m_wordSerials = 0;
     sqlite3_stmt *m_serial = 0;
     sqlite3_stmt *m_serialKey = 0;
+    sqlite3_stmt *m_serials = 0;
     std::string m_source;
     TitleColumns m_columns;
     std::string m_indexPath;

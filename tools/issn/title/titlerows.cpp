@@ -26,6 +26,14 @@ void RowMaker::make(const TitleEntry &entry, SerialRows *rows)
     const std::string *const written[] = { &entry.print, &entry.online, &entry.link };
     for (std::size_t i = 0; i < 3; ++i)
         addDigits(*written[i], &digits);
+    rows->print = entry.print;
+    rows->online = entry.online;
+    rows->variants.clear();
+    for (std::size_t i = 0; i < entry.variants.size(); ++i) {
+        std::string variant = entry.variants[i];
+        std::replace(variant.begin(), variant.end(), '\x1f', ' ');
+        rows->variants += variant + '\x1f';
+    }
     rows->issns = entry.print;
     if (!entry.online.empty())
         rows->issns += (rows->issns.empty() ? "" : "; ") + entry.online;

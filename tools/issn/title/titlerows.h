@@ -18,7 +18,11 @@ struct SerialRows
     std::string title; // as the source writes it
     std::string key; // titleKey(title).full
     std::string issns; // as written, print first, then online, apart by "; "
+    std::string print; // as written
+    std::string online;
     std::string digits; // each ISSN's eight characters, apart by a space
+    // The other titles it carries as written, each ended by 0x1F.
+    std::string variants;
     std::string publisher;
     std::string publisherKey;
     int firstYear = 0;

@@ -382,6 +382,13 @@ void TitleMatchTest::sources_data()
         << "Revista Espanola de Cardiologia"
         << "03008932; 15792242"
         << "CSV";
+    QTest::newRow("CSV of semicolons") << "zeitschriften.csv"
+                                       << QByteArray("Titel;Verlag;ISSN;eISSN;Preis\r\n"
+                                                     "Zeitschrift f\xC3\xBCr Physik;Springer;"
+                                                     "0044-3328;1434-601X;\"1.250,00\"\r\n")
+                                       << "Zeitschrift fur Physik"
+                                       << "0044-3328; 1434-601X"
+                                       << "CSV";
     QTest::newRow("TSV") << "journals.tsv"
                          << QByteArray("journal\tissn\n"
                                        "Physics Letters B\t0370-2693\n")

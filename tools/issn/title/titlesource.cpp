@@ -3,6 +3,7 @@
 
 #include "csv/csvrecords.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -23,12 +24,13 @@ std::string nameKey(const std::string &name)
 }
 
 // The usual names of each column, in the order preferred: KBART's first,
-// then those of reading lists, knowledge bases and citation exports.
+// then those of reading lists, knowledge bases and citation exports, a few
+// in the languages of their headers.
 // A serial's own title before a plain "title", which in a reading list or
 // a citation export is the article's.
 const char *const titleNames[] = { "publicationtitle", "journaltitle", "journal", "sourcetitle",
     "fulljournaltitle", "journalname", "serialtitle", "periodicaltitle", "periodical",
-    "publication", "title", "fulltitle" };
+    "publication", "zeitschriftentitel", "zeitschrift", "title", "fulltitle", "titel", "titre" };
 const char *const printNames[]
     = { "printidentifier", "issn", "printissn", "pissn", "issnprint", "issnp", "issn1" };
 const char *const onlineNames[] = { "onlineidentifier", "eissn", "onlineissn", "electronicissn",
@@ -149,12 +151,25 @@ std::string cells(const CsvRecord &record, const std::vector<int> &columns)
     return text;
 }
 
-bool readTable(int fd, bool tabs, const TitleColumns &columns,
+// The delimiter of a table whose header is the first bytes: a tab where it
+// has one (TSV, KBART); a semicolon where it has more of them than commas,
+// as a spreadsheet saves CSV where the comma is the decimal mark; else a
+// comma.
+char delimiterOf(const char *header, std::size_t size)
+{
+    if (std::memchr(header, '\t', size))
+        return '\t';
+    const long semicolons = std::count(header, header + size, ';');
+    return semicolons > std::count(header, header + size, ',') ? ';' : ',';
+}
+
+bool readTable(int fd, char delimiter, const TitleColumns &columns,
     const std::function<void(const TitleEntry &)> &each, TitleSourceSummary *summary,
     std::string *error)
 {
+    const bool tabs = delimiter == '\t';
     CsvReader reader(
-        fd, 0, tabs ? '\t' : ',', tabs ? Quoting::Spreadsheet : Quoting::Csv, std::size_t(1) << 20);
+        fd, 0, delimiter, tabs ? Quoting::Spreadsheet : Quoting::Csv, std::size_t(1) << 20);
     CsvRecord record;
     TableLayout layout;
     bool header = true;
@@ -257,7 +272,7 @@ bool readTitleSource(const std::string &path, const TitleColumns &columns,
         return false;
     }
     // What it is, told by its first bytes: MARC (ISO 2709's leader, or
-    // XML), else a table whose header has tabs (TSV, KBART) or not (CSV).
+    // XML), else a table, its delimiter told by its header.
     char head[4096];
     const ssize_t got = ::pread(fd, head, sizeof head, 0);
     std::size_t at = got >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
@@ -274,8 +289,7 @@ bool readTitleSource(const std::string &path, const TitleColumns &columns,
     } else {
         const char *lineEnd = static_cast<const char *>(std::memchr(head, '\n', size));
         const std::size_t firstLine = lineEnd ? std::size_t(lineEnd - head) : size;
-        const bool tabs = std::memchr(head, '\t', firstLine) != 0;
-        ok = readTable(fd, tabs, columns, each, summary, error);
+        ok = readTable(fd, delimiterOf(head, firstLine), columns, each, summary, error);
     }
     ::close(fd);
     return ok;

@@ -1,7 +1,7 @@
 #include "app/titlestep.h"
 
-#include "answer/fixanswer.h"
 #include "csv/csvrecords.h"
+#include "title/recordissn.h"
 
 #include <QtCore/QFile>
 
@@ -73,12 +73,10 @@ TitleQuery TitleStep::query(const Item &item) const
         return column >= 0 && std::size_t(column) < fields.size() ? fields[std::size_t(column)]
                                                                   : std::string();
     };
-    // An ISSN cell read as fix reads it: only a valid ISSN narrows.
     for (std::size_t i = 0; i < m_columns.issns.size(); ++i) {
-        const Answer issn
-            = fixAnswer(m_validator, m_invocation.output, fromUtf8(field(m_columns.issns[i])));
-        const std::string digits = issnDigits(shownText(issn).toUtf8().constData());
-        if (!issn.failing && !digits.empty())
+        const std::string digits
+            = narrowingIssn(m_validator, m_invocation.output, field(m_columns.issns[i]));
+        if (!digits.empty())
             query.issns.push_back(digits);
     }
     query.publisher = field(m_columns.publisher);

@@ -1,8 +1,9 @@
 #include "serve/titleservice.h"
 
-#include "answer/fixanswer.h"
+#include "answer/answers.h"
 #include "answer/issnltable.h"
 #include "io/utf8.h"
+#include "title/recordissn.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -246,11 +247,9 @@ nlohmann::json TitleService::candidates(const SerialQuery &query, std::size_t li
 {
     TitleQuery asked;
     asked.title = query.title;
-    // An ISSN property read as fix reads a cell: only a valid ISSN narrows.
     for (std::size_t i = 0; i < query.issns.size(); ++i) {
-        const Answer issn = fixAnswer(m_validator, m_output, fromUtf8(query.issns[i]));
-        const std::string digits = issnDigits(utf8(shownText(issn)));
-        if (!issn.failing && !digits.empty())
+        const std::string digits = narrowingIssn(m_validator, m_output, query.issns[i]);
+        if (!digits.empty())
             asked.issns.push_back(digits);
     }
     asked.publisher = query.publisher;

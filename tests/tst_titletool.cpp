@@ -62,6 +62,7 @@ void TitleToolTest::initTestCase()
         "\"Pym, A.\",2012,Meta,1866-9085\r\n"
         "\"Gile, D.\",2001,Meta,\r\n"
         "\"Ruiz, M.\",2016,Meta,1866-9086\r\n"
+        "\"Lee, K.\",2010,Meta,\"0026-0452, 1492-1421\"\r\n"
         "\"Zare, R.\",1998,Jounral of Chemical Physics,\r\n"
         "\"Doe, J.\",2015,Journal of Unwritten Results,\r\n"));
     QVERIFY(writeFile(m_work.filePath(QLatin1String("reading.tsv")),
@@ -114,11 +115,13 @@ void TitleToolTest::runs_data()
                                 "candidates\r\n"
                                 "\"Ruiz, M.\",2016,Meta,1866-9086,0026-0452; 1492-1421,Meta,"
                                 "100,candidates\r\n"
+                                "\"Lee, K.\",2010,Meta,\"0026-0452, 1492-1421\",0026-0452; "
+                                "1492-1421,Meta,100,match\r\n"
                                 "\"Zare, R.\",1998,Jounral of Chemical Physics,,"
                                 "0021-9606; 1089-7690,Journal of Chemical Physics,92,"
                                 "candidates\r\n"
                                 "\"Doe, J.\",2015,Journal of Unwritten Results,,,,,none\r\n")
-                         << QByteArray("issn title: 6 records, 2 match, 3 candidates, 1 none\n")
+                         << QByteArray("issn title: 7 records, 3 match, 3 candidates, 1 none\n")
                          << 1;
     QTest::newRow("tsv-in reasons")
         << "--titles PACKAGE --tsv-in --reasons --column journal title reading.tsv" << QByteArray()

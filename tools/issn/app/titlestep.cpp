@@ -73,12 +73,9 @@ TitleQuery TitleStep::query(const Item &item) const
         return column >= 0 && std::size_t(column) < fields.size() ? fields[std::size_t(column)]
                                                                   : std::string();
     };
-    for (std::size_t i = 0; i < m_columns.issns.size(); ++i) {
-        const std::string digits
-            = narrowingIssn(m_validator, m_invocation.output, field(m_columns.issns[i]));
-        if (!digits.empty())
-            query.issns.push_back(digits);
-    }
+    for (std::size_t i = 0; i < m_columns.issns.size(); ++i)
+        addNarrowingIssns(
+            m_validator, m_invocation.output, field(m_columns.issns[i]), &query.issns);
     query.publisher = field(m_columns.publisher);
     query.year = yearOf(field(m_columns.year));
     return query;

@@ -247,11 +247,8 @@ nlohmann::json TitleService::candidates(const SerialQuery &query, std::size_t li
 {
     TitleQuery asked;
     asked.title = query.title;
-    for (std::size_t i = 0; i < query.issns.size(); ++i) {
-        const std::string digits = narrowingIssn(m_validator, m_output, query.issns[i]);
-        if (!digits.empty())
-            asked.issns.push_back(digits);
-    }
+    for (std::size_t i = 0; i < query.issns.size(); ++i)
+        addNarrowingIssns(m_validator, m_output, query.issns[i], &asked.issns);
     asked.publisher = query.publisher;
     asked.year = yearOf(query.year);
     TitleAnswer found;

@@ -4,6 +4,7 @@
 #include "answer/explanation.h"
 #include "answer/issnltable.h"
 #include "io/utf8.h"
+#include "serve/htmlescaped.h"
 #include "serve/serialtitles.h"
 
 #include <QtCore/QStringList>
@@ -557,21 +558,7 @@ std::string previewCard(const Service &service, const std::string &id)
                 : QString::fromLatin1("; ISSN-L ") + issnOfBody(validator, link, service.output);
         }
     }
-    const auto escaped = [](const QString &raw) {
-        std::string out;
-        const std::string bytes = utf8(raw);
-        for (char c : bytes) {
-            switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-            }
-        }
-        return out;
-    };
+    const auto escaped = [](const QString &raw) { return htmlEscaped(utf8(raw)); };
     return "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>ISSN "
         + escaped(shown)
         + "</title></head><body style=\"font: 14px sans-serif; margin: 8px\"><strong>ISSN "

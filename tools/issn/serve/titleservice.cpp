@@ -3,6 +3,7 @@
 #include "answer/answers.h"
 #include "answer/issnltable.h"
 #include "io/utf8.h"
+#include "serve/htmlescaped.h"
 #include "title/recordissn.h"
 
 #include <algorithm>
@@ -24,22 +25,6 @@ std::string fileNameOf(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string htmlEscaped(const std::string &raw)
-{
-    std::string out;
-    for (char c : raw) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 // "serial:S:N" read as the Sth source's Nth serial; false for another id.

@@ -41,16 +41,7 @@ bool TitleStep::load(Notes &notes)
             notes.error("cannot use the title list '" + path + "': " + error);
             return false;
         }
-        const TitleSourceSummary &summary = index->summary();
-        std::string said = "title list '" + path + "' (" + summary.format + "): "
-            + std::to_string(summary.entries) + (summary.entries == 1 ? " serial" : " serials")
-            + (index->built() ? " (its index written to '" : " (read from its index '")
-            + index->indexPath() + "')";
-        if (summary.untitled)
-            said += "; " + std::to_string(summary.untitled) + " without a title passed over";
-        if (!index->damaged().empty())
-            said += "; the damaged index " + index->damaged() + " built again";
-        notes.note(said);
+        notes.note(sourceSaid(path, *index));
         sources.push_back(index.get());
         m_indexes.push_back(std::move(index));
     }

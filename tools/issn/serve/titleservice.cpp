@@ -98,16 +98,7 @@ bool TitleService::load(const std::vector<std::string> &paths, const TitleColumn
             *error = "cannot use the title list '" + path + "': " + why;
             return false;
         }
-        const TitleSourceSummary &summary = index->summary();
-        std::string line = "title list '" + path + "' (" + summary.format + "): "
-            + std::to_string(summary.entries) + (summary.entries == 1 ? " serial" : " serials")
-            + (index->built() ? " (its index written to '" : " (read from its index '")
-            + index->indexPath() + "')";
-        if (summary.untitled)
-            line += "; " + std::to_string(summary.untitled) + " without a title passed over";
-        if (!index->damaged().empty())
-            line += "; the damaged index " + index->damaged() + " built again";
-        said->push_back(line);
+        said->push_back(sourceSaid(path, *index));
         for (std::size_t r = 1; r < readerCount; ++r) {
             std::unique_ptr<TitleIndex> again(new TitleIndex);
             if (!again->reopen(*index, &why)) {

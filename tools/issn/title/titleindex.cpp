@@ -621,3 +621,17 @@ bool TitleIndex::reopen(const TitleIndex &opened, std::string *error)
     m_indexPath = opened.m_indexPath;
     return true;
 }
+
+std::string sourceSaid(const std::string &path, const TitleIndex &index)
+{
+    const TitleSourceSummary &summary = index.summary();
+    std::string said = "title list '" + path + "' (" + summary.format
+        + "): " + std::to_string(summary.entries) + (summary.entries == 1 ? " serial" : " serials")
+        + (index.built() ? " (its index written to '" : " (read from its index '")
+        + index.indexPath() + "')";
+    if (summary.untitled)
+        said += "; " + std::to_string(summary.untitled) + " without a title passed over";
+    if (!index.damaged().empty())
+        said += "; the damaged index " + index.damaged() + " built again";
+    return said;
+}

@@ -118,4 +118,9 @@ private:
     TitleSourceSummary m_summary;
 };
 
+// What is said of the source at path once its index is open: what it is,
+// its serials, whether its index was written or read, and what was passed
+// over or built again.
+std::string sourceSaid(const std::string &path, const TitleIndex &index);
+
 #endif // ISSN_TOOL_TITLEINDEX_H

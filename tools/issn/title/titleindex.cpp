@@ -438,6 +438,7 @@ bool TitleIndex::openExisting(const std::string &place, long long size, long lon
     m_summary.format = metaValue(db, "source format", &found);
     m_summary.entries = std::strtoull(metaValue(db, "entries", &found).c_str(), 0, 10);
     m_summary.untitled = std::strtoull(metaValue(db, "untitled", &found).c_str(), 0, 10);
+    m_summary.windows1252 = std::strtoull(metaValue(db, "windows-1252", &found).c_str(), 0, 10);
     if (!prepare()) {
         *damage = sqlite3_errmsg(db);
         sqlite3_close(db);
@@ -492,6 +493,7 @@ bool TitleIndex::build(const std::string &place, long long size, long long modif
             { "source modified", std::to_string(modified) }, { "columns", columns },
             { "source format", m_summary.format }, { "entries", std::to_string(m_summary.entries) },
             { "untitled", std::to_string(m_summary.untitled) },
+            { "windows-1252", std::to_string(m_summary.windows1252) },
             // Written last: an index without it was not finished.
             { "format", indexFormat } };
         sqlite3_stmt *insert = 0;
@@ -631,6 +633,9 @@ std::string sourceSaid(const std::string &path, const TitleIndex &index)
         + index.indexPath() + "')";
     if (summary.untitled)
         said += "; " + std::to_string(summary.untitled) + " without a title passed over";
+    if (summary.windows1252)
+        said += "; " + std::to_string(summary.windows1252)
+            + (summary.windows1252 == 1 ? " row" : " rows") + " not UTF-8, read as Windows-1252";
     if (!index.damaged().empty())
         said += "; the damaged index " + index.damaged() + " built again";
     return said;

@@ -2,6 +2,7 @@
 #include "title/titlemarc.h"
 
 #include "csv/csvrecords.h"
+#include "io/utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -163,6 +164,22 @@ char delimiterOf(const char *header, std::size_t size)
     return semicolons > std::count(header, header + size, ',') ? ';' : ',';
 }
 
+// A row that is not UTF-8 is of a list saved in Windows-1252 nearly always
+// (a spreadsheet's CSV), or of a UTF-8 list with a Windows-1252 byte pasted
+// in: the bytes that begin no UTF-8 character are read so, the rest as they
+// are, and the row counted.
+void readAsWindows1252(CsvRecord *record, TitleSourceSummary *summary)
+{
+    bool utf8 = true;
+    for (std::size_t i = 0; utf8 && i < record->fields.size(); ++i)
+        utf8 = isUtf8(record->fields[i].data(), record->fields[i].size());
+    if (utf8)
+        return;
+    for (std::size_t i = 0; i < record->fields.size(); ++i)
+        record->fields[i] = strayBytesAsWindows1252(record->fields[i]);
+    ++summary->windows1252;
+}
+
 bool readTable(int fd, char delimiter, const TitleColumns &columns,
     const std::function<void(const TitleEntry &)> &each, TitleSourceSummary *summary,
     std::string *error)
@@ -177,6 +194,7 @@ bool readTable(int fd, char delimiter, const TitleColumns &columns,
     while (reader.next(&record)) {
         if (record.tooLong)
             continue;
+        readAsWindows1252(&record, summary);
         if (header) {
             header = false;
             if (!findLayout(record.fields, columns, &layout, error))

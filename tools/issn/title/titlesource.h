@@ -40,6 +40,8 @@ struct TitleSourceSummary
     std::string format; // "KBART", "CSV", "TSV", "MARC 21", "MARCXML"
     unsigned long long entries = 0; // serials handed on
     unsigned long long untitled = 0; // rows or records without a title, passed over
+    // A table's rows (its header among them) not UTF-8, read as Windows-1252.
+    unsigned long long windows1252 = 0;
 };
 
 // Reads the source at path, handing each serial to each. False, with

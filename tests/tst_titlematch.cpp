@@ -389,14 +389,15 @@ void TitleMatchTest::sources_data()
                                        << "Zeitschrift fur Physik"
                                        << "0044-3328; 1434-601X"
                                        << "CSV";
-    QTest::newRow("CSV saved in Windows-1252") << "holdings.csv"
-                                               << QByteArray("Title,ISSN,eISSN\r\n"
-                                                             "Revista Espa\xF1ola de Cardiolog\xED"
-                                                             "a,0300-8932,1579-2242\r\n")
-                                               << "Revista Espa\xC3\xB1ola de Cardiolog\xC3\xAD"
-                                                  "a"
-                                               << "0300-8932; 1579-2242"
-                                               << "CSV";
+    QTest::newRow("CSV saved in Windows-1252")
+        << "holdings.csv"
+        << QByteArray("Title,ISSN,eISSN\r\n"
+                      "Revista Espa\xF1ola de Cardiolog\xED"
+                      "a,0300-8932,1579-2242\r\n")
+        << QString::fromUtf8("Revista Espa\xC3\xB1ola de Cardiolog\xC3\xAD"
+                             "a")
+        << "0300-8932; 1579-2242"
+        << "CSV";
     QTest::newRow("TSV") << "journals.tsv"
                          << QByteArray("journal\tissn\n"
                                        "Physics Letters B\t0370-2693\n")

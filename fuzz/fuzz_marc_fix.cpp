@@ -18,6 +18,7 @@
 #include "cli/options.h"
 #include "fuzzedvalidator.h"
 #include "fuzzfiles.h"
+#include "fuzzmarcfix.h"
 #include "marc/iso2709.h"
 #include "marc/marcrecords.h"
 
@@ -39,70 +40,11 @@ namespace {
 const DADValidatorPlugin *validator = 0;
 const QString &input = fuzzFiles().input;
 const QString &mended = fuzzFiles().mended;
-const QString &table = fuzzFiles().table;
-
-Invocation fixing(const QString &in, const QString &out, bool withTable)
-{
-    Invocation invocation;
-    invocation.command = MarcCommand;
-    invocation.hasCommand = true;
-    invocation.quiet = true;
-    invocation.fixPath = out;
-    invocation.fixComplete = true;
-    invocation.fixCorrect = true;
-    invocation.fixSplit = true;
-    if (withTable) {
-        invocation.fixLink = true;
-        invocation.tablePath = table;
-    }
-    const Input file = { Input::File, in };
-    invocation.inputs << file;
-    return invocation;
-}
 
 [[noreturn]] void broken(const char *what, unsigned long long record)
 {
     std::fprintf(stderr, "marc --fix: %s (record %llu)\n", what, record);
     std::abort();
-}
-
-struct ReadFile
-{
-    std::string bytes;
-    std::vector<MarcRecord> records;
-    bool clean = true; // every record read whole, nothing between them skipped
-};
-
-ReadFile readRecords(const QString &path)
-{
-    ReadFile read;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray all = file.readAll();
-        read.bytes.assign(all.constData(), std::size_t(all.size()));
-    }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0) {
-        read.clean = false;
-        return read;
-    }
-    MarcReader reader(fd, MarcReader::Detect);
-    MarcRecord record;
-    std::string problem;
-    for (;;) {
-        record.clear();
-        const MarcReader::Result result = reader.next(&record, &problem);
-        if (result == MarcReader::End || result == MarcReader::InputError) {
-            read.clean = read.clean && result == MarcReader::End;
-            break;
-        }
-        read.clean = read.clean && result == MarcReader::Read && record.damage.empty()
-            && record.notes.empty() && !record.notBibliographic;
-        read.records.push_back(record);
-    }
-    read.clean = read.clean && reader.strayBytes() == 0;
-    ::close(fd);
-    return read;
 }
 
 // The valid ISSNs a value holds, as printed.
@@ -200,10 +142,10 @@ void checkOtherBytesKept(
 
 void checkMended(const QString &in, const QString &out)
 {
-    const ReadFile before = readRecords(in);
+    const ReadMarcFile before = readMarcFile(in, MarcReader::Detect);
     if (!before.clean)
         return;
-    const ReadFile after = readRecords(out);
+    const ReadMarcFile after = readMarcFile(out, MarcReader::Detect);
     if (after.records.size() != before.records.size() || !after.clean)
         broken("the mended file's records are not read as the input's", 0);
     for (std::size_t i = 0; i < before.records.size(); ++i) {
@@ -230,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     writeFuzzInput(input, data, size);
     QFile::remove(mended);
-    if (runPipeline(fixing(input, mended, size % 16 == 1), *validator) != 2)
+    if (runPipeline(marcFixing(input, mended, size % 16 == 1), *validator) != 2)
         checkMended(input, mended);
     Invocation again;
     again.command = MarcCommand;

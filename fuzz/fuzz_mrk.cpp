@@ -12,6 +12,7 @@
 #include "cli/options.h"
 #include "fuzzedvalidator.h"
 #include "fuzzfiles.h"
+#include "fuzzmarcfix.h"
 #include "marc/issnsubfields.h"
 #include "marc/marcrecords.h"
 
@@ -32,68 +33,11 @@ namespace {
 const DADValidatorPlugin *validator = 0;
 const QString &input = fuzzFiles().input;
 const QString &mended = fuzzFiles().mended;
-const QString &table = fuzzFiles().table;
-
-Invocation fixing(bool withTable)
-{
-    Invocation invocation;
-    invocation.command = MarcCommand;
-    invocation.hasCommand = true;
-    invocation.quiet = true;
-    invocation.marcFormat = QLatin1String("mrk");
-    invocation.fixPath = mended;
-    invocation.fixComplete = true;
-    invocation.fixCorrect = true;
-    invocation.fixSplit = true;
-    if (withTable) {
-        invocation.fixLink = true;
-        invocation.tablePath = table;
-    }
-    const Input file = { Input::File, input };
-    invocation.inputs << file;
-    return invocation;
-}
 
 [[noreturn]] void broken(const char *what, unsigned long long record)
 {
     std::fprintf(stderr, "marc --fix on .mrk: %s (record %llu)\n", what, record);
     std::abort();
-}
-
-struct ReadFile
-{
-    std::string bytes;
-    std::vector<MarcRecord> records;
-    bool whole = true; // read to its end
-};
-
-ReadFile readRecords(const QString &path)
-{
-    ReadFile read;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray all = file.readAll();
-        read.bytes.assign(all.constData(), std::size_t(all.size()));
-    }
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0) {
-        read.whole = false;
-        return read;
-    }
-    MarcReader reader(fd, MarcReader::MRK);
-    MarcRecord record;
-    std::string problem;
-    for (;;) {
-        record.clear();
-        const MarcReader::Result result = reader.next(&record, &problem);
-        if (result == MarcReader::End || result == MarcReader::InputError) {
-            read.whole = result == MarcReader::End;
-            break;
-        }
-        read.records.push_back(record);
-    }
-    ::close(fd);
-    return read;
 }
 
 // The record's lines, each with its line end.
@@ -203,8 +147,8 @@ void checkOtherBytesKept(
 
 void checkMended()
 {
-    const ReadFile before = readRecords(input);
-    const ReadFile after = readRecords(mended);
+    const ReadMarcFile before = readMarcFile(input, MarcReader::MRK);
+    const ReadMarcFile after = readMarcFile(mended, MarcReader::MRK);
     if (!before.whole)
         return;
     if (!after.whole || after.records.size() != before.records.size())
@@ -231,7 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     writeFuzzInput(input, data, size);
     QFile::remove(mended);
-    if (runPipeline(fixing(size % 16 == 1), *validator) != 2)
+    if (runPipeline(marcFixing(input, mended, size % 16 == 1, QLatin1String("mrk")), *validator)
+        != 2)
         checkMended();
     return 0;
 }

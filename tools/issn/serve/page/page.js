@@ -231,11 +231,16 @@ function showColumns() {
   chosen.headerLength = header.length;
 }
 
+// Whether the run is title's, on lines or records (marc and kbart have
+// commands of their own).
+function titlesAsked(kind) {
+  return $('command').value === 'title' && !(kind === 'marc' || kind === 'kbart');
+}
+
 // What the command asks for: title lists beside the file, and columns of
 // titles rather than of ISSNs.
 function showCommand() {
-  const kind = $('kind').value;
-  const titles = $('command').value === 'title' && !(kind === 'marc' || kind === 'kbart');
+  const titles = titlesAsked($('kind').value);
   $('titles-row').hidden = !titles;
   $('columns-legend').textContent = `Columns holding ${titles ? 'titles' : 'ISSNs'} (by number, as the header reads with the settings above)`;
 }
@@ -287,7 +292,7 @@ function send() {
   const kind = $('kind').value;
   const parameters = new URLSearchParams();
   const lists = [...$('titles').files];
-  const titles = !(kind === 'marc' || kind === 'kbart') && $('command').value === 'title';
+  const titles = titlesAsked(kind);
   if (titles && !lists.length) return fail('Choose the title lists to match the titles in.');
   if (kind === 'marc' || kind === 'kbart') {
     parameters.set('command', kind);
